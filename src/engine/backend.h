@@ -1,0 +1,44 @@
+// What the frame loop needs from the machine it runs on: device input, a
+// clock, and a place to present the picture. The headless backend has no
+// window and no audio; the desktop backend drives SDL.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/input.h"
+
+namespace knack {
+
+class World;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    /// Reads the devices' events of this frame into `input`; sets `quit` when
+    /// the player closes the game.
+    virtual void ReadInput(InputState& input, World& world, bool& quit) = 0;
+    /// Called once the world exists: a backend with sound gives the world its
+    /// audio output here.
+    virtual void Attach(World& /*world*/) {}
+    /// Real time in seconds since an arbitrary start.
+    virtual double Now() = 0;
+    /// Draws and presents the frame (may do nothing).
+    virtual void Present(World& world) = 0;
+    /// Writes a PNG of what the last frame showed; false with `error` set when
+    /// it cannot.
+    virtual bool Screenshot(World& world, const std::string& path, std::string& error) = 0;
+    /// True when frames use a fixed time step rather than measured time.
+    virtual bool FixedTime() const = 0;
+    /// Called when the game should save (quit, or sent to the background).
+    virtual void SetSaveHandler(std::function<void()> save) { save_ = std::move(save); }
+
+protected:
+    std::function<void()> save_;
+};
+
+/// A backend with no window, no audio device and a fixed clock.
+std::unique_ptr<Backend> MakeHeadlessBackend(double dt);
+
+}  // namespace knack

@@ -1,0 +1,292 @@
+#include "engine/engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/physics_world.h"
+#include "engine/scheduler.h"
+#include "sdk/sdk_services.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace knack {
+
+std::string DefaultScenesDir() {
+    // An installed game keeps its scenes beside the executable; a build tree
+    // reads them from the source folder.
+    if (char* base = SDL_GetBasePath()) {
+        std::filesystem::path beside = std::filesystem::path(base) / "scenes";
+        SDL_free(base);
+        if (std::filesystem::exists(beside / "build.json")) return beside.string();
+    }
+    return std::string(KNACK_SOURCE_DIR) + "/scenes";
+}
+
+namespace {
+
+std::filesystem::path StoreFolder(const Options& o) {
+    if (!o.storeDir.empty()) return o.storeDir;
+    // SDL's per-user folder; on a phone it is the folder the platform backs up.
+    if (char* pref = SDL_GetPrefPath("KnackGames", "TrickPuzzle")) {
+        std::filesystem::path p(pref);
+        SDL_free(pref);
+        return p;
+    }
+    return std::filesystem::path(".") / "save";
+}
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(double dt) : dt_(dt) {}
+    void ReadInput(InputState&, World&, bool&) override { now_ += dt_; }
+    double Now() override { return now_; }
+    void Present(World&) override {}
+    bool Screenshot(World&, const std::string&, std::string& error) override {
+        error = "screenshots need the drawing backend, which this build does not have yet";
+        return false;
+    }
+    bool FixedTime() const override { return true; }
+
+private:
+    double dt_;
+    double now_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend(double dt) { return std::make_unique<HeadlessBackend>(dt); }
+
+Engine::Engine(Options options) : options_(std::move(options)), random_(options_.seed) {}
+
+Engine::~Engine() {
+    // The world's components may still call into the store, the physics and
+    // the SDKs, so the world goes first.
+    world_.reset();
+    sdk_.reset();
+    physics_.reset();
+}
+
+void Engine::SaveStore() {
+    if (store_ && store_->Dirty()) store_->Save();
+}
+
+bool Engine::Start(std::string& error) {
+    if (!options_.logFile.empty() && !log_.OpenFile(options_.logFile)) {
+        error = "cannot write the log file " + options_.logFile;
+        return false;
+    }
+    store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
+    if (!options_.sets.empty()) {
+        for (const auto& [k, v] : options_.sets) store_->Set(k, v);
+        if (!store_->Save()) {
+            error = "cannot save the store in " + store_->FilePath().parent_path().string();
+            return false;
+        }
+    }
+    if (options_.printStore) return true;
+
+    if (!backend_) backend_ = MakeHeadlessBackend(options_.dt);
+    backend_->SetSaveHandler([this] { SaveStore(); });
+    world_ = std::make_unique<World>(log_, *store_, input_, clock_, random_);
+    physics_ = MakePhysics(*world_);
+    world_->SetPhysics(physics_.get());
+    sdk_ = MakeSdkServices(options_, *world_, error);
+    if (!error.empty()) return false;
+    world_->SetSdk(sdk_.get());
+    backend_->Attach(*world_);
+    loader_ = std::make_unique<SceneLoader>(options_.scenesDir.empty() ? DefaultScenesDir() : options_.scenesDir);
+
+    std::vector<std::string> build;
+    std::string problem = loader_->ReadBuildList(build);
+    if (!problem.empty()) {
+        error = problem;
+        return false;
+    }
+    world_->SetBuildList(build);
+
+    if (!options_.replay.empty()) {
+        replay_ = std::make_unique<Replay>();
+        if (!replay_->Load(options_.replay, error)) return false;
+    }
+    BuiltScene first = loader_->Build(options_.scene, *world_);
+    if (!first.ok()) {
+        error = first.error;
+        return false;
+    }
+    world_->UnloadScene(options_.scene);
+    std::vector<Object*> adopted;
+    for (auto& o : first.objects) adopted.push_back(world_->Adopt(std::move(o)));
+    world_->Announce(adopted);
+    if (options_.untilScene == options_.scene) reachedScene_ = true;
+    lastNow_ = backend_->Now();
+    return true;
+}
+
+bool Engine::LoadNow(const std::string& name) {
+    BuiltScene built = loader_->Build(name, *world_);
+    if (!built.ok()) {
+        // The game stays where it was.
+        log_.Line(built.error);
+        return false;
+    }
+    world_->UnloadScene(name);
+    if (world_->physics()) world_->physics()->Sweep();
+    std::vector<Object*> adopted;
+    for (auto& o : built.objects) adopted.push_back(world_->Adopt(std::move(o)));
+    world_->Announce(adopted);
+    skipNextDelta_ = true;
+    if (name == options_.untilScene) reachedScene_ = true;
+    return true;
+}
+
+bool Engine::Frame() {
+    // --until-scene stops at the end of the first whole frame in that scene,
+    // so its components have started and the survivors have seen it.
+    bool inTarget = reachedScene_;
+
+    // 1. Input.
+    input_.BeginFrame();
+    backend_->ReadInput(input_, *world_, quit_);
+    if (replay_ && !replay_->Apply(clock_.frame, input_, *world_, error_)) return false;
+    if (inputObserver_) inputObserver_(clock_.frame, input_);
+    // The SDK stand-ins deliver their callbacks on this thread; while an ad
+    // covers the game they take the pointer, so the controls below see none.
+    bool covered = sdk_ && sdk_->Tick(input_, clock_);
+
+    double now = backend_->Now();
+    double real = now - lastNow_;
+    lastNow_ = now;
+    double dt = backend_->FixedTime() ? options_.dt : std::min(real, 1.0 / 3.0);
+    if (!backend_->FixedTime() && skipNextDelta_) dt = std::min(dt, options_.dt);
+    if (backend_->FixedTime()) real = options_.dt;
+    skipNextDelta_ = false;
+    clock_.deltaTime = static_cast<float>(dt);
+    clock_.realDelta = static_cast<float>(real);
+    clock_.gameTime += dt;
+    clock_.realTime += real;
+
+    // 2. Fixed steps of game time.
+    accumulator_ += dt;
+    while (accumulator_ + 1e-9 >= Clock::kFixedStep) {
+        accumulator_ -= Clock::kFixedStep;
+        clock_.inFixedStep = true;
+        world_->RunFixedStepCallbacks();
+        if (world_->physics()) world_->physics()->Step(Clock::kFixedStep);
+        clock_.inFixedStep = false;
+    }
+
+    // 3. Pointer over colliders, then the controls.
+    if (world_->physics()) world_->physics()->ReportPointer(input_, world_->MainCamera());
+    if (!covered) ui_.Run(*world_, input_);
+
+    // 4. Before-first-frame, then every-frame callbacks.
+    world_->RunFrameCallbacks();
+
+    // 5. Routines and timed calls.
+    world_->scheduler().RunDue();
+
+    // 6. Removals, then at most one scene load.
+    world_->RunRemovals();
+    if (world_->physics()) world_->physics()->Sweep();
+    if (world_->LoadPending()) {
+        std::string next = world_->PendingLoad();
+        world_->ClearPendingLoad();
+        LoadNow(next);
+    }
+
+    // 7. Draw and present.
+    backend_->Present(*world_);
+    ++clock_.frame;
+
+    if (quit_) return false;
+    if (!options_.untilScene.empty() && inTarget && world_->ActiveSceneName() == options_.untilScene) return false;
+    if (options_.frames >= 0 && static_cast<long>(clock_.frame) >= options_.frames) return false;
+    return true;
+}
+
+int Engine::Run() {
+    std::string error;
+    if (!Start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    if (options_.printStore) {
+        for (const auto& [k, v] : store_->Entries()) std::printf("%s=%d\n", k.c_str(), v);
+        return 0;
+    }
+    bool go = options_.frames != 0;
+    while (go) go = Frame();
+    SaveStore();
+
+    int code = 0;
+    if (!error_.empty()) {
+        std::fprintf(stderr, "%s\n", error_.c_str());
+        code = 3;
+    } else if (!options_.untilScene.empty() && !reachedScene_) {
+        std::fprintf(stderr, "scene \"%s\" was not reached within %ld frames (the active scene is \"%s\")\n",
+                     options_.untilScene.c_str(), options_.frames, world_->ActiveSceneName().c_str());
+        code = 1;
+    }
+    if (!options_.screenshot.empty()) {
+        std::string why;
+        if (!backend_->Screenshot(*world_, options_.screenshot, why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            code = code ? code : 4;
+        }
+    }
+    if (!options_.dumpState.empty()) {
+        std::ofstream out(options_.dumpState, std::ios::trunc);
+        out << DumpState() << '\n';
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", options_.dumpState.c_str());
+            code = code ? code : 4;
+        }
+    }
+    return code;
+}
+
+std::string Engine::DumpState() const {
+    using nlohmann::json;
+    json doc;
+    doc["scene"] = world_->ActiveSceneName();
+    doc["buildIndex"] = world_->ActiveSceneIndex();
+    doc["frame"] = clock_.frame;
+    doc["gameTime"] = clock_.gameTime;
+    json objects = json::array();
+    json controls = json::array();
+    for (Object* o : world_->Objects()) {
+        Vec3 p = o->transform().Position();
+        json jo{{"id", o->Id()}, {"active", o->ActiveInHierarchy()}, {"position", {p.x, p.y}}};
+        if (!o->Tag().empty()) jo["tag"] = o->Tag();
+        objects.push_back(jo);
+        for (const auto& c : o->Components()) {
+            json jc;
+            if (auto* l = dynamic_cast<Label*>(c.get())) {
+                jc = {{"type", "Label"}, {"text", l->text}};
+            } else if (auto* b = dynamic_cast<Button*>(c.get())) {
+                jc = {{"type", "Button"}, {"interactable", b->interactable}};
+            } else if (auto* t = dynamic_cast<Toggle*>(c.get())) {
+                jc = {{"type", "Toggle"}, {"isOn", t->isOn}, {"interactable", t->interactable}};
+            } else if (auto* f = dynamic_cast<InputField*>(c.get())) {
+                jc = {{"type", "InputField"}, {"text", f->text}, {"interactable", f->interactable}};
+            } else {
+                continue;
+            }
+            jc["id"] = o->Id();
+            jc["visible"] = o->ActiveInHierarchy() && c->Enabled();
+            controls.push_back(jc);
+        }
+    }
+    doc["objects"] = objects;
+    doc["controls"] = controls;
+    json store = json::object();
+    for (const auto& [k, v] : store_->Entries()) store[k] = v;
+    doc["store"] = store;
+    return doc.dump(2);
+}
+
+}  // namespace knack

@@ -1,0 +1,80 @@
+#include "platform/declare.h"
+
+namespace knack {
+
+const char* FieldKindName(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Int: return "a whole number";
+        case FieldKind::Float: return "a number";
+        case FieldKind::Bool: return "true or false";
+        case FieldKind::Text: return "a text";
+        case FieldKind::Vec2: return "a list of 2 numbers [x, y]";
+        case FieldKind::Vec3: return "a list of 2 or 3 numbers [x, y, z]";
+        case FieldKind::Color: return "a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a] in 0..1";
+        case FieldKind::Rect: return "a list of 4 numbers [x, y, width, height]";
+        case FieldKind::ObjectRef: return "an object id";
+        case FieldKind::ComponentRef: return "the id of an object that has the component";
+        case FieldKind::Event: return "a list of bindings {\"target\": id, \"op\": name}";
+        case FieldKind::IntList: return "a list of whole numbers";
+        case FieldKind::FloatList: return "a list of numbers";
+        case FieldKind::TextList: return "a list of texts";
+        case FieldKind::Vec2List: return "a list of [x, y] points";
+        case FieldKind::Vec3List: return "a list of [x, y, z] points";
+        case FieldKind::ObjectRefList: return "a list of object ids";
+        case FieldKind::ComponentRefList: return "a list of ids of objects that have the component";
+    }
+    return "a value";
+}
+
+const FieldDecl* ClassDecl::FindField(const std::string& n) const {
+    for (const auto& f : fields) {
+        if (f.name == n) return &f;
+    }
+    return nullptr;
+}
+
+const OpDecl* ClassDecl::FindOp(const std::string& n) const {
+    for (const auto& o : ops) {
+        if (o.name == n) return &o;
+    }
+    return nullptr;
+}
+
+Registry& Registry::Instance() {
+    static Registry registry;
+    return registry;
+}
+
+ClassDecl& Registry::Add(std::string name, std::type_index type) {
+    auto decl = std::make_unique<ClassDecl>();
+    decl->name = name;
+    decl->type = type;
+    ClassDecl& ref = *decl;
+    byType_[type] = &ref;
+    byName_[std::move(name)] = std::move(decl);
+    return ref;
+}
+
+const ClassDecl* Registry::Find(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const ClassDecl* Registry::Find(std::type_index type) const {
+    auto it = byType_.find(type);
+    return it == byType_.end() ? nullptr : it->second;
+}
+
+const std::string& Registry::NameOf(const Component& c) const {
+    static const std::string none;
+    const ClassDecl* d = Find(std::type_index(typeid(c)));
+    return d ? d->name : none;
+}
+
+std::vector<std::string> Registry::Names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, decl] : byName_) out.push_back(name);
+    return out;
+}
+
+}  // namespace knack

@@ -1,0 +1,585 @@
+#include "engine/scene_loader.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/declare.h"
+
+namespace knack {
+
+using nlohmann::json;
+
+namespace {
+
+/// Thrown inside the loader only; Build turns it into the scene's error.
+struct LoadError {
+    std::string message;
+};
+
+struct Where {
+    std::string file;
+    std::string object;
+    std::string field;
+    std::string Text() const {
+        std::string s = file;
+        if (!object.empty()) s += ": object '" + object + "'";
+        if (!field.empty()) s += ", field '" + field + "'";
+        return s;
+    }
+};
+
+[[noreturn]] void Fail(const Where& w, const std::string& what) { throw LoadError{w.Text() + ": " + what}; }
+
+bool ReadFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+json Parse(const std::string& text, const Where& w) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        // nlohmann's message already gives the line and column.
+        Fail(w, std::string("not valid JSON: ") + e.what());
+    }
+}
+
+/// One object entry after prefabs are expanded.
+struct Node {
+    json spec;
+    std::string id;
+    int parent = -1;
+    std::string prefix;   // id prefix of the prefab instance it came from
+    std::string file;     // the file that authored it
+};
+
+void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
+                   const std::string& prefix, const Where& w) {
+    // "objectId.field" (transform, tag, active) or "objectId.Component.field".
+    auto dot = key.find('.');
+    if (dot == std::string::npos) Fail(w, "override '" + key + "' must read objectId.Component.field");
+    std::string id = prefix + key.substr(0, dot);
+    std::string rest = key.substr(dot + 1);
+    for (size_t i = first; i < nodes.size(); ++i) {
+        if (nodes[i].id != id) continue;
+        json& spec = nodes[i].spec;
+        auto dot2 = rest.find('.');
+        if (dot2 == std::string::npos) {
+            spec[rest] = value;
+            return;
+        }
+        std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
+        if (spec.contains("components") && spec["components"].is_array()) {
+            for (json& c : spec["components"]) {
+                if (c.is_object() && c.value("type", "") == type) {
+                    c[field] = value;
+                    return;
+                }
+            }
+        }
+        Fail(w, "override '" + key + "': object '" + id + "' has no component " + type);
+    }
+    Fail(w, "override '" + key + "': the prefab has no object '" + id + "'");
+}
+
+class Expander {
+public:
+    Expander(const std::filesystem::path& folder, std::vector<Node>& nodes) : folder_(folder), nodes_(nodes) {}
+
+    void Expand(const json& list, int parent, const std::string& prefix, const std::string& file, int depth) {
+        Where w{file, "", ""};
+        if (!list.is_array()) Fail(w, "\"objects\" must be a list of objects");
+        for (const json& entry : list) {
+            if (!entry.is_object()) Fail(w, "every entry of \"objects\" must be a JSON object");
+            if (entry.contains("prefab")) {
+                ExpandPrefab(entry, parent, prefix, file, depth);
+                continue;
+            }
+            if (!entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
+                Fail(w, "an object has no \"id\" (every object needs a unique text id)");
+            }
+            Node n;
+            n.id = prefix + entry["id"].get<std::string>();
+            n.spec = entry;
+            n.parent = parent;
+            n.prefix = prefix;
+            n.file = file;
+            int index = static_cast<int>(nodes_.size());
+            nodes_.push_back(n);
+            if (entry.contains("children")) Expand(entry["children"], index, prefix, file, depth);
+        }
+    }
+
+private:
+    void ExpandPrefab(const json& entry, int parent, const std::string& prefix, const std::string& file,
+                      int depth) {
+        Where w{file, "", ""};
+        if (!entry["prefab"].is_string()) Fail(w, "\"prefab\" must name a file of scenes/prefabs/");
+        std::string name = entry["prefab"];
+        if (depth > 8) Fail(w, "prefab '" + name + "' nests more than 8 deep (does it include itself?)");
+        if (name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
+            Fail(w, "prefab name '" + name + "' must be a plain file name of scenes/prefabs/");
+        }
+        std::string prefabFile = "prefabs/" + name + ".json";
+        std::string text;
+        if (!ReadFile(folder_ / prefabFile, text)) Fail(w, "prefab '" + name + "' not found at " + prefabFile);
+        std::string shown = (folder_.filename() / prefabFile).string();
+        json doc = Parse(text, Where{shown, "", ""});
+        if (!doc.is_object() || !doc.contains("objects")) {
+            Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
+        }
+        std::string inner = prefix + entry.value("prefix", std::string());
+        size_t first = nodes_.size();
+        Expand(doc["objects"], parent, inner, shown, depth + 1);
+        if (entry.contains("set")) {
+            if (!entry["set"].is_object()) Fail(w, "\"set\" of prefab '" + name + "' must be an object");
+            for (auto& [key, value] : entry["set"].items()) ApplyOverride(nodes_, first, key, value, inner, w);
+        }
+    }
+
+    const std::filesystem::path& folder_;
+    std::vector<Node>& nodes_;
+};
+
+// --- value parsing ----------------------------------------------------------
+
+std::vector<double> Numbers(const json& v, size_t minCount, size_t maxCount, const Where& w, FieldKind kind) {
+    if (!v.is_array() || v.size() < minCount || v.size() > maxCount) Fail(w, std::string("expected ") + FieldKindName(kind));
+    std::vector<double> out;
+    for (const json& n : v) {
+        if (!n.is_number()) Fail(w, std::string("expected ") + FieldKindName(kind));
+        out.push_back(n.get<double>());
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<double> ParseColor(const json& v, const Where& w) {
+    if (v.is_string()) {
+        std::string s = v;
+        if (s.size() != 7 && s.size() != 9) Fail(w, std::string("expected ") + FieldKindName(FieldKind::Color));
+        if (s[0] != '#') Fail(w, std::string("expected ") + FieldKindName(FieldKind::Color));
+        std::vector<double> out;
+        for (size_t i = 1; i < s.size(); i += 2) {
+            int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+            if (hi < 0 || lo < 0) Fail(w, "'" + s + "' is not a colour: use hex digits, as in \"#ff8800\"");
+            out.push_back((hi * 16 + lo) / 255.0);
+        }
+        if (out.size() == 3) out.push_back(1.0);
+        return out;
+    }
+    auto n = Numbers(v, 3, 4, w, FieldKind::Color);
+    if (n.size() == 3) n.push_back(1.0);
+    return n;
+}
+
+Vec3 ParsePoint(const json& v, const Where& w, FieldKind kind) {
+    auto n = Numbers(v, 2, 3, w, kind);
+    return {float(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0.0f};
+}
+
+class Builder {
+public:
+    Builder(World& world, std::vector<Node>& nodes) : world_(world), nodes_(nodes) {}
+
+    BuiltScene Run(const std::string& name) {
+        BuiltScene out;
+        out.name = name;
+        CreateObjects();
+        for (size_t i = 0; i < nodes_.size(); ++i) SetFields(i);
+        for (auto& o : objects_) out.objects.push_back(std::move(o));
+        return out;
+    }
+
+private:
+    void CreateObjects() {
+        std::map<std::string, size_t> seen;
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            Node& n = nodes_[i];
+            Where w{n.file, n.id, ""};
+            if (auto it = seen.find(n.id); it != seen.end()) {
+                Fail(w, "the id is used twice in this scene; give each object its own id (use a prefab's "
+                        "\"prefix\" when placing one prefab twice)");
+            }
+            seen[n.id] = i;
+            const json& s = n.spec;
+            for (auto& [key, value] : s.items()) {
+                static const char* known[] = {"id", "tag", "active", "position", "rotation", "scale",
+                                              "components", "children"};
+                bool ok = false;
+                for (const char* k : known) ok = ok || key == k;
+                if (!ok) Fail(Where{n.file, n.id, key}, "unknown key; an object has id, tag, active, position, "
+                                                          "rotation, scale, components and children");
+            }
+            auto obj = std::make_unique<Object>(world_, n.id);
+            if (s.contains("tag")) {
+                if (!s["tag"].is_string()) Fail(Where{n.file, n.id, "tag"}, "expected a text");
+                obj->SetTag(s["tag"]);
+            }
+            if (s.contains("active")) {
+                if (!s["active"].is_boolean()) Fail(Where{n.file, n.id, "active"}, "expected true or false");
+                obj->SetActive(s["active"].get<bool>());
+            }
+            Transform& t = obj->transform();
+            if (s.contains("position")) t.localPosition = ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3);
+            if (s.contains("rotation")) {
+                const json& r = s["rotation"];
+                if (r.is_number()) {
+                    t.localRotation = Quat::FromZ(r.get<float>());
+                } else {
+                    t.localRotation = Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
+                }
+            }
+            if (s.contains("scale")) {
+                const json& sc = s["scale"];
+                if (sc.is_number()) {
+                    float f = sc.get<float>();
+                    t.localScale = {f, f, 1};
+                } else {
+                    Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
+                    if (sc.size() == 2) v.z = 1;
+                    t.localScale = v;
+                }
+            }
+            if (n.parent >= 0) {
+                obj->SetParent(objects_[static_cast<size_t>(n.parent)].get());
+                // SetParent keeps the world position; authored positions are local.
+                t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
+                t.localRotation = Quat{};
+                if (s.contains("rotation")) {
+                    const json& r = s["rotation"];
+                    t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
+                                                    : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
+                }
+            }
+            if (s.contains("components")) {
+                if (!s["components"].is_array()) Fail(Where{n.file, n.id, "components"}, "expected a list");
+                for (const json& c : s["components"]) {
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                        Fail(Where{n.file, n.id, "components"}, "each component needs \"type\": its class name");
+                    }
+                    std::string type = c["type"];
+                    const ClassDecl* decl = Registry::Instance().Find(type);
+                    if (!decl) Fail(Where{n.file, n.id, type}, "unknown component class '" + type + "'; " + Suggest(type));
+                    auto comp = decl->make();
+                    if (c.contains("enabled")) {
+                        if (!c["enabled"].is_boolean()) Fail(Where{n.file, n.id, type + ".enabled"}, "expected true or false");
+                        comp->SetEnabled(c["enabled"].get<bool>());
+                    }
+                    obj->Attach(std::move(comp));
+                }
+            }
+            ids_[n.id] = obj.get();
+            objects_.push_back(std::move(obj));
+        }
+    }
+
+    static std::string Suggest(const std::string& type) {
+        // The closest declared name by a cheap edit distance.
+        auto names = Registry::Instance().Names();
+        std::string best;
+        size_t bestCost = 4;
+        for (const auto& n : names) {
+            size_t cost = Distance(n, type);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = n;
+            }
+        }
+        return best.empty() ? "check the name against the component sources" : "did you mean '" + best + "'?";
+    }
+
+    static size_t Distance(const std::string& a, const std::string& b) {
+        std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+        for (size_t i = 1; i <= a.size(); ++i) {
+            cur[0] = i;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1] ? 1u : 0u)});
+            }
+            std::swap(prev, cur);
+        }
+        return prev[b.size()];
+    }
+
+    Object* Resolve(const Node& n, const std::string& id) const {
+        // Inside a prefab instance with a prefix, its own objects come first.
+        if (!n.prefix.empty()) {
+            if (auto it = ids_.find(n.prefix + id); it != ids_.end()) return it->second;
+        }
+        auto it = ids_.find(id);
+        return it == ids_.end() ? nullptr : it->second;
+    }
+
+    Object* ResolveObject(const Node& n, const json& v, const Where& w) const {
+        if (!v.is_string()) Fail(w, std::string("expected ") + FieldKindName(FieldKind::ObjectRef));
+        Object* o = Resolve(n, v.get<std::string>());
+        if (!o) Fail(w, "no object with id '" + v.get<std::string>() + "' in this scene; check the id or add the object");
+        return o;
+    }
+
+    Component* ResolveComponent(const Node& n, const json& v, const FieldDecl& f, const Where& w) const {
+        Object* o = ResolveObject(n, v, w);
+        for (const auto& c : o->Components()) {
+            if (f.accepts(*c)) return c.get();
+        }
+        Fail(w, "object '" + o->Id() + "' has no " + f.refClass() + " component; add one or point at another object");
+    }
+
+    FieldValue::Binding ResolveBinding(const Node& n, const json& b, const Where& w) const {
+        if (!b.is_object() || !b.contains("target") || !b.contains("op") || !b["op"].is_string()) {
+            Fail(w, "each binding is {\"target\": object id, \"op\": operation name, \"arg\": optional value}");
+        }
+        for (auto& [key, value] : b.items()) {
+            if (key != "target" && key != "op" && key != "arg") Fail(w, "unknown key '" + key + "' in a binding");
+        }
+        Object* target = ResolveObject(n, b["target"], w);
+        std::string op = b["op"];
+        std::string cls;
+        if (auto dot = op.find('.'); dot != std::string::npos) {
+            cls = op.substr(0, dot);
+            op = op.substr(dot + 1);
+        }
+        for (const auto& c : target->Components()) {
+            const ClassDecl* d = Registry::Instance().Find(std::type_index(typeid(*c)));
+            if (!d || (!cls.empty() && d->name != cls)) continue;
+            const OpDecl* od = d->FindOp(op);
+            if (!od) continue;
+            FieldValue::Binding out{c.get(), op, {}};
+            if (b.contains("arg")) {
+                const json& a = b["arg"];
+                switch (od->arg) {
+                    case ArgKind::None: Fail(w, "operation " + d->name + "." + op + " takes no argument");
+                    case ArgKind::Int:
+                        if (!a.is_number_integer()) Fail(w, "operation " + d->name + "." + op + " takes a whole number");
+                        out.arg = a.get<int>();
+                        break;
+                    case ArgKind::Float:
+                        if (!a.is_number()) Fail(w, "operation " + d->name + "." + op + " takes a number");
+                        out.arg = a.get<float>();
+                        break;
+                    case ArgKind::Bool:
+                        if (!a.is_boolean()) Fail(w, "operation " + d->name + "." + op + " takes true or false");
+                        out.arg = a.get<bool>();
+                        break;
+                    case ArgKind::Text:
+                        if (!a.is_string()) Fail(w, "operation " + d->name + "." + op + " takes a text");
+                        out.arg = a.get<std::string>();
+                        break;
+                }
+            }
+            return out;
+        }
+        Fail(w, "object '" + target->Id() + "' has no " + (cls.empty() ? "component with an" : cls + " with the") +
+                    " operation '" + op + "'");
+    }
+
+    void SetFields(size_t index) {
+        Node& n = nodes_[index];
+        Object& obj = *objects_[index];
+        if (!n.spec.contains("components")) return;
+        size_t ci = 0;
+        for (const json& c : n.spec["components"]) {
+            Component& comp = *obj.Components()[ci++];
+            std::string type = c["type"];
+            const ClassDecl* decl = Registry::Instance().Find(type);
+            for (auto& [key, value] : c.items()) {
+                if (key == "type" || key == "enabled") continue;
+                Where w{n.file, n.id, type + "." + key};
+                const FieldDecl* f = decl->FindField(key);
+                if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
+                f->set(comp, Parse(n, *f, value, w));
+            }
+            if (decl->check) {
+                std::string problem = decl->check(comp);
+                if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
+            }
+        }
+    }
+
+    static std::string FieldList(const ClassDecl& d) {
+        if (d.fields.empty()) return "no fields";
+        std::string s;
+        for (const auto& f : d.fields) s += (s.empty() ? "" : ", ") + f.name;
+        return s;
+    }
+
+    FieldValue Parse(const Node& n, const FieldDecl& f, const json& v, const Where& w) const {
+        FieldValue out;
+        auto expect = [&](bool ok) {
+            if (!ok) Fail(w, std::string("expected ") + FieldKindName(f.kind));
+        };
+        switch (f.kind) {
+            case FieldKind::Int:
+                expect(v.is_number_integer() ||
+                       (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()));
+                expect(v.get<double>() >= -2147483648.0 && v.get<double>() <= 2147483647.0);
+                out.number = v.get<double>();
+                break;
+            case FieldKind::Float:
+                expect(v.is_number());
+                out.number = v.get<double>();
+                break;
+            case FieldKind::Bool:
+                expect(v.is_boolean());
+                out.boolean = v.get<bool>();
+                break;
+            case FieldKind::Text:
+                expect(v.is_string());
+                out.text = v.get<std::string>();
+                break;
+            case FieldKind::Vec2: out.numbers = Numbers(v, 2, 2, w, f.kind); break;
+            case FieldKind::Vec3: {
+                Vec3 p = ParsePoint(v, w, f.kind);
+                out.numbers = {p.x, p.y, p.z};
+                break;
+            }
+            case FieldKind::Color: out.numbers = ParseColor(v, w); break;
+            case FieldKind::Rect: out.numbers = Numbers(v, 4, 4, w, f.kind); break;
+            case FieldKind::ObjectRef:
+                if (!v.is_null()) out.objects.push_back(ResolveObject(n, v, w));
+                break;
+            case FieldKind::ComponentRef:
+                if (!v.is_null()) out.components.push_back(ResolveComponent(n, v, f, w));
+                break;
+            case FieldKind::Event:
+                expect(v.is_array());
+                for (const json& b : v) out.bindings.push_back(ResolveBinding(n, b, w));
+                break;
+            case FieldKind::IntList:
+                expect(v.is_array());
+                for (const json& e : v) {
+                    expect(e.is_number_integer());
+                    out.numbers.push_back(e.get<double>());
+                }
+                break;
+            case FieldKind::FloatList:
+                expect(v.is_array());
+                for (const json& e : v) {
+                    expect(e.is_number());
+                    out.numbers.push_back(e.get<double>());
+                }
+                break;
+            case FieldKind::TextList:
+                expect(v.is_array());
+                for (const json& e : v) {
+                    expect(e.is_string());
+                    out.texts.push_back(e.get<std::string>());
+                }
+                break;
+            case FieldKind::Vec2List:
+            case FieldKind::Vec3List:
+                expect(v.is_array());
+                for (const json& e : v) out.points.push_back(ParsePoint(e, w, f.kind));
+                break;
+            case FieldKind::ObjectRefList:
+                expect(v.is_array());
+                for (const json& e : v) out.objects.push_back(ResolveObject(n, e, w));
+                break;
+            case FieldKind::ComponentRefList:
+                expect(v.is_array());
+                for (const json& e : v) out.components.push_back(ResolveComponent(n, e, f, w));
+                break;
+        }
+        return out;
+    }
+
+    World& world_;
+    std::vector<Node>& nodes_;
+    std::vector<std::unique_ptr<Object>> objects_;
+    std::map<std::string, Object*> ids_;
+};
+
+}  // namespace
+
+std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
+    std::string text;
+    std::string file = (folder_.filename() / "build.json").string();
+    if (!ReadFile(folder_ / "build.json", text)) return file + ": the build list is missing";
+    try {
+        json doc = Parse(text, Where{file, "", ""});
+        if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+            return file + ": expected {\"scenes\": [names in build order]}";
+        }
+        names.clear();
+        for (const json& n : doc["scenes"]) {
+            if (!n.is_string()) return file + ": every scene name must be a text";
+            names.push_back(n);
+        }
+    } catch (const LoadError& e) {
+        return e.message;
+    }
+    // Levels load "the next scene" by build index, so the order is a contract.
+    auto at = [&](const std::string& n) {
+        auto it = std::find(names.begin(), names.end(), n);
+        return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+    };
+    int one = at("1");
+    if (one < 0) return file + ": scene \"1\" is missing from the build list";
+    for (int i = 2; i <= 20; ++i) {
+        if (at(std::to_string(i)) != one + i - 1) {
+            return file + ": scenes \"1\" to \"20\" must follow each other in order; \"" + std::to_string(i) +
+                   "\" is out of place";
+        }
+    }
+    if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
+    for (const auto& n : names) {
+        if (!std::filesystem::exists(folder_ / (n + ".json"))) {
+            return file + ": scene \"" + n + "\" has no file " + (folder_.filename() / (n + ".json")).string();
+        }
+    }
+    return "";
+}
+
+BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
+    std::string file = (folder_.filename() / (name + ".json")).string();
+    std::string text;
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
+        !ReadFile(folder_ / (name + ".json"), text)) {
+        BuiltScene out;
+        out.name = name;
+        out.error = file + ": no such scene file";
+        return out;
+    }
+    BuiltScene out = BuildFromText(text, file, world);
+    out.name = name;
+    return out;
+}
+
+BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
+    BuiltScene out;
+    try {
+        json doc = Parse(text, Where{file, "", ""});
+        if (!doc.is_object() || !doc.contains("objects")) {
+            Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
+        }
+        for (auto& [key, value] : doc.items()) {
+            if (key != "objects" && key != "about") Fail(Where{file, "", key}, "unknown key; a scene has \"objects\" and an optional \"about\" text");
+        }
+        std::vector<Node> nodes;
+        Expander(folder_, nodes).Expand(doc["objects"], -1, "", file, 0);
+        out = Builder(world, nodes).Run("");
+    } catch (const LoadError& e) {
+        out.objects.clear();
+        out.error = e.message;
+    } catch (const json::exception& e) {
+        out.objects.clear();
+        out.error = file + ": " + e.what();
+    }
+    return out;
+}
+
+}  // namespace knack

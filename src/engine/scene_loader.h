@@ -1,0 +1,45 @@
+// Reads scene files and the build list, checks everything, and builds the
+// objects of a scene without touching the running world until all is well.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace knack {
+
+/// The objects of a scene, built and wired but not yet in the world.
+struct BuiltScene {
+    std::string name;
+    std::vector<std::unique_ptr<Object>> objects;  ///< parents before children
+    std::string error;                             ///< non-empty when the file was refused
+    bool ok() const { return error.empty(); }
+};
+
+class SceneLoader {
+public:
+    /// `folder` holds one <name>.json per scene, build.json and prefabs/.
+    explicit SceneLoader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    /// Reads build.json: the scene names in build order. Returns an error
+    /// message, or "" when the list is sound ("1" to "20" consecutive, "LAST"
+    /// right after "20", every scene file present).
+    std::string ReadBuildList(std::vector<std::string>& names) const;
+
+    /// Reads, checks and builds scene `name` for `world`. On any problem the
+    /// result carries one message naming the file, the object and the field.
+    BuiltScene Build(const std::string& name, World& world) const;
+
+    /// Builds a scene from JSON text (tests use this); `file` names it in errors.
+    BuiltScene BuildFromText(const std::string& text, const std::string& file, World& world) const;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace knack

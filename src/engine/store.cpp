@@ -1,0 +1,347 @@
+// The saved-data file. A save never edits the file in place: it writes a
+// complete new file next to it, forces it to disk, renames it over the old one
+// and forces the folder entry to disk. Readers therefore only ever see a whole
+// old file or a whole new one; anything else on disk is damage from outside
+// (a bad disk, a hand edit, a copy cut short) and is moved aside, not trusted.
+#include "platform/store.h"
+
+#include "platform/runtime.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace knack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHeader = "knack-store 1";
+constexpr std::string_view kChecksumTag = "crc32 ";
+constexpr std::string_view kFileName = "store.txt";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::string_view kDamagedSuffix = ".damaged-";
+// Saved data is a few hundred bytes; a file far larger than that is not ours.
+constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+std::string ErrorText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Keys are written with every byte outside printable ASCII, the space, '%'
+// and '=' replaced by %XX, so a key is always one line without '=' in it.
+bool NeedsEscape(unsigned char c) {
+    return c <= 0x20 || c >= 0x7F || c == '%' || c == '=';
+}
+
+void AppendEscapedKey(std::string& out, const std::string& key) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char ch : key) {
+        auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Decodes %XX escapes. Bytes that the writer would have escaped may not
+// appear raw: they mean the line is not something Save wrote.
+std::optional<std::string> UnescapeKey(std::string_view text) {
+    std::string key;
+    key.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            int hi = HexValue(text[i + 1]);
+            int lo = HexValue(text[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            key += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else if (NeedsEscape(static_cast<unsigned char>(ch))) {
+            return std::nullopt;
+        } else {
+            key += ch;
+        }
+    }
+    return key;
+}
+
+std::string Serialize(const std::map<std::string, int32_t>& entries) {
+    std::string text;
+    text += kHeader;
+    text += '\n';
+    for (const auto& [key, value] : entries) {
+        AppendEscapedKey(text, key);
+        text += '=';
+        text += std::to_string(value);
+        text += '\n';
+    }
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "%08x", static_cast<unsigned>(Crc32(text)));
+    text += kChecksumTag;
+    text += checksum;
+    text += '\n';
+    return text;
+}
+
+// Reads `text` as a store file. Returns an empty string and fills `out` when
+// it is a complete file, otherwise a short description of what is wrong.
+std::string Parse(std::string_view text, std::map<std::string, int32_t>& out) {
+    if (text.empty()) return "the file is empty";
+    if (text.back() != '\n') return "the file does not end with a complete line";
+    std::string_view withoutLastNewline = text.substr(0, text.size() - 1);
+    size_t lastLineStart = withoutLastNewline.rfind('\n');
+    if (lastLineStart == std::string_view::npos) return "the checksum line is missing";
+    ++lastLineStart;
+    std::string_view checksumLine = withoutLastNewline.substr(lastLineStart);
+    std::string_view covered = text.substr(0, lastLineStart);
+
+    if (!checksumLine.starts_with(kChecksumTag) || checksumLine.size() != kChecksumTag.size() + 8)
+        return "the last line is not a checksum line";
+    uint32_t stored = 0;
+    for (char c : checksumLine.substr(kChecksumTag.size())) {
+        int v = HexValue(c);
+        if (v < 0) return "the last line is not a checksum line";
+        stored = stored << 4 | static_cast<uint32_t>(v);
+    }
+    if (stored != Crc32(covered)) return "the checksum does not match the contents";
+
+    size_t pos = covered.find('\n');
+    if (covered.substr(0, pos) != kHeader) return "the first line is not \"" + std::string(kHeader) + "\"";
+    pos += 1;
+    int lineNumber = 1;
+    std::map<std::string, int32_t> entries;
+    while (pos < covered.size()) {
+        ++lineNumber;
+        size_t end = covered.find('\n', pos);
+        std::string_view line = covered.substr(pos, end - pos);
+        pos = end + 1;
+        const std::string where = "line " + std::to_string(lineNumber);
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos) return where + " is not key=value";
+        std::optional<std::string> key = UnescapeKey(line.substr(0, equals));
+        if (!key) return where + " has a malformed key";
+        std::string_view digits = line.substr(equals + 1);
+        int32_t value = 0;
+        auto [next, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc() || next != digits.data() + digits.size())
+            return where + " does not hold a 32-bit integer value";
+        if (!entries.emplace(std::move(*key), value).second) return where + " repeats an earlier key";
+    }
+    out = std::move(entries);
+    return {};
+}
+
+// Reads the whole file. Returns nullopt when it does not exist; sets `error`
+// to a description when it exists but cannot be read.
+std::optional<std::string> ReadFile(const fs::path& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        error = "it could not be opened (" + ErrorText(errno) + ")";
+        return std::string();
+    }
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "it could not be read (" + ErrorText(errno) + ")";
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > kMaxFileBytes) {
+            error = "the file is far too large";
+            break;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Forces the entries of `folder` (creations, renames) to disk. Returns 0 or
+// an errno value.
+int SyncFolder(const fs::path& folder) {
+    const fs::path& target = folder.empty() ? fs::path(".") : folder;
+    int fd = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+// Renames `from` to `to` unless `to` exists. Returns 0 or an errno value
+// (EEXIST when `to` is taken).
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // The file system has no no-replace rename; a hard link fails on an
+    // existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+}  // namespace
+
+uint32_t Crc32(std::string_view bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (char ch : bytes) c = kCrcTable[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+Store::Store(std::filesystem::path folder, Log* log)
+    : folder_(std::move(folder)), path_(folder_ / kFileName), log_(log) {
+    std::error_code ec;
+    bool created = !folder_.empty() && fs::create_directories(folder_, ec);
+    if (ec) {
+        Report("Could not create the saved-data folder " + folder_.string() + " (" + ec.message() +
+               "); the game starts with empty saved data.");
+        return;
+    }
+    // A new folder only lasts a power cut once its parent's entry is on disk.
+    if (created) {
+        fs::path named = folder_.has_filename() ? folder_ : folder_.parent_path();
+        SyncFolder(named.parent_path());
+    }
+    // A temporary file is only ever a save that did not finish; the real
+    // file still holds the previous save.
+    ::unlink((path_.string() + std::string(kTempSuffix)).c_str());
+    Load();
+}
+
+void Store::Load() {
+    std::string readError;
+    std::optional<std::string> bytes = ReadFile(path_, readError);
+    if (!bytes) return;
+    std::string problem = readError.empty() ? Parse(*bytes, entries_) : readError;
+    if (problem.empty()) return;
+    entries_.clear();
+
+    // Keep the damaged file under a name nothing else uses, so the next save
+    // cannot destroy what might still be recovered by hand.
+    const std::string base = path_.string() + std::string(kDamagedSuffix) + std::to_string(std::time(nullptr));
+    std::string keptAs;
+    int error = EEXIST;
+    for (int n = 1; n <= 1000 && error == EEXIST; ++n) {
+        keptAs = n == 1 ? base : base + "-" + std::to_string(n);
+        error = RenameNoReplace(path_, keptAs);
+    }
+    if (error == 0) {
+        SyncFolder(folder_);
+        Report("The saved data in " + path_.string() + " is damaged (" + problem +
+               "); the game starts with empty saved data and the damaged file was moved to " + keptAs + ".");
+    } else {
+        Report("The saved data in " + path_.string() + " is damaged (" + problem +
+               ") and could not be moved aside (" + ErrorText(error) +
+               "); the game starts with empty saved data and the next save replaces that file.");
+    }
+}
+
+void Store::Report(const std::string& line) const {
+    if (log_) log_->Line(line);
+}
+
+int32_t Store::Get(const std::string& key, int32_t fallback) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? fallback : it->second;
+}
+
+bool Store::Has(const std::string& key) const {
+    return entries_.count(key) != 0;
+}
+
+void Store::Set(const std::string& key, int32_t value) {
+    auto [it, inserted] = entries_.try_emplace(key, value);
+    if (!inserted) {
+        if (it->second == value) return;
+        it->second = value;
+    }
+    dirty_ = true;
+}
+
+void Store::DeleteAll() {
+    if (entries_.empty()) return;
+    entries_.clear();
+    dirty_ = true;
+}
+
+bool Store::Save() {
+    const std::string text = Serialize(entries_);
+    const std::string temp = path_.string() + std::string(kTempSuffix);
+    auto fail = [&](const char* step, int error, bool replaced) {
+        if (!replaced) ::unlink(temp.c_str());
+        Report("Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) + "); " +
+               (replaced ? "the new data is in place but may not survive a power cut."
+                         : "the file keeps the previous saved data."));
+        return false;
+    };
+
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("creating the temporary file", errno, false);
+    if (!WriteAll(fd, text)) {
+        int error = errno;
+        ::close(fd);
+        return fail("writing the temporary file", error, false);
+    }
+    if (::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        return fail("flushing the temporary file to disk", error, false);
+    }
+    if (::close(fd) != 0) return fail("closing the temporary file", errno, false);
+    if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("replacing the file", errno, false);
+    if (int error = SyncFolder(folder_); error != 0) return fail("flushing the folder to disk", error, true);
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace knack

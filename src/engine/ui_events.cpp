@@ -1,0 +1,69 @@
+#include "engine/ui_events.h"
+
+namespace knack {
+
+UiElement* UiEvents::HitTest(World& world, Vec2 p) {
+    auto objects = world.Objects();
+    // Later objects are drawn on top, so they are hit first.
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        Object* o = *it;
+        if (!o->ActiveInHierarchy()) continue;
+        for (UiElement* e : o->GetAll<UiElement>()) {
+            if (e->Enabled() && e->catchesPointer && e->rect.Contains(p)) return e;
+        }
+    }
+    return nullptr;
+}
+
+void UiEvents::Down(World& world, int finger, Vec2 p) {
+    UiElement* hit = HitTest(world, p);
+    pressed_[finger] = hit;
+    auto* field = dynamic_cast<InputField*>(hit);
+    if (finger == -1 || field) {
+        if (focused_ && focused_.get() != field) focused_->SetFocused(false);
+        focused_ = field;
+        if (field && field->interactable) field->SetFocused(true);
+    }
+    if (!hit) return;
+    for (const auto& c : hit->object().Components()) {
+        if (c->ActiveAndEnabled()) c->PointerPressed();
+    }
+}
+
+void UiEvents::Up(World& world, int finger, Vec2 p) {
+    auto it = pressed_.find(finger);
+    if (it == pressed_.end()) return;
+    Handle<UiElement> pressed = it->second;
+    pressed_.erase(it);
+    if (!pressed) return;
+    for (const auto& c : pressed->object().Components()) {
+        if (c->ActiveAndEnabled()) c->PointerReleased();
+    }
+    // A press counts when the pointer is released over the control it went
+    // down on.
+    if (!pressed || HitTest(world, p) != pressed.get()) return;
+    if (auto* b = dynamic_cast<Button*>(pressed.get())) b->Press();
+    if (auto* t = dynamic_cast<Toggle*>(pressed.get())) t->Press();
+}
+
+void UiEvents::Run(World& world, const InputState& in) {
+    if (in.PointerWentDown()) Down(world, -1, in.PointerPosition());
+    if (in.PointerHeld()) {
+        auto it = pressed_.find(-1);
+        if (it != pressed_.end() && it->second) {
+            for (const auto& c : it->second->object().Components()) {
+                if (c->ActiveAndEnabled()) c->PointerDragged();
+            }
+        }
+    }
+    if (in.PointerWentUp()) Up(world, -1, in.PointerPosition());
+    for (const Touch& t : in.Touches()) {
+        if (t.phase == TouchPhase::Began) Down(world, t.fingerId, t.position);
+        if (t.phase == TouchPhase::Ended) Up(world, t.fingerId, t.position);
+    }
+    if (focused_ && focused_->ActiveAndEnabled()) {
+        focused_->TakeInput(in);
+    }
+}
+
+}  // namespace knack

@@ -1,0 +1,397 @@
+#include <algorithm>
+
+#include "engine/scheduler.h"
+#include "platform/camera.h"
+#include "platform/declare.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+
+namespace knack {
+
+// ---------------------------------------------------------------------------
+// Event
+
+void Event::Invoke() const {
+    // Copies, because a handler may add to or remove from this event.
+    auto bindings = bindings_;
+    auto handlers = handlers_;
+    for (const Binding& b : bindings) {
+        if (Component* c = b.target.get()) c->CallOperation(b.op, b.arg);
+    }
+    for (const auto& [key, fn] : handlers) fn();
+}
+
+void Event::Add(std::string key, std::function<void()> handler) {
+    handlers_.emplace_back(std::move(key), std::move(handler));
+}
+
+bool Event::Remove(const std::string& key) {
+    return std::erase_if(handlers_, [&](const auto& h) { return h.first == key; }) > 0;
+}
+
+bool Event::Bind(Component* target, const std::string& op, OpArg arg) {
+    if (!target) return false;
+    const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(*target)));
+    if (!decl || !decl->FindOp(op)) return false;
+    bindings_.push_back(Binding{Handle<Component>(target), op, std::move(arg)});
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Component
+
+Component::~Component() { token_->alive = false; }
+
+World& Component::world() const { return object_->world(); }
+Transform& Component::transform() const { return object_->transform(); }
+Log& Component::log() const { return world().log(); }
+Store& Component::store() const { return world().store(); }
+const InputState& Component::input() const { return world().input(); }
+const Clock& Component::time() const { return world().time(); }
+Random& Component::random() const { return world().random(); }
+
+void Component::SetEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (!object_ || !object_->ActiveInHierarchy() || !created_) return;
+    if (on) {
+        SwitchedOn();
+    } else {
+        SwitchedOff();
+    }
+}
+
+bool Component::ActiveAndEnabled() const {
+    return enabled_ && object_ && object_->ActiveInHierarchy() && !object_->PendingRemoval();
+}
+
+void Component::StartRoutine(Routine routine) {
+    if (!object_ || !object_->ActiveInHierarchy()) return;
+    world().scheduler().Start(*this, std::move(routine));
+}
+
+void Component::StopRoutines() { world().scheduler().StopRoutines(*this); }
+
+void Component::CallLater(const std::string& op, float delay, float period) {
+    world().scheduler().AddCall(*this, op, delay, period);
+}
+
+void Component::CancelCalls(const std::string& op) { world().scheduler().CancelCalls(*this, op); }
+
+bool Component::IsCallPending(const std::string& op) const { return world().scheduler().CallPending(*this, op); }
+
+bool Component::CallOperation(const std::string& op, const OpArg& arg) {
+    const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(*this)));
+    const OpDecl* o = decl ? decl->FindOp(op) : nullptr;
+    if (!o) return false;
+    o->call(*this, arg);
+    return true;
+}
+
+const std::string& Component::ClassName() const { return Registry::Instance().NameOf(*this); }
+
+// ---------------------------------------------------------------------------
+// Object
+
+Object::Object(World& world, std::string id) : world_(&world), id_(std::move(id)) {}
+
+Object::~Object() { token_->alive = false; }
+
+bool Object::ActiveInHierarchy() const {
+    for (const Object* o = this; o; o = o->parent_) {
+        if (!o->active_) return false;
+    }
+    return true;
+}
+
+void Object::SetActive(bool on) {
+    if (on == active_) return;
+    bool was = ActiveInHierarchy();
+    active_ = on;
+    world_->SetActiveRecursive(*this, was);
+}
+
+void Object::SetParent(Object* parent) {
+    Vec3 pos = transform_.Position();
+    Quat rot = transform_.Rotation();
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    transform_.parent_ = parent ? &parent->transform_ : nullptr;
+    if (parent) parent->children_.push_back(this);
+    transform_.SetPosition(pos);
+    transform_.SetRotation(rot);
+}
+
+Component* Object::Attach(std::unique_ptr<Component> component) {
+    component->object_ = this;
+    components_.push_back(std::move(component));
+    Component* c = components_.back().get();
+    // A component added at run time to a live, switched-on object is created
+    // at once; the loader announces its objects itself once they are wired.
+    if (live_ && ActiveInHierarchy() && !removing_) world_->Announce({this});
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// World
+
+World::World(Log& log, Store& store, const InputState& input, const Clock& clock, Random& random)
+    : log_(log), store_(store), input_(input), clock_(clock), random_(random),
+      scheduler_(std::make_unique<Scheduler>(clock)) {}
+
+World::~World() {
+    // Routines refer to components: end them before the objects go.
+    scheduler_.reset();
+    objects_.clear();
+}
+
+void World::LoadScene(const std::string& name) {
+    if (pendingLoad_.empty()) pendingLoad_ = name;
+}
+
+void World::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+        log_.Line("Scene with build index " + std::to_string(buildIndex) +
+                  " is not in the build list; the load is ignored.");
+        return;
+    }
+    LoadScene(buildList_[static_cast<size_t>(buildIndex)]);
+}
+
+int World::ActiveSceneIndex() const {
+    auto it = std::find(buildList_.begin(), buildList_.end(), activeScene_);
+    return it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
+}
+
+Object* World::FindWithTag(const std::string& tag) const {
+    for (const auto& o : objects_) {
+        if (!o->removing_ && o->tag_ == tag && o->ActiveInHierarchy()) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<Object*> World::FindAllWithTag(const std::string& tag) const {
+    std::vector<Object*> out;
+    for (const auto& o : objects_) {
+        if (!o->removing_ && o->tag_ == tag && o->ActiveInHierarchy()) out.push_back(o.get());
+    }
+    return out;
+}
+
+Object* World::FindById(const std::string& id) const {
+    for (const auto& o : objects_) {
+        if (!o->removing_ && o->id_ == id) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<Object*> World::Objects() const {
+    std::vector<Object*> out;
+    out.reserve(objects_.size());
+    for (const auto& o : objects_) {
+        if (!o->removing_) out.push_back(o.get());
+    }
+    return out;
+}
+
+Object* World::CreateObject(std::string id, Object* parent) {
+    auto o = std::make_unique<Object>(*this, std::move(id));
+    Object* raw = Adopt(std::move(o));
+    if (parent) raw->SetParent(parent);
+    return raw;
+}
+
+namespace {
+std::unique_ptr<Object> CopyTree(World& world, const Object& src, std::vector<Object*>& made) {
+    auto copy = std::make_unique<Object>(world, src.Id());
+    copy->SetTag(src.Tag());
+    copy->SetActive(src.ActiveSelf());
+    copy->transform().localPosition = src.transform().localPosition;
+    copy->transform().localRotation = src.transform().localRotation;
+    copy->transform().localScale = src.transform().localScale;
+    for (const auto& c : src.Components()) {
+        const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(*c)));
+        if (decl) copy->Attach(decl->copy(*c));
+    }
+    made.push_back(copy.get());
+    return copy;
+}
+}  // namespace
+
+Object* World::Copy(const Object& original, Vec3 position, Quat rotation) {
+    std::vector<Object*> made;
+    // Breadth-first, so that parents are adopted before their children.
+    std::vector<std::pair<const Object*, Object*>> queue;  // source, copy's parent
+    Object* root = nullptr;
+    queue.emplace_back(&original, nullptr);
+    for (size_t i = 0; i < queue.size(); ++i) {
+        auto [src, parent] = queue[i];
+        Object* copy = Adopt(CopyTree(*this, *src, made));
+        if (parent) {
+            copy->parent_ = parent;
+            copy->transform_.parent_ = &parent->transform_;
+            parent->children_.push_back(copy);
+        }
+        if (!root) root = copy;
+        for (Object* child : src->Children()) {
+            if (!child->removing_) queue.emplace_back(child, copy);
+        }
+    }
+    root->transform().SetPosition(position);
+    root->transform().SetRotation(rotation);
+    Announce(made);
+    return root;
+}
+
+void World::Remove(Object* object, float delay) {
+    if (!object) return;
+    if (delay > 0) {
+        delayedRemovals_.emplace_back(ObjRef(object), clock_.gameTime + delay);
+        return;
+    }
+    object->removing_ = true;
+    for (Object* c : object->children_) Remove(c, 0);
+}
+
+void World::KeepAcrossLoads(Object* object) {
+    // Only a root survives on its own; a child goes with its parent.
+    while (object && object->parent_) object = object->parent_;
+    if (object) object->survives_ = true;
+}
+
+CameraView World::MainCamera() const {
+    for (const auto& o : objects_) {
+        if (o->removing_ || !o->ActiveInHierarchy()) continue;
+        if (auto* cam = o->Get<Camera>()) {
+            CameraView v;
+            v.position = o->transform().Position();
+            v.halfHeight = cam->halfHeight;
+            return v;
+        }
+    }
+    return CameraView{};
+}
+
+Object* World::Adopt(std::unique_ptr<Object> object) {
+    object->live_ = true;
+    objects_.push_back(std::move(object));
+    return objects_.back().get();
+}
+
+void World::Announce(const std::vector<Object*>& objects) {
+    for (Object* o : objects) {
+        if (o->removing_ || !o->ActiveInHierarchy()) continue;
+        // Index walk: Created may attach further components.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->created_) continue;
+            c->created_ = true;
+            c->Created();
+            if (c->enabled_ && o->ActiveInHierarchy()) c->SwitchedOn();
+        }
+    }
+}
+
+void World::SetActiveRecursive(Object& root, bool wasActive) {
+    bool now = root.ActiveInHierarchy();
+    if (now == wasActive) return;
+    std::vector<Object*> tree{&root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        for (Object* c : tree[i]->children_) {
+            if (c->active_) tree.push_back(c);
+        }
+    }
+    if (now) {
+        for (Object* o : tree) {
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (!c->created_) {
+                    c->created_ = true;
+                    c->Created();
+                }
+                if (c->enabled_) c->SwitchedOn();
+            }
+        }
+    } else {
+        for (Object* o : tree) {
+            for (auto& c : o->components_) {
+                scheduler_->StopRoutines(*c);
+                if (c->created_ && c->enabled_) c->SwitchedOff();
+            }
+        }
+    }
+}
+
+void World::EndRoutinesOf(Object& object) {
+    for (auto& c : object.components_) scheduler_->StopRoutines(*c);
+    for (Object* child : object.children_) EndRoutinesOf(*child);
+}
+
+void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
+    std::vector<Component*> snapshot;
+    for (const auto& o : objects_) {
+        if (o->removing_ || !o->ActiveInHierarchy()) continue;
+        for (auto& c : o->components_) snapshot.push_back(c.get());
+    }
+    // Removal is deferred to the end of the frame, so the pointers stay valid;
+    // a component switched off meanwhile is skipped.
+    for (Component* c : snapshot) {
+        if (c->ActiveAndEnabled()) fn(*c);
+    }
+}
+
+void World::RunFixedStepCallbacks() {
+    ForEachActiveComponent([](Component& c) {
+        if (c.started_) c.EveryFixedStep();
+    });
+}
+
+void World::RunFrameCallbacks() {
+    ForEachActiveComponent([](Component& c) {
+        if (!c.started_) {
+            c.started_ = true;
+            c.BeforeFirstFrame();
+        }
+    });
+    ForEachActiveComponent([](Component& c) {
+        if (c.started_) c.EveryFrame();
+    });
+}
+
+void World::RunRemovals() {
+    for (auto& [ref, at] : delayedRemovals_) {
+        if (ref && clock_.gameTime + 1e-7 >= at) Remove(ref.get(), 0);
+    }
+    std::erase_if(delayedRemovals_, [](const auto& d) { return !d.first || d.first->removing_; });
+
+    bool any = std::any_of(objects_.begin(), objects_.end(), [](const auto& o) { return o->removing_; });
+    if (!any) return;
+    for (auto& o : objects_) {
+        if (!o->removing_) continue;
+        for (auto& c : o->components_) {
+            if (c->created_) c->Removed();
+        }
+    }
+    for (auto& o : objects_) {
+        if (!o->removing_) continue;
+        for (auto& c : o->components_) {
+            scheduler_->Forget(*c);
+            c->token_->alive = false;
+        }
+        o->token_->alive = false;
+        if (o->parent_ && !o->parent_->removing_) std::erase(o->parent_->children_, o.get());
+    }
+    std::erase_if(objects_, [](const auto& o) { return o->removing_; });
+}
+
+void World::UnloadScene(const std::string& nextScene) {
+    for (auto& o : objects_) {
+        if (o->parent_ == nullptr && !o->survives_) Remove(o.get(), 0);
+    }
+    RunRemovals();
+    activeScene_ = nextScene;
+}
+
+void World::Destroy(Object* object) { Remove(object, 0); }
+
+}  // namespace knack

@@ -1,0 +1,69 @@
+#include "game/flow/level_loader.h"
+
+#include <string>
+
+#include "platform/declare.h"
+#include "platform/store.h"
+
+namespace game {
+
+namespace {
+const char* const kLevelKey = "level";
+constexpr int kLastValue = 21;  // the value stored for "LAST"
+}  // namespace
+
+void LevelLoader::BeforeFirstFrame() {
+    if (store().Get(kLevelKey) >= 2 && begin) begin->text = "Continue";
+    log().Line(std::to_string(store().Get(kLevelKey)));
+}
+
+void LevelLoader::EveryFrame() {
+    for (int n = 1; n <= kLastValue; ++n) {
+        std::string scene = n == kLastValue ? "LAST" : std::to_string(n);
+        bool& handled = handled_[static_cast<size_t>(n - 1)];
+        if (!world().IsSceneLoaded(scene) || handled) continue;
+        handled = true;
+        if (n == 1) {
+            log().Line("Added 1");
+            continue;
+        }
+        log().Line(std::to_string(store().Get(kLevelKey)));
+        store().Set(kLevelKey, n);
+        store().Save();
+    }
+
+    world().KeepAcrossLoads(&object());
+
+    // Shift+R wipes the whole store. A plain r turns draggable objects, so
+    // the wipe asks for the capital letter: a player turning a word must not
+    // lose every saved key.
+    if (input().KeyWentDown(knack::Key::R) && input().ShiftHeld()) {
+        store().DeleteAll();
+        store().Save();
+    }
+}
+
+void LevelLoader::Begin(int /*lvl*/) {
+    // One read and one comparison per stored value; at most one matches.
+    if (store().Get(kLevelKey) == 0) world().LoadScene("1");
+    for (int n = 2; n <= 20; ++n) {
+        if (store().Get(kLevelKey) == n) world().LoadScene(std::to_string(n));
+    }
+    if (store().Get(kLevelKey) == kLastValue) world().LoadScene("LAST");
+}
+
+void LevelLoader::StartOver() {
+    store().Set(kLevelKey, 0);
+    store().Save();
+    world().LoadScene("Menu");
+}
+
+namespace {
+const auto kDeclared = knack::Declare<LevelLoader>("LevelLoader")
+    .Field("begin", &LevelLoader::begin)
+    .Field("beginButton", &LevelLoader::beginButton)
+    .Op("Begin", &LevelLoader::Begin)
+    .Op("StartOver", &LevelLoader::StartOver);
+}  // namespace
+
+}  // namespace game

@@ -1,0 +1,66 @@
+// The saved data: integers by key (level reached, counters, yes/no flags),
+// kept in one small human-readable file that survives a crash at any moment.
+// docs/store.md describes the file format and what happens to damaged files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace knack {
+
+class Log;
+
+/// CRC-32 (the zlib/PNG polynomial, reflected, initial and final value
+/// 0xFFFFFFFF) of `bytes`; the checksum on the last line of a store file.
+/// May be called at any time.
+uint32_t Crc32(std::string_view bytes);
+
+/// Integers by key, saved durably to one file in a folder.
+///
+/// The file is `<folder>/store.txt`. Saving writes `<folder>/store.txt.tmp`
+/// and renames it over the file, so one process at a time may own a folder.
+/// Not thread-safe: use each Store from one thread.
+class Store {
+public:
+    /// Opens (reads) the store file in `folder`; creates the folder if needed. `log` may be null.
+    /// A missing file reads as empty. A damaged file reads as empty, is moved
+    /// aside to `store.txt.damaged-<unix time>` and is reported in one log
+    /// line. A leftover `store.txt.tmp` from an interrupted save is removed.
+    /// `log`, when not null, must outlive the Store.
+    Store(std::filesystem::path folder, Log* log);
+
+    /// The value under `key`, or `fallback` when the key is absent.
+    int32_t Get(const std::string& key, int32_t fallback = 0) const;
+    /// True when `key` holds a value.
+    bool Has(const std::string& key) const;
+    /// Writes `value` under `key` in memory; Save() makes it durable.
+    /// Any string is a valid key, including the empty string.
+    void Set(const std::string& key, int32_t value);
+    /// Removes every key (in memory; Save() makes it durable).
+    void DeleteAll();
+    /// Writes the whole store durably. Returns false (and logs one line) when the disk refuses.
+    /// On failure the file keeps its previous contents and Dirty() stays true.
+    bool Save();
+    /// True when there are writes not yet saved (a Set that changes nothing
+    /// does not count).
+    bool Dirty() const { return dirty_; }
+    /// Every key and value, sorted by key.
+    const std::map<std::string, int32_t>& Entries() const { return entries_; }
+    /// The path of the store file.
+    const std::filesystem::path& FilePath() const { return path_; }
+
+private:
+    void Load();
+    void Report(const std::string& line) const;
+
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    Log* log_ = nullptr;
+    std::map<std::string, int32_t> entries_;
+    bool dirty_ = false;
+};
+
+}  // namespace knack

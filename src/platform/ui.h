@@ -1,0 +1,91 @@
+// User-interface controls: labels, buttons, toggles, a text input field and
+// panels. Each has a rectangle of the game view (pixels, origin lower-left)
+// that pointer hits are tested against; controls later in the scene lie on top.
+#pragma once
+
+#include <string>
+
+#include "platform/scene.h"
+
+namespace knack {
+
+/// Common base of every control: its rectangle, and whether it catches the
+/// pointer (a label over a button usually does not).
+class UiElement : public Component {
+public:
+    Rect rect{};                ///< game-view pixels, origin lower-left
+    bool catchesPointer = true; ///< false lets presses through to what lies below
+};
+
+/// A text label. With `rich` on, <b>, <i>, <color=#rrggbb>, <size=N> tags style
+/// parts of the text.
+class Label : public UiElement {
+public:
+    Label() { catchesPointer = false; }
+    std::string text;
+    float fontSize = 32;        ///< pixels
+    Color color{1, 1, 1, 1};
+    bool rich = false;
+    std::string align = "center";  ///< "left", "center" or "right"
+    bool bold = false;
+};
+
+/// A push button: a press is a pointer down and up inside its rectangle while
+/// it is interactable.
+class Button : public UiElement {
+public:
+    bool interactable = true;
+    Color color{0.25f, 0.45f, 0.85f, 1};
+    Event onPress;              ///< bound in the scene; handlers may be added at run time
+    /// Presses the button as a player would (does nothing when not interactable).
+    void Press();
+};
+
+/// An on/off switch that flips when pressed.
+class Toggle : public UiElement {
+public:
+    bool isOn = true;
+    bool interactable = true;
+    Color color{0.25f, 0.45f, 0.85f, 1};
+    Event onChange;             ///< raised after every flip
+    void Set(bool on);
+    void Press();
+};
+
+/// A one-line text field: a press focuses it, typed text goes in, Backspace
+/// deletes, Return submits.
+class InputField : public UiElement {
+public:
+    std::string text;
+    std::string placeholder;
+    int characterLimit = 0;     ///< 0: no limit
+    bool interactable = true;
+    float fontSize = 32;
+    Color color{1, 1, 1, 1};
+    Event onSubmit;
+    bool Focused() const { return focused_; }
+    void SetFocused(bool f) { focused_ = f; }
+    /// Takes this frame's typed text and editing keys (the engine calls it).
+    void TakeInput(const InputState& in);
+
+private:
+    bool focused_ = false;
+};
+
+/// A filled rectangle behind other controls; its children show and hide with it.
+class Panel : public UiElement {
+public:
+    Color color{0, 0, 0, 0.6f};
+};
+
+/// Raises scene-bound events when the pointer goes down or up over this
+/// object's control rectangle or collider (held on-screen buttons use it).
+class PointerEvents : public Component {
+public:
+    Event down;
+    Event up;
+    void PointerPressed() override { down.Invoke(); }
+    void PointerReleased() override { up.Invoke(); }
+};
+
+}  // namespace knack

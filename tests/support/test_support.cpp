@@ -1,0 +1,109 @@
+#include "support/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("knack-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const {
+    auto p = path_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+    return p.string();
+}
+
+std::vector<std::string> RunResult::Lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(this->out);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+namespace {
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+RunResult RunGame(const std::vector<std::string>& args) {
+    TempDir io;
+    std::string outPath = (io.path() / "out").string(), errPath = (io.path() / "err").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::FILE* o = std::freopen(outPath.c_str(), "w", stdout);
+        std::FILE* e = std::freopen(errPath.c_str(), "w", stderr);
+        (void)o;
+        (void)e;
+        std::vector<char*> argv;
+        std::string bin = PUZZLE_BINARY;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(bin.c_str(), argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(outPath);
+    r.err = Slurp(errPath);
+    return r;
+}
+
+std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,
+                                          const std::string& replayFile) {
+    knack::Options o;
+    o.headless = true;
+    o.storeDir = storeDir;
+    o.scene = scene;
+    o.replay = replayFile;
+    auto e = std::make_unique<knack::Engine>(o);
+    e->log().SetEcho(false);
+    std::string error;
+    if (!e->Start(error)) {
+        ADD_FAILURE_AT(__FILE__, __LINE__);
+        std::fprintf(stderr, "engine did not start: %s\n", error.c_str());
+        return nullptr;
+    }
+    return e;
+}
+
+bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (e.world().ActiveSceneName() == scene) return true;
+        e.Frame();
+    }
+    return e.world().ActiveSceneName() == scene;
+}
+
+void RunFrames(knack::Engine& e, int n) {
+    for (int i = 0; i < n; ++i) e.Frame();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,49 @@
+// Helpers shared by the tests: temporary folders, running the game as a
+// process, and an in-process engine on the real scene files.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace testing_support {
+
+/// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    /// Writes `text` to `name` inside the folder and returns the full path.
+    std::string Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+/// The result of running the game binary.
+struct RunResult {
+    int exitCode = -1;
+    std::string out;   ///< standard output (the log)
+    std::string err;   ///< standard error
+    std::vector<std::string> Lines() const;
+};
+
+/// Runs the game with `args` (the binary path is added) and waits for it.
+RunResult RunGame(const std::vector<std::string>& args);
+
+/// An engine on the real scenes, headless, with a private store and the log
+/// kept in memory only.
+std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene = "Menu",
+                                          const std::string& replayFile = "");
+
+/// Runs frames until `scene` is active or `maxFrames` pass; true when reached.
+bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames = 600);
+/// Runs exactly `n` frames.
+void RunFrames(knack::Engine& e, int n);
+
+}  // namespace testing_support
