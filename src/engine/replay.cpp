@@ -153,6 +153,7 @@ bool Replay::Parse(const std::string& text, const std::string& file, std::string
             if (!k) return fail("unknown key '" + w[3] + "' (names as in docs/replay.md: Left, Space, R, Num5, ...)");
             e.type = w[2] == "down" ? ReplayEvent::Type::KeyDown : ReplayEvent::Type::KeyUp;
             e.key = *k;
+            i = 4;
         } else if (kind == "pointer") {
             if (w.size() < 3) return fail("expected 'pointer down|move|up POSITION'");
             if (w[2] == "down") e.type = ReplayEvent::Type::PointerDown;

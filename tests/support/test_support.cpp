@@ -87,8 +87,37 @@ std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std
     e->log().SetEcho(false);
     std::string error;
     if (!e->Start(error)) {
-        ADD_FAILURE_AT(__FILE__, __LINE__);
-        std::fprintf(stderr, "engine did not start: %s\n", error.c_str());
+        ADD_FAILURE() << "engine did not start: " << error;
+        return nullptr;
+    }
+    return e;
+}
+
+std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes) {
+    std::vector<std::string> names{"Menu"};
+    for (int i = 1; i <= 20; ++i) names.push_back(std::to_string(i));
+    names.push_back("LAST");
+    std::string list = "{\"scenes\": [";
+    for (size_t i = 0; i < names.size(); ++i) list += (i ? ", \"" : "\"") + names[i] + "\"";
+    list += "]}";
+    dir.Write("scenes/build.json", list);
+    for (const auto& n : names) dir.Write("scenes/" + n + ".json", "{\"objects\": []}");
+    for (const auto& [name, text] : scenes) dir.Write("scenes/" + name, text);
+    return (dir.path() / "scenes").string();
+}
+
+std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
+                                                 const std::string& scene) {
+    knack::Options o;
+    o.headless = true;
+    o.storeDir = storeDir;
+    o.scene = scene;
+    o.scenesDir = scenesDir;
+    auto e = std::make_unique<knack::Engine>(o);
+    e->log().SetEcho(false);
+    std::string error;
+    if (!e->Start(error)) {
+        ADD_FAILURE() << "engine did not start: " << error;
         return nullptr;
     }
     return e;

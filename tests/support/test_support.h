@@ -41,6 +41,14 @@ RunResult RunGame(const std::vector<std::string>& args);
 std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene = "Menu",
                                           const std::string& replayFile = "");
 
+/// A scenes folder for fixture scenes: every scene of the build list exists
+/// (empty unless given), so the engine accepts it.
+std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes);
+
+/// An engine on a fixture scenes folder, headless, log kept in memory.
+std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
+                                                 const std::string& scene);
+
 /// Runs frames until `scene` is active or `maxFrames` pass; true when reached.
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames = 600);
 /// Runs exactly `n` frames.

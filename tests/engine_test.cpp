@@ -1,0 +1,219 @@
+// The engine's contract: frame order, routine timing, scene loads after the
+// frame, survivors, removal, switching off, handles to removed objects.
+#include <gtest/gtest.h>
+
+#include "engine/scheduler.h"
+#include "platform/declare.h"
+#include "support/test_support.h"
+
+using namespace knack;
+using testing_support::MakeFixtureEngine;
+using testing_support::MakeScenesDir;
+using testing_support::RunFrames;
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<std::string> trace;
+
+/// Writes every callback it receives into `trace`, prefixed by its label.
+class Tracer : public Component {
+public:
+    std::string label = "t";
+    bool routine = false;       // start the timing routine before the first frame
+    bool loadTwice = false;     // ask for two loads in one frame
+    void Created() override { trace.push_back(label + ":created"); }
+    void BeforeFirstFrame() override {
+        trace.push_back(label + ":first");
+        if (routine) StartRoutine(Timed());
+        if (loadTwice) {
+            world().LoadScene("2");
+            world().LoadScene("3");
+            trace.push_back(label + ":asked");
+        }
+    }
+    void EveryFrame() override { trace.push_back(label + ":frame"); }
+    void EveryFixedStep() override { trace.push_back(label + ":fixed"); }
+    void Removed() override { trace.push_back(label + ":removed"); }
+    void Ping() { trace.push_back(label + ":ping"); }
+
+    Routine Timed() {
+        trace.push_back(label + ":r0");
+        co_await WaitSeconds{0.5};
+        trace.push_back(label + ":r1@" + std::to_string(time().frame));
+        co_await NextFrame{};
+        trace.push_back(label + ":r2@" + std::to_string(time().frame));
+        co_await WaitRealSeconds{1.0};
+        trace.push_back(label + ":r3@" + std::to_string(time().frame));
+    }
+};
+
+const auto kTracer = Declare<Tracer>("Tracer")
+    .Field("label", &Tracer::label)
+    .Field("routine", &Tracer::routine)
+    .Field("loadTwice", &Tracer::loadTwice)
+    .Op("Ping", &Tracer::Ping);
+
+/// Holds a reference to another object, to check handles.
+class Holder : public Component {
+public:
+    ObjRef target;
+    Ref<Tracer> tracer;
+};
+
+const auto kHolder = Declare<Holder>("Holder").Field("target", &Holder::target).Field("tracer", &Holder::tracer);
+
+size_t Count(const std::string& item) { return static_cast<size_t>(std::count(trace.begin(), trace.end(), item)); }
+
+ptrdiff_t IndexOf(const std::string& item) {
+    auto it = std::find(trace.begin(), trace.end(), item);
+    return it == trace.end() ? -1 : it - trace.begin();
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { trace.clear(); }
+
+    std::unique_ptr<Engine> Make(const std::vector<std::pair<std::string, std::string>>& scenes,
+                                 const std::string& first = "Menu") {
+        scenesDir_ = MakeScenesDir(dir_, scenes);
+        return MakeFixtureEngine(scenesDir_, (dir_.path() / "store").string(), first);
+    }
+
+    TempDir dir_;
+    std::string scenesDir_;
+};
+
+TEST_F(EngineTest, CallbacksRunInFrameOrder) {
+    auto e = Make({{"Menu.json", R"({"objects": [{"id": "a", "components": [{"type": "Tracer", "label": "a"}]}]})"}});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:created"}));
+    // 1/60 s frames: the first fixed step of 0.02 s is due in frame 2.
+    RunFrames(*e, 2);
+    std::vector<std::string> expected{"a:created", "a:first", "a:frame", "a:fixed", "a:frame"};
+    EXPECT_EQ(trace, expected);
+}
+
+TEST_F(EngineTest, RoutineRunsAtOnceAndResumesAfterItsWaits) {
+    auto e = Make({{"Menu.json",
+                    R"({"objects": [{"id": "a", "components": [{"type": "Tracer", "label": "a", "routine": true}]}]})"}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    // Started in frame 0's before-first-frame step: ran to its first wait at once.
+    EXPECT_EQ(IndexOf("a:r0"), IndexOf("a:first") + 1);
+    RunFrames(*e, 120);
+    // Started at 1/60 s of game time; 0.5 s later is frame 30 (time 31/60).
+    EXPECT_EQ(Count("a:r1@30"), 1u);
+    EXPECT_EQ(Count("a:r2@31"), 1u);
+    // Real time advances with the fixed frame time headless: 60 frames later.
+    EXPECT_EQ(Count("a:r3@91"), 1u);
+}
+
+TEST_F(EngineTest, SwitchingOffEndsRoutinesAndTheyDoNotResumeWhenSwitchedOn) {
+    auto e = Make({{"Menu.json",
+                    R"({"objects": [{"id": "a", "components": [{"type": "Tracer", "label": "a", "routine": true}]}]})"}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 5);
+    Object* a = e->world().FindById("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(e->world().scheduler().RoutineCount(), 1u);
+    a->SetActive(false);
+    EXPECT_EQ(e->world().scheduler().RoutineCount(), 0u);
+    a->SetActive(true);
+    RunFrames(*e, 60);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.rfind("a:r1", 0) == 0; }),
+              0);
+}
+
+TEST_F(EngineTest, SceneLoadTakesEffectAfterTheFrameAndTheFirstRequestWins) {
+    auto e = Make({{"Menu.json", R"({"objects": [
+                        {"id": "a", "components": [{"type": "Tracer", "label": "a", "loadTwice": true}]},
+                        {"id": "b", "components": [{"type": "Tracer", "label": "b"}]}]})"},
+                   {"2.json", R"({"objects": [{"id": "c", "components": [{"type": "Tracer", "label": "c"}]}]})"}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    // b still ran its frame after the request; then the old scene went.
+    EXPECT_LT(IndexOf("a:asked"), IndexOf("b:frame"));
+    EXPECT_LT(IndexOf("b:frame"), IndexOf("a:removed"));
+    EXPECT_LT(IndexOf("a:removed"), IndexOf("c:created"));
+    EXPECT_EQ(e->world().ActiveSceneName(), "2");
+    EXPECT_EQ(e->world().ActiveSceneIndex(), 2);
+}
+
+TEST_F(EngineTest, SurvivorsMoveOnAndEverythingElseEndsWithItsRoutines) {
+    auto e = Make({{"Menu.json", R"({"objects": [
+                        {"id": "keep", "components": [{"type": "Tracer", "label": "k", "routine": true}],
+                         "children": [{"id": "kid", "components": [{"type": "Tracer", "label": "kid"}]}]},
+                        {"id": "go", "components": [{"type": "Tracer", "label": "g", "routine": true}]}]})"},
+                   {"2.json", R"({"objects": []})"}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    World& w = e->world();
+    w.KeepAcrossLoads(w.FindById("kid"));  // a child keeps its whole tree
+    w.LoadScene("2");
+    RunFrames(*e, 1);
+    EXPECT_TRUE(w.FindById("keep"));
+    EXPECT_TRUE(w.FindById("kid"));
+    EXPECT_FALSE(w.FindById("go"));
+    EXPECT_EQ(w.scheduler().RoutineCount(), 1u);
+    RunFrames(*e, 40);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.rfind("k:r1", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.rfind("g:r1", 0) == 0; }), 0);
+}
+
+TEST_F(EngineTest, HandlesReadEmptyOnceTheTargetIsRemoved) {
+    auto e = Make({{"Menu.json", R"({"objects": [
+                        {"id": "t", "tag": "thing", "components": [{"type": "Tracer"}]},
+                        {"id": "h", "components": [{"type": "Holder", "target": "t", "tracer": "t"}]}]})"}});
+    ASSERT_TRUE(e);
+    World& w = e->world();
+    auto* holder = w.FindById("h")->Get<Holder>();
+    ASSERT_TRUE(holder->target);
+    ASSERT_TRUE(holder->tracer);
+    w.Remove(w.FindById("t"), 0.5f);
+    RunFrames(*e, 29);
+    EXPECT_TRUE(holder->target) << "removed before its delay";
+    EXPECT_EQ(w.FindWithTag("thing"), holder->target.get());
+    RunFrames(*e, 2);
+    EXPECT_FALSE(holder->target);
+    EXPECT_FALSE(holder->tracer);
+    EXPECT_EQ(holder->target.get(), nullptr);
+    EXPECT_EQ(w.FindWithTag("thing"), nullptr);
+}
+
+TEST_F(EngineTest, TimedCallsRepeatUntilCancelledByName) {
+    auto e = Make({{"Menu.json", R"({"objects": [{"id": "a", "components": [{"type": "Tracer", "label": "a"}]}]})"}});
+    ASSERT_TRUE(e);
+    auto* t = e->world().FindById("a")->Get<Tracer>();
+    t->CallLater("Ping", 0.1f, 0.25f);
+    RunFrames(*e, 6);  // 0.1 s
+    EXPECT_EQ(Count("a:ping"), 1u);
+    RunFrames(*e, 30);  // 0.6 s: 0.1, 0.35, 0.6
+    EXPECT_EQ(Count("a:ping"), 3u);
+    EXPECT_TRUE(t->IsCallPending("Ping"));
+    t->CancelCalls("Ping");
+    RunFrames(*e, 60);
+    EXPECT_EQ(Count("a:ping"), 3u);
+    EXPECT_FALSE(t->CallOperation("NoSuchOp"));
+}
+
+TEST_F(EngineTest, CopiesCarryComponentsAndChildrenAtTheGivenPlace) {
+    auto e = Make({{"Menu.json", R"({"objects": [
+                        {"id": "tpl", "tag": "box", "active": false, "position": [1, 1],
+                         "components": [{"type": "Tracer", "label": "tpl"}],
+                         "children": [{"id": "part", "position": [0, 2], "components": [{"type": "Tracer", "label": "part"}]}]}]})"}});
+    ASSERT_TRUE(e);
+    World& w = e->world();
+    Object* tpl = w.FindById("tpl");
+    tpl->SetActive(true);
+    Object* copy = w.Copy(*tpl, {5, -1, 0}, Quat::FromZ(90));
+    ASSERT_NE(copy, tpl);
+    EXPECT_EQ(copy->Tag(), "box");
+    ASSERT_EQ(copy->Children().size(), 1u);
+    Vec3 child = copy->Children()[0]->transform().Position();
+    EXPECT_NEAR(child.x, 3, 1e-4);  // (0, 2) turned a quarter counter-clockwise
+    EXPECT_NEAR(child.y, -1, 1e-4);
+    EXPECT_EQ(w.FindAll<Tracer>().size(), 4u);
+}
+
+}  // namespace
