@@ -1,0 +1,95 @@
+// Headless speed of the game flow: frames per second of the menu and of a
+// level, the time to load a scene, and the time from start to the first
+// frame. Printed, never asserted; machines here are shared and noisy, so each
+// figure is the median of several runs, beside a reference measured in the
+// same run (parsing the same scene file's JSON alone).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::unique_ptr<knack::Engine> Start(const std::string& scene, const std::filesystem::path& store) {
+    knack::Options o;
+    o.headless = true;
+    o.scene = scene;
+    o.storeDir = store.string();
+    auto e = std::make_unique<knack::Engine>(o);
+    e->log().SetEcho(false);
+    std::string error;
+    if (!e->Start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    return e;
+}
+
+}  // namespace
+
+int main() {
+    auto store = std::filesystem::temp_directory_path() / "knack-bench-flow";
+    std::filesystem::create_directories(store);
+
+    std::vector<double> firstFrame;
+    for (int i = 0; i < 15; ++i) {
+        auto t0 = Clock::now();
+        auto e = Start("Menu", store);
+        e->Frame();
+        firstFrame.push_back(Seconds(t0, Clock::now()));
+    }
+    std::printf("start to first frame (Menu, headless): %.3f ms\n", Median(firstFrame) * 1e3);
+
+    for (const char* scene : {"Menu", "2", "5"}) {
+        auto e = Start(scene, store);
+        const int frames = 20000;
+        std::vector<double> runs;
+        for (int r = 0; r < 5; ++r) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < frames; ++i) e->Frame();
+            runs.push_back(Seconds(t0, Clock::now()) / frames);
+        }
+        double perFrame = Median(runs);
+        std::printf("scene \"%s\": %.2f us a frame, %.0f frames per second headless\n", scene, perFrame * 1e6,
+                    1.0 / perFrame);
+    }
+
+    auto e = Start("Menu", store);
+    std::vector<double> loads, parses;
+    std::string text;
+    {
+        std::ifstream in(knack::DefaultScenesDir() + "/3.json");
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    for (int i = 0; i < 200; ++i) {
+        e->world().LoadScene("3");
+        auto t0 = Clock::now();
+        e->Frame();  // the load happens at the end of this frame
+        loads.push_back(Seconds(t0, Clock::now()));
+        auto p0 = Clock::now();
+        auto doc = nlohmann::json::parse(text);
+        parses.push_back(Seconds(p0, Clock::now()));
+        (void)doc;
+    }
+    std::printf("frame with a load of scene \"3\": %.3f ms (reference: parsing its JSON alone %.3f ms)\n",
+                Median(loads) * 1e3, Median(parses) * 1e3);
+    std::filesystem::remove_all(store);
+    return 0;
+}
