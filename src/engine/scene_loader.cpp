@@ -233,15 +233,15 @@ private:
                 if (!s["active"].is_boolean()) Fail(Where{n.file, n.id, "active"}, "expected true or false");
                 obj->SetActive(s["active"].get<bool>());
             }
+            // Parent first: authored transforms are local to the parent.
+            if (n.parent >= 0) obj->SetParent(objects_[static_cast<size_t>(n.parent)].get());
             Transform& t = obj->transform();
-            if (s.contains("position")) t.localPosition = ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3);
+            t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
+            t.localRotation = Quat{};
             if (s.contains("rotation")) {
                 const json& r = s["rotation"];
-                if (r.is_number()) {
-                    t.localRotation = Quat::FromZ(r.get<float>());
-                } else {
-                    t.localRotation = Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
-                }
+                t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
+                                                : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
             }
             if (s.contains("scale")) {
                 const json& sc = s["scale"];
@@ -252,17 +252,6 @@ private:
                     Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
                     if (sc.size() == 2) v.z = 1;
                     t.localScale = v;
-                }
-            }
-            if (n.parent >= 0) {
-                obj->SetParent(objects_[static_cast<size_t>(n.parent)].get());
-                // SetParent keeps the world position; authored positions are local.
-                t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
-                t.localRotation = Quat{};
-                if (s.contains("rotation")) {
-                    const json& r = s["rotation"];
-                    t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
-                                                    : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
                 }
             }
             if (s.contains("components")) {
