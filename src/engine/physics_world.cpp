@@ -1,7 +1,680 @@
+// The physics world on Box2D 2.4: one b2Body per object with colliders, the
+// components of platform/physics.h, contacts queued in the listener and
+// delivered after the step, and the pointer-over-collider reports.
 #include "engine/physics_world.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/declare.h"
+#include "platform/physics.h"
 
 namespace knack {
 
-std::unique_ptr<PhysicsService> MakePhysics(World&) { return nullptr; }
+/// One object's body. Fixtures point here (not at components), so a contact
+/// that ends while a body is destroyed never reads a removed component.
+struct BodyEntry {
+    ObjRef object;
+    b2Body* body = nullptr;
+    Handle<RigidBody> rb;
+    std::vector<Handle<Collider>> colliders;
+    std::string tag;          // the object's tag when last seen
+    b2Vec2 syncedPos{0, 0};   // where the object was when body and object last agreed
+    float syncedAngle = 0;    // radians
+    b2Vec2 frozenPos{0, 0};   // the kept coordinates of frozen axes
+};
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDegPerRad = 180.0f / kPi;
+
+float ZAngle(const Transform& t) {
+    Vec3 r = t.Right();
+    return std::atan2(r.y, r.x);
+}
+
+b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
+Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
+
+b2BodyType TypeOf(const RigidBody* rb) {
+    if (!rb || !rb->Enabled()) return b2_staticBody;
+    if (rb->bodyType == "kinematic") return b2_kinematicBody;
+    if (rb->bodyType == "static") return b2_staticBody;
+    return b2_dynamicBody;
+}
+
+/// Points closer than this count as one (Box2D's own welding distance).
+constexpr float kWeld = 0.5f * b2_linearSlop;
+
+/// "" when the corners make a usable convex polygon, else why not.
+std::string PolygonProblem(const std::vector<Vec2>& pts) {
+    std::vector<Vec2> distinct;
+    for (Vec2 p : pts) {
+        bool dup = std::any_of(distinct.begin(), distinct.end(),
+                               [&](Vec2 q) { return Vec2::Distance(p, q) < kWeld; });
+        if (!dup) distinct.push_back(p);
+    }
+    if (distinct.size() < 3) return "a polygon collider needs at least 3 distinct points";
+    if (pts.size() > static_cast<size_t>(b2_maxPolygonVertices)) {
+        return "a polygon collider has at most " + std::to_string(b2_maxPolygonVertices) +
+               " points; split the shape into several colliders";
+    }
+    // Twice the largest triangle area: zero when every point lies on one line.
+    float best = 0;
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        for (size_t j = i + 1; j < distinct.size(); ++j) {
+            for (size_t k = j + 1; k < distinct.size(); ++k) {
+                Vec2 a = distinct[j] - distinct[i], b = distinct[k] - distinct[i];
+                best = std::max(best, std::fabs(a.x * b.y - a.y * b.x));
+            }
+        }
+    }
+    if (best < b2_linearSlop * b2_linearSlop) return "the points of a polygon collider lie on one line";
+    return "";
+}
+
+Vec2 Scale2(const Object& o) {
+    Vec3 s = o.transform().LossyScale();
+    return {std::fabs(s.x), std::fabs(s.y)};
+}
+
+}  // namespace
+
+class PhysicsWorld final : public PhysicsService, public b2ContactListener {
+public:
+    explicit PhysicsWorld(World& world) : world_(world), b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
+
+    ~PhysicsWorld() override {
+        for (auto& [obj, e] : entries_) Unlink(*e);
+    }
+
+    // --- bodies -------------------------------------------------------------
+
+    /// The entry of `o`, made (with a body of the right kind) when missing.
+    BodyEntry* EntryFor(Object& o) {
+        auto it = entries_.find(&o);
+        if (it != entries_.end()) {
+            if (it->second->object.get() == &o) return it->second.get();
+            DestroyEntry(it->second.get());  // a removed object's entry at a reused address
+        }
+        auto e = std::make_unique<BodyEntry>();
+        e->object = &o;
+        e->tag = o.Tag();
+        const Transform& t = o.transform();
+        b2BodyDef def;
+        def.position = B2(t.Position().xy());
+        def.angle = ZAngle(t);
+        def.type = TypeOf(o.Get<RigidBody>());
+        def.userData.pointer = reinterpret_cast<uintptr_t>(e.get());
+        e->body = b2_.CreateBody(&def);
+        e->syncedPos = def.position;
+        e->syncedAngle = def.angle;
+        e->frozenPos = def.position;
+        BodyEntry* raw = e.get();
+        entries_[&o] = std::move(e);
+        return raw;
+    }
+
+    void DestroyEntry(BodyEntry* e) {
+        if (!e) return;
+        // Box2D reports the end of the body's contacts from inside DestroyBody;
+        // the listener queues them with handles, delivered at the next step.
+        b2_.DestroyBody(e->body);
+        e->body = nullptr;
+        Unlink(*e);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->second.get() == e) {
+                entries_.erase(it);
+                break;
+            }
+        }
+    }
+
+    void ForgetObject(Object& o) {
+        auto it = entries_.find(&o);
+        if (it != entries_.end()) DestroyEntry(it->second.get());
+    }
+
+    /// Applies a RigidBody's settings (or the static default) to the body.
+    void ApplySettings(BodyEntry& e) {
+        RigidBody* rb = e.rb.get();
+        b2Body* b = e.body;
+        b2BodyType type = TypeOf(rb);
+        if (b->GetType() != type) b->SetType(type);
+        if (rb) {
+            b->SetGravityScale(rb->gravityScale);
+            b->SetLinearDamping(rb->linearDrag);
+            b->SetAngularDamping(rb->angularDrag);
+            b->SetFixedRotation(rb->freezeRotation);
+        }
+        UpdateMass(e);
+    }
+
+    /// Box2D derives mass from density; a RigidBody's own mass overrides it,
+    /// keeping the shapes' centre and scaling the turning inertia with it.
+    static void UpdateMass(BodyEntry& e) {
+        RigidBody* rb = e.rb.get();
+        b2Body* b = e.body;
+        if (b->GetType() != b2_dynamicBody) return;
+        b->ResetMassData();
+        if (!rb || rb->mass <= 0) return;
+        b2MassData md;
+        b->GetMassData(&md);
+        if (md.mass > 0) {
+            md.I *= rb->mass / md.mass;
+        } else {
+            md.I = 0;
+        }
+        md.mass = rb->mass;
+        b->SetMassData(&md);
+    }
+
+    // --- frame ---------------------------------------------------------------
+
+    void Step(float seconds) override {
+        Deliver();
+        SyncFromObjects();
+        for (auto& [obj, e] : entries_) {
+            RigidBody* rb = e->rb.get();
+            if (!rb || !e->body->IsEnabled() || !(rb->freezeX || rb->freezeY)) continue;
+            b2Vec2 v = e->body->GetLinearVelocity();
+            if (rb->freezeX) v.x = 0;
+            if (rb->freezeY) v.y = 0;
+            e->body->SetLinearVelocity(v);
+        }
+        b2_.Step(seconds, 8, 3);
+        for (auto& [obj, e] : entries_) {
+            Object* o = e->object.get();
+            b2Body* b = e->body;
+            if (!o || b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+            RigidBody* rb = e->rb.get();
+            if (rb && (rb->freezeX || rb->freezeY)) {
+                b2Vec2 p = b->GetPosition();
+                b2Vec2 v = b->GetLinearVelocity();
+                if (rb->freezeX) p.x = e->frozenPos.x, v.x = 0;
+                if (rb->freezeY) p.y = e->frozenPos.y, v.y = 0;
+                b->SetTransform(p, b->GetAngle());
+                b->SetLinearVelocity(v);
+            }
+            if (!b->IsAwake() && b->GetPosition() == e->syncedPos) continue;
+            b2Vec2 p = b->GetPosition();
+            Transform& t = o->transform();
+            t.SetPosition({p.x, p.y, t.Position().z});
+            float angle = b->GetAngle();
+            if (angle != e->syncedAngle) t.SetRotation(Quat::FromZ(angle * kDegPerRad));
+            // What the object reads back, so a later comparison sees no move by code.
+            e->syncedPos = B2(t.Position().xy());
+            e->syncedAngle = angle != e->syncedAngle ? ZAngle(t) : e->syncedAngle;
+        }
+        Deliver();
+    }
+
+    void ReportPointer(const InputState& in, const CameraView& camera) override {
+        if (!in.PointerWentDown() && !in.PointerHeld() && !in.PointerWentUp()) return;
+        SyncFromObjects();
+        Vec2 p = camera.ScreenToWorld(in.PointerPosition()).xy();
+        std::vector<ObjRef> hits;
+        for (Object* o : ObjectsAt(p)) hits.emplace_back(o);
+        auto send = [](const ObjRef& target, void (Component::*fn)()) {
+            Object* o = target.get();
+            if (!o || o->PendingRemoval()) return;
+            std::vector<Component*> comps;
+            for (const auto& c : o->Components()) comps.push_back(c.get());
+            for (Component* c : comps) {
+                if (c->ActiveAndEnabled()) (c->*fn)();
+            }
+        };
+        if (in.PointerWentDown()) {
+            pressed_ = hits;
+            for (const ObjRef& h : hits) send(h, &Component::PointerPressed);
+        }
+        if (in.PointerHeld()) {
+            for (const ObjRef& h : hits) send(h, &Component::PointerDragged);
+        }
+        if (in.PointerWentUp()) {
+            auto pressed = std::move(pressed_);
+            pressed_.clear();
+            for (const ObjRef& h : pressed) send(h, &Component::PointerReleased);
+        }
+    }
+
+    void Sweep() override {
+        std::vector<BodyEntry*> dead;
+        for (auto& [obj, e] : entries_) {
+            if (!e->object) dead.push_back(e.get());
+        }
+        for (BodyEntry* e : dead) DestroyEntry(e);
+    }
+
+    Vec2 Gravity() const override { return V2(b2_.GetGravity()); }
+    void SetGravity(Vec2 g) override { b2_.SetGravity(B2(g)); }
+
+    std::vector<Object*> ObjectsAt(Vec2 p) override {
+        struct Query : b2QueryCallback {
+            b2Vec2 point;
+            std::vector<Object*> out;
+            bool ReportFixture(b2Fixture* f) override {
+                if (!f->TestPoint(point)) return true;
+                auto* e = reinterpret_cast<BodyEntry*>(f->GetUserData().pointer);
+                Object* o = e ? e->object.get() : nullptr;
+                if (o && o->ActiveInHierarchy() && !o->PendingRemoval() &&
+                    std::find(out.begin(), out.end(), o) == out.end()) {
+                    out.push_back(o);
+                }
+                return true;
+            }
+        } q;
+        q.point = B2(p);
+        b2AABB box;
+        box.lowerBound = q.point - b2Vec2(0.001f, 0.001f);
+        box.upperBound = q.point + b2Vec2(0.001f, 0.001f);
+        b2_.QueryAABB(&q, box);
+        return q.out;
+    }
+
+    // --- contacts ------------------------------------------------------------
+
+    void BeginContact(b2Contact* c) override { Queue(c, true); }
+    void EndContact(b2Contact* c) override { Queue(c, false); }
+
+    b2World& box2d() { return b2_; }
+
+private:
+    struct Pending {
+        ObjRef a, b;
+        std::string tagA, tagB;
+        bool trigger = false;
+        bool began = false;
+        Vec2 point{};
+    };
+
+    static void Unlink(BodyEntry& e) {
+        for (auto& h : e.colliders) {
+            if (Collider* c = h.get()) c->ForgetShapes();
+        }
+        if (RigidBody* rb = e.rb.get()) rb->link_.entry = nullptr;
+        e.colliders.clear();
+    }
+
+    void Queue(b2Contact* c, bool began) {
+        auto* ea = reinterpret_cast<BodyEntry*>(c->GetFixtureA()->GetUserData().pointer);
+        auto* eb = reinterpret_cast<BodyEntry*>(c->GetFixtureB()->GetUserData().pointer);
+        if (!ea || !eb) return;
+        Pending p;
+        p.a = ea->object;
+        p.b = eb->object;
+        p.tagA = p.a ? p.a->Tag() : ea->tag;
+        p.tagB = p.b ? p.b->Tag() : eb->tag;
+        p.trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+        p.began = began;
+        if (began && !p.trigger && c->GetManifold()->pointCount > 0) {
+            b2WorldManifold wm;
+            c->GetWorldManifold(&wm);
+            p.point = V2(wm.points[0]);
+        }
+        pending_.push_back(std::move(p));
+    }
+
+    /// Delivers the queued contacts to the components of both objects. A
+    /// handler may remove objects (that waits for the end of the frame) but
+    /// never reaches Box2D from inside its callbacks.
+    void Deliver() {
+        if (pending_.empty()) return;
+        auto batch = std::move(pending_);
+        pending_.clear();
+        for (const Pending& p : batch) {
+            Send(p.a, p.b, p.tagB, p);
+            Send(p.b, p.a, p.tagA, p);
+        }
+    }
+
+    static void Send(const ObjRef& to, const ObjRef& other, const std::string& otherTag, const Pending& p) {
+        Object* o = to.get();
+        if (!o || o->PendingRemoval() || !o->ActiveInHierarchy()) return;
+        Contact contact{other.get(), otherTag, p.point};
+        std::vector<Handle<Component>> comps;
+        for (const auto& c : o->Components()) comps.emplace_back(c.get());
+        for (const auto& h : comps) {
+            Component* c = h.get();
+            if (!c || !c->ActiveAndEnabled()) continue;
+            if (p.trigger) {
+                p.began ? c->TriggerBegan(contact) : c->TriggerEnded(contact);
+            } else {
+                p.began ? c->CollisionBegan(contact) : c->CollisionEnded(contact);
+            }
+        }
+    }
+
+    /// Places the bodies of objects that code has moved since the last step.
+    void SyncFromObjects() {
+        for (auto& [obj, e] : entries_) {
+            Object* o = e->object.get();
+            if (!o) continue;
+            e->tag = o->Tag();
+            const Transform& t = o->transform();
+            b2Vec2 pos = B2(t.Position().xy());
+            float angle = ZAngle(t);
+            if (pos == e->syncedPos && angle == e->syncedAngle) continue;
+            e->body->SetTransform(pos, angle);
+            e->body->SetAwake(true);
+            e->syncedPos = pos;
+            e->syncedAngle = angle;
+            e->frozenPos = pos;
+        }
+    }
+
+    World& world_;
+    b2World b2_;
+    std::unordered_map<Object*, std::unique_ptr<BodyEntry>> entries_;
+    std::vector<Pending> pending_;
+    std::vector<ObjRef> pressed_;
+};
+
+namespace {
+
+PhysicsWorld* PhysicsOf(const Component& c) { return dynamic_cast<PhysicsWorld*>(c.world().physics()); }
+
+b2Body* BodyOf(const PhysicsLink& l) { return l.entry ? l.entry->body : nullptr; }
+
+b2Fixture* AddFixture(Collider& c, const b2Shape& shape, float density) {
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.density = density;
+    def.friction = c.friction;
+    def.restitution = c.bounciness;
+    def.isSensor = c.isTrigger;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(c.link_.entry);
+    b2Fixture* f = c.link_.entry->body->CreateFixture(&def);
+    c.link_.fixtures.push_back(f);
+    return f;
+}
+
+}  // namespace
+
+std::unique_ptr<PhysicsService> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
+
+// ---------------------------------------------------------------------------
+// RigidBody
+
+Vec2 RigidBody::Velocity() const {
+    b2Body* b = BodyOf(link_);
+    return b ? V2(b->GetLinearVelocity()) : velocity_;
+}
+
+void RigidBody::SetVelocity(Vec2 v) {
+    velocity_ = v;
+    if (b2Body* b = BodyOf(link_)) {
+        b->SetLinearVelocity(B2(v));
+        b->SetAwake(true);
+    }
+}
+
+float RigidBody::AngularVelocity() const {
+    b2Body* b = BodyOf(link_);
+    return b ? b->GetAngularVelocity() * kDegPerRad : angular_;
+}
+
+void RigidBody::SetAngularVelocity(float degreesPerSecond) {
+    angular_ = degreesPerSecond;
+    if (b2Body* b = BodyOf(link_)) b->SetAngularVelocity(degreesPerSecond / kDegPerRad);
+}
+
+void RigidBody::AddForce(Vec2 force) {
+    if (b2Body* b = BodyOf(link_)) b->ApplyForceToCenter(B2(force), true);
+}
+
+void RigidBody::AddImpulse(Vec2 impulse) {
+    if (b2Body* b = BodyOf(link_)) {
+        b->ApplyLinearImpulseToCenter(B2(impulse), true);
+    } else if (mass > 0) {
+        velocity_ += impulse / mass;
+    }
+}
+
+void RigidBody::SetGravityScale(float scale) {
+    gravityScale = scale;
+    if (b2Body* b = BodyOf(link_)) b->SetGravityScale(scale);
+}
+
+void RigidBody::SetKinematic(bool on) {
+    bodyType = on ? "kinematic" : "dynamic";
+    if (auto* p = PhysicsOf(*this); p && link_.entry) p->ApplySettings(*link_.entry);
+}
+
+void RigidBody::SetConstraints(bool x, bool y, bool rotation) {
+    freezeX = x;
+    freezeY = y;
+    freezeRotation = rotation;
+    if (auto* p = PhysicsOf(*this); p && link_.entry) {
+        link_.entry->frozenPos = link_.entry->body->GetPosition();
+        p->ApplySettings(*link_.entry);
+    }
+}
+
+float RigidBody::Mass() const {
+    b2Body* b = BodyOf(link_);
+    return b ? b->GetMass() : mass;
+}
+
+void RigidBody::SwitchedOn() {
+    PhysicsWorld* p = PhysicsOf(*this);
+    if (!p) return;
+    BodyEntry* e = p->EntryFor(object());
+    link_.entry = e;
+    e->rb = this;
+    p->ApplySettings(*e);
+    e->body->SetEnabled(true);
+    e->body->SetLinearVelocity(B2(velocity_));
+    e->body->SetAngularVelocity(angular_ / kDegPerRad);
+}
+
+void RigidBody::SwitchedOff() {
+    b2Body* b = BodyOf(link_);
+    if (!b) return;
+    velocity_ = V2(b->GetLinearVelocity());
+    angular_ = b->GetAngularVelocity() * kDegPerRad;
+    if (!object().ActiveInHierarchy()) {
+        b->SetEnabled(false);
+    } else if (auto* p = PhysicsOf(*this)) {
+        // Switched off on its own: the colliders stay, as a static body.
+        p->ApplySettings(*link_.entry);
+    }
+}
+
+void RigidBody::Removed() {
+    if (auto* p = PhysicsOf(*this)) p->ForgetObject(object());
+    link_.entry = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Colliders
+
+void Collider::SwitchedOn() {
+    PhysicsWorld* p = PhysicsOf(*this);
+    if (!p) return;
+    BodyEntry* e = p->EntryFor(object());
+    link_.entry = e;
+    if (std::none_of(e->colliders.begin(), e->colliders.end(), [&](const auto& h) { return h.get() == this; })) {
+        e->colliders.emplace_back(this);
+    }
+    if (!e->rb) {
+        if (auto* rb = object().Get<RigidBody>(); rb && rb->Enabled()) e->rb = rb;
+    }
+    if (object().ActiveInHierarchy()) e->body->SetEnabled(true);
+    BuildShapes();
+    PhysicsWorld::UpdateMass(*e);
+}
+
+void Collider::SwitchedOff() {
+    DropShapes();
+    if (link_.entry && !object().ActiveInHierarchy()) link_.entry->body->SetEnabled(false);
+}
+
+void Collider::Removed() {
+    if (auto* p = PhysicsOf(*this)) p->ForgetObject(object());
+    ForgetShapes();
+}
+
+void Collider::DropShapes() {
+    b2Body* b = BodyOf(link_);
+    if (b) {
+        for (void* f : link_.fixtures) b->DestroyFixture(static_cast<b2Fixture*>(f));
+        PhysicsWorld::UpdateMass(*link_.entry);
+    }
+    link_.fixtures.clear();
+}
+
+void BoxCollider::BuildShapes() {
+    if (!link_.entry) return;
+    Vec2 s = Scale2(object());
+    float hx = size.x * s.x / 2, hy = size.y * s.y / 2;
+    if (hx < b2_linearSlop || hy < b2_linearSlop) return;  // squashed to nothing by its scale
+    b2PolygonShape shape;
+    shape.SetAsBox(hx, hy, b2Vec2(offset.x * s.x, offset.y * s.y), angle / kDegPerRad);
+    AddFixture(*this, shape, density);
+}
+
+void CircleCollider::BuildShapes() {
+    if (!link_.entry) return;
+    Vec2 s = Scale2(object());
+    float r = radius * std::max(s.x, s.y);
+    if (r < b2_linearSlop) return;
+    b2CircleShape shape;
+    shape.m_radius = r;
+    shape.m_p = b2Vec2(offset.x * s.x, offset.y * s.y);
+    AddFixture(*this, shape, density);
+}
+
+void PolygonCollider::BuildShapes() {
+    if (!link_.entry) return;
+    Vec2 s = Scale2(object());
+    std::vector<Vec2> scaled;
+    for (Vec2 p : points) scaled.push_back({(p.x + offset.x) * s.x, (p.y + offset.y) * s.y});
+    if (!PolygonProblem(scaled).empty()) return;
+    std::vector<b2Vec2> v;
+    for (Vec2 p : scaled) v.push_back(B2(p));
+    b2PolygonShape shape;
+    shape.Set(v.data(), static_cast<int32>(v.size()));
+    AddFixture(*this, shape, density);
+}
+
+void EdgeCollider::SetPoints(std::vector<Vec2> p) {
+    points = std::move(p);
+    if (!link_.entry) return;
+    DropShapes();
+    BuildShapes();
+}
+
+void EdgeCollider::AddPoint(Vec2 p) {
+    points.push_back(p);
+    if (link_.entry) BuildSegment(points.size() - 1);
+}
+
+void EdgeCollider::BuildShapes() {
+    if (!link_.entry) return;
+    for (size_t i = 1; i < points.size(); ++i) BuildSegment(i);
+}
+
+void EdgeCollider::BuildSegment(size_t i) {
+    if (!link_.entry || i == 0 || i >= points.size()) return;
+    Vec2 s = Scale2(object());
+    Vec2 a{(points[i - 1].x + offset.x) * s.x, (points[i - 1].y + offset.y) * s.y};
+    Vec2 b{(points[i].x + offset.x) * s.x, (points[i].y + offset.y) * s.y};
+    // A segment without length has no surface to collide with.
+    if (Vec2::Distance(a, b) < b2_linearSlop) return;
+    b2EdgeShape shape;
+    shape.SetTwoSided(B2(a), B2(b));
+    if (edgeRadius > 0) shape.m_radius = edgeRadius;
+    // Edges have no area, hence no mass: density 0 keeps the body's mass as set.
+    AddFixture(*this, shape, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+
+namespace {
+
+std::string CommonProblem(const Collider& c) {
+    if (c.friction < 0) return "friction must be 0 or more";
+    if (c.density < 0) return "density must be 0 or more";
+    if (c.bounciness < 0) return "bounciness must be 0 or more";
+    return "";
+}
+
+const auto kRigidBody = Declare<RigidBody>("RigidBody")
+    .Field("bodyType", &RigidBody::bodyType)
+    .Field("mass", &RigidBody::mass)
+    .Field("gravityScale", &RigidBody::gravityScale)
+    .Field("linearDrag", &RigidBody::linearDrag)
+    .Field("angularDrag", &RigidBody::angularDrag)
+    .Field("freezeX", &RigidBody::freezeX)
+    .Field("freezeY", &RigidBody::freezeY)
+    .Field("freezeRotation", &RigidBody::freezeRotation)
+    .Check([](const RigidBody& rb) -> std::string {
+        if (rb.bodyType != "dynamic" && rb.bodyType != "kinematic" && rb.bodyType != "static") {
+            return "bodyType '" + rb.bodyType + "' is unknown; use dynamic, kinematic or static";
+        }
+        if (!(rb.mass >= 0)) return "mass must be 0 or more (0: from the colliders' density)";
+        if (rb.linearDrag < 0 || rb.angularDrag < 0) return "drag must be 0 or more";
+        return "";
+    });
+
+const auto kBox = Declare<BoxCollider>("BoxCollider")
+    .Field("isTrigger", &BoxCollider::isTrigger)
+    .Field("offset", &BoxCollider::offset)
+    .Field("friction", &BoxCollider::friction)
+    .Field("bounciness", &BoxCollider::bounciness)
+    .Field("density", &BoxCollider::density)
+    .Field("size", &BoxCollider::size)
+    .Field("angle", &BoxCollider::angle)
+    .Check([](const BoxCollider& c) -> std::string {
+        if (!(c.size.x > 0) || !(c.size.y > 0)) {
+            return "a box collider needs a size above 0 on both axes, as in \"size\": [1, 1]";
+        }
+        return CommonProblem(c);
+    });
+
+const auto kCircle = Declare<CircleCollider>("CircleCollider")
+    .Field("isTrigger", &CircleCollider::isTrigger)
+    .Field("offset", &CircleCollider::offset)
+    .Field("friction", &CircleCollider::friction)
+    .Field("bounciness", &CircleCollider::bounciness)
+    .Field("density", &CircleCollider::density)
+    .Field("radius", &CircleCollider::radius)
+    .Check([](const CircleCollider& c) -> std::string {
+        if (!(c.radius > 0)) return "a circle collider needs a radius above 0";
+        return CommonProblem(c);
+    });
+
+const auto kPolygon = Declare<PolygonCollider>("PolygonCollider")
+    .Field("isTrigger", &PolygonCollider::isTrigger)
+    .Field("offset", &PolygonCollider::offset)
+    .Field("friction", &PolygonCollider::friction)
+    .Field("bounciness", &PolygonCollider::bounciness)
+    .Field("density", &PolygonCollider::density)
+    .Field("points", &PolygonCollider::points)
+    .Check([](const PolygonCollider& c) -> std::string {
+        std::string why = PolygonProblem(c.points);
+        return why.empty() ? CommonProblem(c) : why;
+    });
+
+const auto kEdge = Declare<EdgeCollider>("EdgeCollider")
+    .Field("isTrigger", &EdgeCollider::isTrigger)
+    .Field("offset", &EdgeCollider::offset)
+    .Field("friction", &EdgeCollider::friction)
+    .Field("bounciness", &EdgeCollider::bounciness)
+    .Field("points", &EdgeCollider::points)
+    .Field("edgeRadius", &EdgeCollider::edgeRadius)
+    .Check([](const EdgeCollider& c) -> std::string {
+        if (c.points.size() == 1) return "an edge collider needs no points or at least 2";
+        if (c.edgeRadius < 0) return "edgeRadius must be 0 or more";
+        return CommonProblem(c);
+    });
+
+}  // namespace
 
 }  // namespace knack
