@@ -1,0 +1,128 @@
+// The rate prompt's panel is built by the component itself, as controls on
+// child objects, so a scene only places one RatePrompt.
+#include "platform/rate_prompt.h"
+
+#include <algorithm>
+
+#include "platform/declare.h"
+#include "platform/store.h"
+
+namespace knack {
+
+namespace {
+const char* const kRemindKey = "remindRating";
+const char* const kRatedKey = "isAppRated";
+
+Object* MakeLabel(World& w, const std::string& id, Object* parent, Rect rect, const std::string& text, float size,
+                  bool bold = false) {
+    Object* o = w.CreateObject(id, parent);
+    auto* l = o->Add<Label>();
+    l->rect = rect;
+    l->text = text;
+    l->fontSize = size;
+    l->bold = bold;
+    return o;
+}
+
+Object* MakeButton(World& w, const std::string& id, Object* parent, Rect rect, Color color, const std::string& caption,
+                   float size) {
+    Object* o = w.CreateObject(id, parent);
+    auto* b = o->Add<Button>();
+    b->rect = rect;
+    b->color = color;
+    auto* l = o->Add<Label>();
+    l->rect = rect;
+    l->text = caption;
+    l->fontSize = size;
+    l->bold = true;
+    return o;
+}
+}  // namespace
+
+void RatePrompt::Created() { Build(); }
+
+void RatePrompt::Build() {
+    World& w = world();
+    Object* panel = w.CreateObject("ratePrompt.panel", &object());
+    auto* back = panel->Add<Panel>();
+    back->rect = {340, 150, 600, 420};
+    back->color = {0.07f, 0.09f, 0.16f, 0.94f};
+    MakeLabel(w, "ratePrompt.title", panel, {360, 480, 560, 64}, "Enjoying the game?", 44, true);
+    MakeLabel(w, "ratePrompt.text", panel, {360, 430, 560, 44}, "Tap the stars to rate it.", 28);
+    Handle<RatePrompt> self(this);
+    for (int i = 0; i < 5; ++i) {
+        Object* star = MakeButton(w, "ratePrompt.star" + std::to_string(i + 1), panel,
+                                  {415.0f + 92.0f * static_cast<float>(i), 310, 80, 80}, {0.2f, 0.24f, 0.36f, 1},
+                                  "\u2606", 56);
+        star->Get<Button>()->onPress.Add("Star", [self, i] {
+            if (self) self->Star(i + 1);
+        });
+        starLabels_.emplace_back(star->Get<Label>());
+    }
+    Object* rate = MakeButton(w, "ratePrompt.rateNow", panel, {380, 180, 240, 72}, {0.09f, 0.64f, 0.29f, 1},
+                              "RATE NOW", 32);
+    rate->Get<Button>()->onPress.Add("RateNow", [self] {
+        if (self) self->RateNow();
+    });
+    Object* later = MakeButton(w, "ratePrompt.later", panel, {660, 180, 240, 72}, {0.28f, 0.33f, 0.41f, 1},
+                               "LATER", 32);
+    later->Get<Button>()->onPress.Add("Later", [self] {
+        if (self) self->Later();
+    });
+    panel->SetActive(false);
+    panel_ = panel;
+}
+
+bool RatePrompt::PanelShown() const { return panel_ && panel_->ActiveSelf(); }
+
+void RatePrompt::Init(int gameOpenCounter) {
+    int remind = store().Get(kRemindKey, RatePromptSettingsOf(world()).remindAfter);
+    bool rated = store().Get(kRatedKey, 0) != 0;
+    log().Line("Game open: " + std::to_string(gameOpenCounter) + ", remind rating: " + std::to_string(remind) +
+               ", is app rated: " + (rated ? "True" : "False"));
+    if (panel_) panel_->SetActive(gameOpenCounter >= remind && !rated);
+}
+
+void RatePrompt::Star(int stars) {
+    stars_ = std::clamp(stars, 1, 5);
+    ShowStars();
+}
+
+void RatePrompt::ShowStars() {
+    for (size_t i = 0; i < starLabels_.size(); ++i) {
+        if (starLabels_[i]) starLabels_[i]->text = static_cast<int>(i) < stars_ ? "\u2605" : "\u2606";
+    }
+}
+
+void RatePrompt::RateNow() {
+    // A happy player goes to the store page, an unhappy one to the feedback
+    // mail; either way the player has rated and is not asked again.
+    store().Set(kRatedKey, 1);
+    store().Save();
+    if (panel_) panel_->SetActive(false);
+}
+
+void RatePrompt::Later() {
+    int every = RatePromptSettingsOf(world()).remindAfter;
+    store().Set(kRemindKey, store().Get(kRemindKey, every) + every);
+    store().Save();
+    if (panel_) panel_->SetActive(false);
+}
+
+void RatePrompt::EveryFrame() {
+    if (input().KeyWentDown(Key::K)) {
+        store().DeleteAll();
+        store().Save();
+        log().Line("Deleted key");
+    }
+}
+
+namespace {
+const auto kDeclared = Declare<RatePrompt>("RatePrompt")
+    .Op("Init", &RatePrompt::Init)
+    .Op("Star", &RatePrompt::Star)
+    .Op("RateNow", &RatePrompt::RateNow)
+    .Op("Later", &RatePrompt::Later);
+}  // namespace
+
+}  // namespace knack

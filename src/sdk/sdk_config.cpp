@@ -1,0 +1,264 @@
+#include "sdk/sdk_config.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace knack {
+
+namespace {
+
+using nlohmann::json;
+
+/// One setting: how to apply a JSON value (files) and a text (command line).
+/// Each returns "" or what was expected.
+struct Setting {
+    std::function<std::string(SdkConfig&, const json&)> fromJson;
+    std::function<std::string(SdkConfig&, const std::string&)> fromText;
+    bool secret = false;  ///< never echo the value in a message
+};
+
+std::string ExpectBool(bool& out, const json& v) {
+    if (!v.is_boolean()) return "expected true or false";
+    out = v.get<bool>();
+    return "";
+}
+std::string ExpectBoolText(bool& out, const std::string& s) {
+    if (s == "true" || s == "1") out = true;
+    else if (s == "false" || s == "0") out = false;
+    else return "expected true or false";
+    return "";
+}
+std::string ExpectSeconds(double& out, const json& v) {
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > 86400) {
+        return "expected a number of seconds from 0 to 86400";
+    }
+    out = v.get<double>();
+    return "";
+}
+bool ParseDouble(const std::string& s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+std::string ExpectSecondsText(double& out, const std::string& s) {
+    double d = 0;
+    if (!ParseDouble(s, d)) return "expected a number of seconds from 0 to 86400";
+    return ExpectSeconds(out, json(d));
+}
+std::string ExpectText(std::string& out, const json& v) {
+    if (!v.is_string()) return "expected a text";
+    out = v.get<std::string>();
+    return "";
+}
+std::string ExpectId(std::string& out, const json& v) {
+    if (!v.is_string() || v.get<std::string>().empty()) return "expected a non-empty text";
+    out = v.get<std::string>();
+    return "";
+}
+std::string ExpectOutcome(VideoOutcome& out, const std::string& s) {
+    if (s == "watch") out = VideoOutcome::Watch;
+    else if (s == "skip") out = VideoOutcome::Skip;
+    else if (s == "fail") out = VideoOutcome::Fail;
+    else return "expected watch, skip or fail";
+    return "";
+}
+std::string ExpectMessage(PushMessageAt& out, const json& v) {
+    const char* what = "expected {\"at\": seconds, \"from\": sender text}";
+    if (!v.is_object()) return what;
+    for (auto& [k, x] : v.items()) {
+        if (k != "at" && k != "from") return what;
+    }
+    if (!v.contains("at") || !ExpectSeconds(out.at, v["at"]).empty()) return what;
+    out.from.clear();
+    if (v.contains("from") && !ExpectText(out.from, v["from"]).empty()) return what;
+    return "";
+}
+
+Setting BoolSetting(bool SdkConfig::*m) {
+    return {[m](SdkConfig& c, const json& v) { return ExpectBool(c.*m, v); },
+            [m](SdkConfig& c, const std::string& s) { return ExpectBoolText(c.*m, s); }};
+}
+Setting SecondsSetting(double SdkConfig::*m) {
+    return {[m](SdkConfig& c, const json& v) { return ExpectSeconds(c.*m, v); },
+            [m](SdkConfig& c, const std::string& s) { return ExpectSecondsText(c.*m, s); }};
+}
+Setting TextSetting(std::function<std::string&(SdkConfig&)> field, bool nonEmpty, bool secret = false) {
+    Setting s;
+    s.fromJson = [field, nonEmpty](SdkConfig& c, const json& v) {
+        return nonEmpty ? ExpectId(field(c), v) : ExpectText(field(c), v);
+    };
+    s.fromText = [field, nonEmpty](SdkConfig& c, const std::string& t) {
+        if (nonEmpty && t.empty()) return std::string("expected a non-empty text");
+        field(c) = t;
+        return std::string();
+    };
+    s.secret = secret;
+    return s;
+}
+
+const std::map<std::string, Setting>& Settings() {
+    static const std::map<std::string, Setting> table = [] {
+        std::map<std::string, Setting> t;
+        t["video.rewarded.fill"] = BoolSetting(&SdkConfig::videoRewardedFill);
+        t["video.default.fill"] = BoolSetting(&SdkConfig::videoDefaultFill);
+        t["video.defaultPlacement"] = TextSetting([](SdkConfig& c) -> std::string& { return c.videoDefaultPlacement; }, true);
+        t["video.readyDelay"] = SecondsSetting(&SdkConfig::videoReadyDelay);
+        t["video.length"] = SecondsSetting(&SdkConfig::videoLength);
+        t["video.outcome"] = {[](SdkConfig& c, const json& v) {
+                                  return v.is_string() ? ExpectOutcome(c.videoOutcome, v.get<std::string>())
+                                                       : std::string("expected watch, skip or fail");
+                              },
+                              [](SdkConfig& c, const std::string& s) { return ExpectOutcome(c.videoOutcome, s); }};
+        t["ads.appId"] = TextSetting([](SdkConfig& c) -> std::string& { return c.ids.appId; }, true);
+        t["ads.bannerId"] = TextSetting([](SdkConfig& c) -> std::string& { return c.ids.bannerId; }, true);
+        t["ads.fullScreenId"] = TextSetting([](SdkConfig& c) -> std::string& { return c.ids.fullScreenId; }, true);
+        t["ads.rewardedId"] = TextSetting([](SdkConfig& c) -> std::string& { return c.ids.rewardedId; }, true);
+        t["fullscreen.fill"] = BoolSetting(&SdkConfig::fullScreenFill);
+        t["fullscreen.loadDelay"] = SecondsSetting(&SdkConfig::fullScreenLoadDelay);
+        t["fullscreen.length"] = SecondsSetting(&SdkConfig::fullScreenLength);
+        t["rewarded.fill"] = BoolSetting(&SdkConfig::rewardedFill);
+        t["rewarded.loadDelay"] = SecondsSetting(&SdkConfig::rewardedLoadDelay);
+        t["rewarded.failMessage"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rewardedFailMessage; }, false);
+        t["rewarded.length"] = SecondsSetting(&SdkConfig::rewardedLength);
+        t["rewarded.endCard"] = SecondsSetting(&SdkConfig::rewardedEndCard);
+        t["rewarded.rewardType"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rewardType; }, false);
+        t["rewarded.rewardAmount"] = {
+            [](SdkConfig& c, const json& v) {
+                if (!v.is_number() || !std::isfinite(v.get<double>())) return std::string("expected a number");
+                c.rewardAmount = v.get<double>();
+                return std::string();
+            },
+            [](SdkConfig& c, const std::string& s) {
+                return ParseDouble(s, c.rewardAmount) ? std::string() : std::string("expected a number");
+            }};
+        t["push.token"] = TextSetting([](SdkConfig& c) -> std::string& { return c.pushToken; }, true, true);
+        t["push.tokenDelay"] = SecondsSetting(&SdkConfig::pushTokenDelay);
+        // A file gives the whole list; each command-line setting adds one.
+        t["push.messages"] = {[](SdkConfig& c, const json& v) {
+                                  if (!v.is_array()) return std::string("expected a list of {\"at\": seconds, \"from\": sender}");
+                                  c.pushMessages.clear();
+                                  for (const json& m : v) {
+                                      PushMessageAt pm;
+                                      std::string why = ExpectMessage(pm, m);
+                                      if (!why.empty()) return why;
+                                      c.pushMessages.push_back(pm);
+                                  }
+                                  return std::string();
+                              },
+                              [](SdkConfig& c, const std::string& s) {
+                                  const std::string what = "expected SECONDS:SENDER, as in 2.5:news";
+                                  auto colon = s.find(':');
+                                  if (colon == std::string::npos) return what;
+                                  PushMessageAt pm;
+                                  if (!ExpectSecondsText(pm.at, s.substr(0, colon)).empty()) return what;
+                                  pm.from = s.substr(colon + 1);
+                                  c.pushMessages.push_back(pm);
+                                  return std::string();
+                              }};
+        t["rate.remindAfter"] = {[](SdkConfig& c, const json& v) {
+                                     if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1000000) {
+                                         return std::string("expected a whole number from 1 to 1000000");
+                                     }
+                                     c.rate.remindAfter = v.get<int>();
+                                     return std::string();
+                                 },
+                                 [](SdkConfig& c, const std::string& s) {
+                                     int n = 0;
+                                     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+                                     if (ec != std::errc() || p != s.data() + s.size() || n < 1 || n > 1000000) {
+                                         return std::string("expected a whole number from 1 to 1000000");
+                                     }
+                                     c.rate.remindAfter = n;
+                                     return std::string();
+                                 }};
+        t["rate.storeLink"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rate.storeLink; }, false);
+        t["rate.feedbackMail"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rate.feedbackMail; }, false);
+        return t;
+    }();
+    return table;
+}
+
+std::string UnknownKey(const std::string& key) {
+    return "unknown stand-in setting '" + key + "'; known settings: " + [] {
+        std::string s;
+        for (const auto& k : SdkConfigKeys()) s += (s.empty() ? "" : ", ") + k;
+        return s;
+    }();
+}
+
+/// Flattens {"video": {"readyDelay": 3}} into "video.readyDelay"; lists and
+/// plain values are leaves.
+void Flatten(const json& v, const std::string& prefix, std::vector<std::pair<std::string, json>>& out) {
+    if (v.is_object() && !(Settings().count(prefix))) {
+        for (auto& [k, x] : v.items()) Flatten(x, prefix.empty() ? k : prefix + "." + k, out);
+        return;
+    }
+    out.emplace_back(prefix, v);
+}
+
+}  // namespace
+
+std::vector<std::string> SdkConfigKeys() {
+    std::vector<std::string> keys;
+    for (const auto& [k, s] : Settings()) keys.push_back(k);
+    return keys;
+}
+
+bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
+    out = SdkConfig{};
+    if (!options.sdkConfig.empty()) {
+        std::ifstream in(options.sdkConfig, std::ios::binary);
+        if (!in) {
+            error = options.sdkConfig + ": cannot read the stand-in configuration file";
+            return false;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        json doc;
+        try {
+            doc = json::parse(ss.str());
+        } catch (const json::parse_error& e) {
+            error = options.sdkConfig + ": not valid JSON: " + e.what();
+            return false;
+        }
+        if (!doc.is_object()) {
+            error = options.sdkConfig + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}";
+            return false;
+        }
+        std::vector<std::pair<std::string, json>> leaves;
+        Flatten(doc, "", leaves);
+        for (const auto& [key, value] : leaves) {
+            if (key == "about") continue;  // a free comment
+            auto it = Settings().find(key);
+            if (it == Settings().end()) {
+                error = options.sdkConfig + ": " + UnknownKey(key);
+                return false;
+            }
+            std::string why = it->second.fromJson(out, value);
+            if (!why.empty()) {
+                error = options.sdkConfig + ": setting '" + key + "': " + why;
+                return false;
+            }
+        }
+    }
+    for (const auto& [key, value] : options.sdkSets) {
+        auto it = Settings().find(key);
+        if (it == Settings().end()) {
+            error = "--sdk " + key + "=...: " + UnknownKey(key);
+            return false;
+        }
+        std::string why = it->second.fromText(out, value);
+        if (!why.empty()) {
+            std::string shown = it->second.secret ? "(hidden)" : "'" + value + "'";
+            error = "--sdk " + key + ": " + shown + " is not valid; " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace knack
