@@ -1,0 +1,34 @@
+#include "game/levels/level_two.h"
+
+#include <cmath>
+
+#include "game/flow/level_complete.h"
+#include "platform/declare.h"
+
+namespace game {
+
+std::string LevelTwo::TimerText(float secondsLeft) {
+    long whole = std::lround(secondsLeft);
+    if (whole == 0) whole = 0;  // never "-0"
+    return "Restart in: " + std::to_string(whole);
+}
+
+void LevelTwo::EveryFrame() {
+    time -= knack::Component::time().Delta();
+    if (knack::Label* label = timer.get()) label->text = TimerText(time);
+    if (time <= 0) world().LoadScene(world().ActiveSceneIndex());
+}
+
+void LevelTwo::TriggerBegan(const knack::Contact& c) {
+    if (c.otherTag != "door") return;
+    StartRoutine(CompleteLevel(*this, completed, nullptr, Completion{Feedback::Play, 0.5f, "3"}));
+}
+
+namespace {
+const auto kDeclared = knack::Declare<LevelTwo>("LevelTwo")
+    .Field("completed", &LevelTwo::completed)
+    .Field("timer", &LevelTwo::timer)
+    .Field("time", &LevelTwo::time);
+}  // namespace
+
+}  // namespace game

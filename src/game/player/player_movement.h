@@ -1,0 +1,35 @@
+// The walking character's controller: arrow keys, the jump button, ground
+// contacts, jump shaping by extra gravity, the animator's walking and jumping
+// parameters, and the camera shake while the landing state plays.
+#pragma once
+
+#include "platform/drawing.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace game {
+
+class PlayerMovement : public knack::Component {
+public:
+    knack::Ref<knack::RigidBody> rb;        ///< the character's body
+    float speed = 10;                       ///< walking speed of the left arrow, units per second
+    knack::Ref<knack::Animator> myAnimator; ///< the character's animator
+    float jumpSpeed = 10;                   ///< speed of a jump, units per second
+    float fallMultiplier = 2.5f;            ///< gravity factor while falling
+    float lowjumpMultiplier = 2;            ///< gravity factor while rising with the up arrow held
+    bool isGrounded = true;                 ///< touching an object tagged "ground"
+    knack::ObjRef shake;                    ///< the object with the camera shake
+
+    /// The jump button: jumps 0.2 s later when grounded, else refuses.
+    void Jumpvoid();
+
+    void EveryFrame() override;
+    void CollisionBegan(const knack::Contact& c) override;
+    void CollisionEnded(const knack::Contact& c) override;
+
+private:
+    knack::Routine Jump();
+    void SetBool(const char* name, bool value);
+};
+
+}  // namespace game
