@@ -6,6 +6,7 @@
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
+#include "engine/recorder.h"
 
 int main(int argc, char** argv) {
     knack::Options options;
@@ -31,7 +32,16 @@ int main(int argc, char** argv) {
         }
         engine.SetBackend(std::move(backend));
     }
+    knack::Recorder recorder;
+    if (!options.record.empty()) {
+        if (!recorder.Open(options.record, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        engine.SetInputObserver([&recorder](uint64_t frame, const knack::InputState& in) { recorder.Observe(frame, in); });
+    }
     int code = engine.Run();
+    recorder.Close();
     SDL_Quit();
     return code;
 }

@@ -38,7 +38,8 @@ protected:
     std::function<void()> save_;
 };
 
-/// A backend with no window, no audio device and a fixed clock.
-std::unique_ptr<Backend> MakeHeadlessBackend(double dt);
+/// A backend with no window, no audio device and a fixed clock. With `draw`
+/// it draws every frame off screen, for screenshots.
+std::unique_ptr<Backend> MakeHeadlessBackend(double dt, bool draw = false);
 
 }  // namespace knack

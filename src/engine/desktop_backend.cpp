@@ -1,8 +1,23 @@
 #include "engine/desktop_backend.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/audio.h"
+#include "engine/render.h"
+#include "engine/window.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace knack {
 
@@ -21,9 +36,475 @@ bool DisplayAvailable(std::string& why) {
     return true;
 }
 
-std::unique_ptr<Backend> MakeDesktopBackend(const Options&, std::string& error) {
-    error = "this build has no window yet; run with --headless";
-    return nullptr;
+const std::vector<std::string>& HelpLines() {
+    static const std::vector<std::string> lines = {
+        "Keys  (F1 shows and hides this)",
+        "<b>Left mouse button</b>: your finger.  <b>Right button + drag</b>: spread two fingers",
+        "<b>Arrow keys</b>: walk and jump.  <b>R</b>: start over.  <b>r</b>: turn what you drag",
+        "<b>F2</b>: shake the phone",
+        "<b>F3</b> / <b>F4</b> (hold): tilt the phone left / right",
+        "<b>F5</b> (hold): turn the phone in the screen plane; <b>Shift+F5</b> the other way",
+        "<b>F6</b>: turn the phone over, and back",
+        "<b>F7</b>: lay the phone flat and upright again",
+        "<b>F11</b> or <b>Alt+Enter</b>: full screen",
+    };
+    return lines;
+}
+
+void MotionEmulator::Reset() {
+    shakeFrames_ = 0;
+    tiltLeft_ = tiltRight_ = false;
+    turning_ = 0;
+    faceDown_ = false;
+    plane_ = over_ = tilt_ = 0;
+}
+
+void MotionEmulator::Step(float dt, InputState& in) {
+    float target = (tiltRight_ ? 0.7f : 0.0f) - (tiltLeft_ ? 0.7f : 0.0f);
+    tilt_ += (target - tilt_) * std::min(1.0f, dt * 12);
+    if (std::abs(tilt_ - target) < 1e-3f) tilt_ = target;
+    plane_ = std::fmod(plane_ + static_cast<float>(turning_) * 120.0f * dt + 360.0f, 360.0f);
+    float overTarget = faceDown_ ? 180.0f : 0.0f;
+    float step = 360.0f * dt;
+    over_ = std::abs(overTarget - over_) <= step ? overTarget : over_ + (overTarget > over_ ? step : -step);
+    Quat attitude = Quat::Euler(over_, 0, plane_);
+    // Gravity as the phone feels it, plus the sideways push of a tilt.
+    Vec3 accel = attitude.Inverse() * Vec3{0, 0, -1};
+    accel.x += tilt_;
+    if (shakeFrames_ > 0) {
+        accel += Vec3{shakeFrames_ % 2 ? 3.6f : -3.6f, 0.8f, 0};
+        --shakeFrames_;
+    }
+    in.SetAcceleration(accel);
+    in.SetGyro(true, attitude);
+}
+
+namespace {
+
+std::optional<Key> MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_LSHIFT: return Key::LeftShift;
+        case SDLK_RSHIFT: return Key::RightShift;
+        case SDLK_LALT: return Key::LeftAlt;
+        case SDLK_RALT: return Key::RightAlt;
+        case SDLK_LCTRL: return Key::LeftCtrl;
+        case SDLK_RCTRL: return Key::RightCtrl;
+        default: return std::nullopt;
+    }
+}
+
+class DesktopBackend : public Backend {
+public:
+    bool Open(const Options& o, std::string& error);
+    ~DesktopBackend() override;
+    void ReadInput(InputState& in, World& world, bool& quit) override;
+    void Attach(World& world) override;
+    double Now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
+    void Present(World& world) override;
+    bool Screenshot(World& world, const std::string& path, std::string& error) override;
+    bool FixedTime() const override { return fixed_; }
+
+private:
+    int FreeFinger() const;
+    Vec2 FingerPosition(const SDL_TouchFingerEvent& e) const;
+    void ToggleFullscreen();
+    void SaveWindowState();
+    void HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down);
+    void UpdateSpread(InputState& in, Vec2 mouse);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<SdlAudio> audio_;
+    double freq_ = 1;
+    bool vsync_ = false;
+    bool fixed_ = false;
+    double lastPresent_ = 0;
+    WindowState state_;
+    std::string statePath_;
+
+    MotionEmulator motion_;
+    bool realSensors_ = false;
+    SDL_Sensor* accel_ = nullptr;
+    SDL_Sensor* gyro_ = nullptr;
+    Quat sensorAttitude_{};
+    Uint32 lastGyroTicks_ = 0;
+    double lastMotion_ = 0;
+
+    bool overlay_ = false;
+    bool swallowReturn_ = false;
+    bool textInput_ = false;
+
+    std::map<SDL_FingerID, int> fingers_;   // real touches: SDL's id to ours
+    std::set<int> endedThisFrame_;          // ids not reused until the next frame
+    int mouseFinger_ = -1;                  // the left button as a touch
+    SDL_FingerID mirrored_ = -1;            // the real touch that drives the pointer
+    bool mirroring_ = false;
+    bool spreading_ = false;
+    Vec2 spreadStart_{};
+    int spreadA_ = -1, spreadB_ = -1;
+};
+
+bool DesktopBackend::Open(const Options& o, std::string& error) {
+    fixed_ = !o.record.empty() || !o.replay.empty();
+    freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    // Touches are handled here (the first one drives the pointer), so SDL's
+    // own touch-to-mouse copies would press twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start the video: ") + SDL_GetError();
+        return false;
+    }
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+
+    std::filesystem::path folder;
+    if (!o.storeDir.empty()) {
+        folder = o.storeDir;
+    } else if (char* pref = SDL_GetPrefPath("KnackGames", "TrickPuzzle")) {
+        folder = pref;
+        SDL_free(pref);
+    }
+    if (!folder.empty()) {
+        statePath_ = (folder / "window.txt").string();
+        std::ifstream in(statePath_);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (auto s = ParseWindowState(ss.str())) state_ = *s;
+        else state_ = WindowState{};
+    }
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (state_.x != 0 || state_.y != 0) {
+        // Only where a display still is (a monitor may have gone).
+        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+            SDL_Rect b;
+            SDL_Rect w{state_.x, state_.y, state_.w, state_.h};
+            SDL_Rect inter;
+            if (SDL_GetDisplayBounds(d, &b) == 0 && SDL_IntersectRect(&b, &w, &inter) && inter.w > 100 && inter.h > 60) {
+                x = state_.x;
+                y = state_.y;
+            }
+        }
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (state_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Twenty Tricks", x, y, state_.w, state_.h, flags);
+    if (!window_) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 180);
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_) {
+        error = std::string("cannot draw into the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    renderer_ = std::make_unique<Renderer>(sdl_);
+    SDL_StopTextInput();  // on only while a text field has the focus (phones then show their keyboard)
+
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+        SDL_SensorType t = SDL_SensorGetDeviceType(i);
+        if (t == SDL_SENSOR_ACCEL && !accel_) accel_ = SDL_SensorOpen(i);
+        if (t == SDL_SENSOR_GYRO && !gyro_) gyro_ = SDL_SensorOpen(i);
+    }
+    realSensors_ = accel_ != nullptr;
+    lastMotion_ = Now();
+    lastPresent_ = Now();
+    return true;
+}
+
+DesktopBackend::~DesktopBackend() {
+    SaveWindowState();
+    if (accel_) SDL_SensorClose(accel_);
+    if (gyro_) SDL_SensorClose(gyro_);
+    audio_.reset();
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void DesktopBackend::Attach(World& world) {
+    std::string why;
+    audio_ = SdlAudio::Open(why);
+    if (audio_) world.SetAudio(audio_.get());
+    else std::fprintf(stderr, "%s; the game plays silently\n", why.c_str());
+}
+
+void DesktopBackend::SaveWindowState() {
+    if (statePath_.empty() || !window_) return;
+    std::ofstream out(statePath_, std::ios::trunc);
+    out << FormatWindowState(state_);
+}
+
+void DesktopBackend::ToggleFullscreen() {
+    state_.fullscreen = !state_.fullscreen;
+    SDL_SetWindowFullscreen(window_, state_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+int DesktopBackend::FreeFinger() const {
+    for (int id = 0;; ++id) {
+        bool used = id == mouseFinger_ || id == spreadA_ || id == spreadB_ || endedThisFrame_.count(id);
+        for (const auto& [sdlId, ours] : fingers_) used = used || ours == id;
+        if (!used) return id;
+    }
+}
+
+Vec2 DesktopBackend::FingerPosition(const SDL_TouchFingerEvent& e) const {
+    // With a logical size set, SDL hands finger positions over as fractions
+    // of the game view.
+    return {e.x * kViewWidth, kViewHeight - e.y * kViewHeight};
+}
+
+void DesktopBackend::UpdateSpread(InputState& in, Vec2 mouse) {
+    float d = 40 + Vec2::Distance(mouse, spreadStart_);
+    in.TouchMove(spreadA_, spreadStart_ - Vec2{d, 0});
+    in.TouchMove(spreadB_, spreadStart_ + Vec2{d, 0});
+}
+
+void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down) {
+    SDL_Keycode k = e.keysym.sym;
+    bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+    bool shift = (e.keysym.mod & KMOD_SHIFT) != 0;
+    // Window and phone-emulation keys are the desktop's own; the game never sees them.
+    if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (alt || swallowReturn_)) {
+        if (down && !e.repeat) {
+            ToggleFullscreen();
+            swallowReturn_ = true;
+        } else if (!down) {
+            swallowReturn_ = false;
+        }
+        return;
+    }
+    switch (k) {
+        case SDLK_F11: if (down && !e.repeat) ToggleFullscreen(); return;
+        case SDLK_F1: if (down && !e.repeat) overlay_ = !overlay_; return;
+        case SDLK_F2: if (down && !e.repeat) motion_.Shake(); return;
+        case SDLK_F3: motion_.SetTiltLeft(down); return;
+        case SDLK_F4: motion_.SetTiltRight(down); return;
+        case SDLK_F5: motion_.SetTurning(down ? (shift ? -1 : 1) : 0); return;
+        case SDLK_F6: if (down && !e.repeat) motion_.TurnOver(); return;
+        case SDLK_F7: if (down && !e.repeat) motion_.Reset(); return;
+        default: break;
+    }
+    if (e.repeat) return;
+    if (auto key = MapKey(k)) in.SetKey(*key, down);
+}
+
+void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
+    endedThisFrame_.clear();
+    // Text input (and a phone's keyboard) only while a field has the focus.
+    bool wantText = false;
+    for (InputField* f : world.FindAll<InputField>()) wantText = wantText || (f->Focused() && f->interactable && f->Enabled());
+    if (wantText != textInput_) {
+        textInput_ = wantText;
+        if (wantText) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit = true;
+                if (save_) save_();
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                // A phone may end a backgrounded game without warning.
+                if (save_) save_();
+                break;
+            case SDL_WINDOWEVENT:
+                if (!state_.fullscreen && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
+                    if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+                        state_.x = e.window.data1;
+                        state_.y = e.window.data2;
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        state_.w = e.window.data1;
+                        state_.h = e.window.data2;
+                    }
+                }
+                break;
+            case SDL_KEYDOWN: HandleKey(e.key, in, true); break;
+            case SDL_KEYUP: HandleKey(e.key, in, false); break;
+            case SDL_TEXTINPUT: in.AddText(e.text.text); break;
+            case SDL_MOUSEBUTTONDOWN: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                Vec2 p = LogicalToGameView({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    in.SetPointer(p);
+                    in.SetPointerButton(true);
+                    // The mouse is also the first touch.
+                    if (mouseFinger_ < 0) {
+                        mouseFinger_ = FreeFinger();
+                        in.TouchDown(mouseFinger_, p);
+                    }
+                } else if (e.button.button == SDL_BUTTON_RIGHT && !spreading_) {
+                    spreading_ = true;
+                    spreadStart_ = p;
+                    spreadA_ = FreeFinger();
+                    in.TouchDown(spreadA_, p - Vec2{40, 0});
+                    spreadB_ = FreeFinger();
+                    in.TouchDown(spreadB_, p + Vec2{40, 0});
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                Vec2 p = LogicalToGameView({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+                if (!mirroring_) in.SetPointer(p);
+                if (mouseFinger_ >= 0) in.TouchMove(mouseFinger_, p);
+                if (spreading_) UpdateSpread(in, p);
+                break;
+            }
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                Vec2 p = LogicalToGameView({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    in.SetPointer(p);
+                    in.SetPointerButton(false);
+                    if (mouseFinger_ >= 0) {
+                        in.TouchUp(mouseFinger_, p);
+                        endedThisFrame_.insert(mouseFinger_);
+                        mouseFinger_ = -1;
+                    }
+                } else if (e.button.button == SDL_BUTTON_RIGHT && spreading_) {
+                    UpdateSpread(in, p);
+                    float d = 40 + Vec2::Distance(p, spreadStart_);
+                    in.TouchUp(spreadA_, spreadStart_ - Vec2{d, 0});
+                    in.TouchUp(spreadB_, spreadStart_ + Vec2{d, 0});
+                    endedThisFrame_.insert(spreadA_);
+                    endedThisFrame_.insert(spreadB_);
+                    spreading_ = false;
+                    spreadA_ = spreadB_ = -1;
+                }
+                break;
+            }
+            case SDL_FINGERDOWN: {
+                Vec2 p = FingerPosition(e.tfinger);
+                int id = FreeFinger();
+                fingers_[e.tfinger.fingerId] = id;
+                in.TouchDown(id, p);
+                // The first finger is also the primary pointer.
+                if (!mirroring_ && !in.PointerHeld()) {
+                    mirroring_ = true;
+                    mirrored_ = e.tfinger.fingerId;
+                    in.SetPointer(p);
+                    in.SetPointerButton(true);
+                }
+                break;
+            }
+            case SDL_FINGERMOTION: {
+                auto it = fingers_.find(e.tfinger.fingerId);
+                if (it == fingers_.end()) break;
+                Vec2 p = FingerPosition(e.tfinger);
+                in.TouchMove(it->second, p);
+                if (mirroring_ && mirrored_ == e.tfinger.fingerId) in.SetPointer(p);
+                break;
+            }
+            case SDL_FINGERUP: {
+                auto it = fingers_.find(e.tfinger.fingerId);
+                if (it == fingers_.end()) break;
+                Vec2 p = FingerPosition(e.tfinger);
+                in.TouchUp(it->second, p);
+                endedThisFrame_.insert(it->second);
+                fingers_.erase(it);
+                if (mirroring_ && mirrored_ == e.tfinger.fingerId) {
+                    mirroring_ = false;
+                    in.SetPointer(p);
+                    in.SetPointerButton(false);
+                }
+                break;
+            }
+            case SDL_SENSORUPDATE: {
+                SDL_Sensor* s = SDL_SensorFromInstanceID(e.sensor.which);
+                if (s && s == accel_) {
+                    // SDL reads m/s² with gravity pointing away from the earth;
+                    // the game reads g with a phone lying still at (0, 0, -1).
+                    in.SetAcceleration(Vec3{-e.sensor.data[0], -e.sensor.data[1], -e.sensor.data[2]} / SDL_STANDARD_GRAVITY);
+                } else if (s && s == gyro_) {
+                    Uint32 now = e.sensor.timestamp;
+                    float dt = lastGyroTicks_ ? static_cast<float>(now - lastGyroTicks_) / 1000.0f : 0.0f;
+                    lastGyroTicks_ = now;
+                    Vec3 w{e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]};  // rad/s
+                    float rate = w.Length();
+                    if (rate > 1e-6f && dt > 0 && dt < 0.5f) {
+                        sensorAttitude_ = (sensorAttitude_ * Quat::AngleAxis(rate * dt * 57.2957795f, w)).Normalized();
+                    }
+                    in.SetGyro(true, sensorAttitude_);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    double now = Now();
+    float dt = static_cast<float>(std::min(0.1, now - lastMotion_));
+    if (fixed_) dt = 1.0f / 60.0f;
+    lastMotion_ = now;
+    if (!realSensors_) motion_.Step(dt, in);
+}
+
+void DesktopBackend::Present(World& world) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
+    renderer_->SetOverlay(HelpLines(), overlay_);
+    renderer_->Draw(world, world.time().deltaTime);
+    SDL_RenderPresent(sdl_);
+    // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
+    // second rather than spinning.
+    double now = Now();
+    if (!vsync_ || fixed_) {
+        double next = lastPresent_ + 1.0 / 60.0;
+        if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0));
+        now = std::max(Now(), next);
+        if (now - next > 0.1) now = Now();
+    }
+    lastPresent_ = now;
+}
+
+bool DesktopBackend::Screenshot(World& world, const std::string& path, std::string& error) {
+    // Draw the last frame again (no time passes) and read it back before it
+    // is presented; the whole window, bars included.
+    renderer_->Draw(world, 0);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    SDL_RenderSetLogicalSize(sdl_, 0, 0);
+    SDL_RenderSetViewport(sdl_, nullptr);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    if (!ok) error = std::string("cannot read the window's picture: ") + SDL_GetError();
+    if (ok && IMG_SavePNG(s, path.c_str()) != 0) {
+        error = "cannot write the screenshot " + path + ": " + IMG_GetError();
+        ok = false;
+    }
+    if (s) SDL_FreeSurface(s);
+    SDL_RenderSetLogicalSize(sdl_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
+    return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeDesktopBackend(const Options& options, std::string& error) {
+    auto b = std::make_unique<DesktopBackend>();
+    if (!b->Open(options, error)) return nullptr;
+    return b;
 }
 
 }  // namespace knack

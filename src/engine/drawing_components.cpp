@@ -7,10 +7,13 @@
 
 namespace knack {
 
-void ParticleSystem::Play() { playing_ = true; }
+void ParticleSystem::Play() {
+    playing_ = true;
+    ++plays_;
+}
 void ParticleSystem::Stop() { playing_ = false; }
 void ParticleSystem::Created() {
-    if (playOnStart) playing_ = true;
+    if (playOnStart) Play();
 }
 
 void Animator::SetBool(const std::string& name, bool value) { params_[name] = value; }

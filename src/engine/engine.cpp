@@ -39,26 +39,7 @@ std::filesystem::path StoreFolder(const Options& o) {
     return std::filesystem::path(".") / "save";
 }
 
-class HeadlessBackend : public Backend {
-public:
-    explicit HeadlessBackend(double dt) : dt_(dt) {}
-    void ReadInput(InputState&, World&, bool&) override { now_ += dt_; }
-    double Now() override { return now_; }
-    void Present(World&) override {}
-    bool Screenshot(World&, const std::string&, std::string& error) override {
-        error = "screenshots need the drawing backend, which this build does not have yet";
-        return false;
-    }
-    bool FixedTime() const override { return true; }
-
-private:
-    double dt_;
-    double now_ = 0;
-};
-
 }  // namespace
-
-std::unique_ptr<Backend> MakeHeadlessBackend(double dt) { return std::make_unique<HeadlessBackend>(dt); }
 
 Engine::Engine(Options options) : options_(std::move(options)), random_(options_.seed) {}
 
@@ -89,7 +70,7 @@ bool Engine::Start(std::string& error) {
     }
     if (options_.printStore) return true;
 
-    if (!backend_) backend_ = MakeHeadlessBackend(options_.dt);
+    if (!backend_) backend_ = MakeHeadlessBackend(options_.dt, !options_.screenshot.empty());
     backend_->SetSaveHandler([this] { SaveStore(); });
     world_ = std::make_unique<World>(log_, *store_, input_, clock_, random_);
     physics_ = MakePhysics(*world_);

@@ -58,6 +58,10 @@ void UiEvents::Run(World& world, const InputState& in) {
     }
     if (in.PointerWentUp()) Up(world, -1, in.PointerPosition());
     for (const Touch& t : in.Touches()) {
+        // A touch that is also the primary pointer (the mouse, or the first
+        // finger) was pressed as the pointer above; its release is then
+        // ignored too, as no press is recorded for its finger.
+        if (t.phase == TouchPhase::Began && in.PointerWentDown() && t.position == in.PointerPosition()) continue;
         if (t.phase == TouchPhase::Began) Down(world, t.fingerId, t.position);
         if (t.phase == TouchPhase::Ended) Up(world, t.fingerId, t.position);
     }

@@ -59,10 +59,13 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const { return playing_; }
+    /// How many times Play was called (each call fires a new burst).
+    int PlayCount() const { return plays_; }
     void Created() override;
 
 private:
     bool playing_ = false;
+    int plays_ = 0;
 };
 
 /// Bool parameters, named states, and transitions written as short rules:

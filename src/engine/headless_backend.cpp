@@ -1,0 +1,71 @@
+// The headless backend: no window, no audio device, a fixed clock. When a
+// screenshot is asked for it draws every frame into a 1280x720 surface with
+// SDL's software renderer, through the same drawing code as the window.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/backend.h"
+#include "engine/render.h"
+#include "platform/scene.h"
+
+namespace knack {
+
+namespace {
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend(double dt, bool draw) : dt_(dt), draw_(draw) {}
+    ~HeadlessBackend() override {
+        renderer_.reset();
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    void ReadInput(InputState&, World&, bool&) override { now_ += dt_; }
+    double Now() override { return now_; }
+    void Present(World& world) override {
+        if (!draw_) return;
+        std::string why;
+        if (!Ready(why)) return;
+        renderer_->Draw(world, world.time().deltaTime);
+        drawn_ = true;
+    }
+    bool Screenshot(World& world, const std::string& path, std::string& error) override {
+        if (!Ready(error)) return false;
+        if (!drawn_) renderer_->Draw(world, 0);
+        if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+            error = "cannot write the screenshot " + path + ": " + IMG_GetError();
+            return false;
+        }
+        return true;
+    }
+    bool FixedTime() const override { return true; }
+    SDL_Surface* Surface() const { return surface_; }
+
+private:
+    bool Ready(std::string& error) {
+        if (renderer_) return true;
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight), 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!sdl_) {
+            error = std::string("cannot start the software renderer: ") + SDL_GetError();
+            return false;
+        }
+        renderer_ = std::make_unique<Renderer>(sdl_);
+        return true;
+    }
+
+    double dt_;
+    double now_ = 0;
+    bool draw_;
+    bool drawn_ = false;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend(double dt, bool draw) { return std::make_unique<HeadlessBackend>(dt, draw); }
+
+}  // namespace knack

@@ -1,0 +1,525 @@
+#include "engine/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/camera.h"
+#include "platform/ui.h"
+
+namespace knack {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+SDL_FPoint Screen(const CameraView& cam, Vec2 world) {
+    Vec2 p = cam.WorldToScreen(world);
+    return {p.x, kViewHeight - p.y};
+}
+
+/// The object's turn in the plane, in degrees counter-clockwise.
+float PlaneAngle(const Transform& t) {
+    Vec3 right = t.Rotation() * Vec3{1, 0, 0};
+    return std::atan2(right.y, right.x) * 180.0f / kPi;
+}
+
+int Segments(float radiusPx) { return std::clamp(static_cast<int>(radiusPx * 0.6f), 8, 64); }
+
+void ArcPoints(std::vector<Vec2>& out, Vec2 c, float rx, float ry, float from, float to, int n) {
+    for (int i = 0; i <= n; ++i) {
+        float a = from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
+        out.push_back({c.x + std::cos(a) * rx, c.y + std::sin(a) * ry});
+    }
+}
+
+/// Corners of a rounded box centred on the origin (local units).
+std::vector<Vec2> RoundBoxPoints(float w, float h, float rad, int n) {
+    std::vector<Vec2> pts;
+    float hw = w / 2, hh = h / 2;
+    rad = std::clamp(rad, 0.0f, std::min(hw, hh));
+    if (rad <= 0) return {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    ArcPoints(pts, {hw - rad, -hh + rad}, rad, rad, -kPi / 2, 0, n);
+    ArcPoints(pts, {hw - rad, hh - rad}, rad, rad, 0, kPi / 2, n);
+    ArcPoints(pts, {-hw + rad, hh - rad}, rad, rad, kPi / 2, kPi, n);
+    ArcPoints(pts, {-hw + rad, -hh + rad}, rad, rad, kPi, 1.5f * kPi, n);
+    return pts;
+}
+
+void Geometry(SDL_Renderer* r, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+    if (!v.empty()) SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void AddFan(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const std::vector<SDL_FPoint>& pts, SDL_Color c) {
+    if (pts.size() < 3) return;
+    int base = static_cast<int>(v.size());
+    for (const SDL_FPoint& p : pts) v.push_back({p, c, {0, 0}});
+    for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) {
+        idx.push_back(base);
+        idx.push_back(base + i);
+        idx.push_back(base + i + 1);
+    }
+}
+
+void AddQuad(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c) {
+    float dx = b.x - a.x, dy = b.y - a.y;
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-4f) return;
+    float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    AddFan(v, idx, {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
+}
+
+void AddCircle(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint c, float rad, SDL_Color col, int n) {
+    std::vector<SDL_FPoint> pts;
+    pts.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+        pts.push_back({c.x + std::cos(a) * rad, c.y + std::sin(a) * rad});
+    }
+    AddFan(v, idx, pts, col);
+}
+
+Color Mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+SDL_Color ToSdlColor(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+Color DisabledColor(Color c) {
+    float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    float grey = 0.38f + 0.2f * lum;
+    return {grey, grey, grey, c.a * 0.8f};
+}
+
+SDL_FRect ToSdlRect(const Rect& r) { return {r.x, kViewHeight - (r.y + r.h), r.w, r.h}; }
+
+void FillPolygon(SDL_Renderer* r, const std::vector<SDL_FPoint>& pts, SDL_Color c) {
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    AddFan(v, idx, pts, c);
+    Geometry(r, v, idx);
+}
+
+void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
+    std::vector<SDL_FPoint> pts;
+    for (Vec2 p : RoundBoxPoints(rect.w, rect.h, radius, Segments(radius) / 2 + 2)) {
+        pts.push_back({rect.x + rect.w / 2 + p.x, rect.y + rect.h / 2 + p.y});
+    }
+    FillPolygon(r, pts, c);
+}
+
+void FillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, SDL_Color c) {
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    AddCircle(v, idx, centre, radius, c, Segments(radius));
+    Geometry(r, v, idx);
+}
+
+Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
+    SDL_RenderSetLogicalSize(r_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() = default;
+
+int Renderer::ParticleCount(const ParticleSystem* ps) const {
+    auto it = effects_.find(ps);
+    return it == effects_.end() ? 0 : static_cast<int>(it->second.particles.size());
+}
+
+void Renderer::Draw(World& world, float dt) {
+    clock_ += dt;
+    // Letterbox bars are black; the game view gets the camera's background.
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    Color bg{0.1f, 0.12f, 0.16f, 1};
+    std::vector<Object*> objects = world.Objects();
+    for (Object* o : objects) {
+        if (!o->ActiveInHierarchy()) continue;
+        if (auto* cam = o->Get<Camera>(); cam) {
+            bg = cam->background;
+            break;
+        }
+    }
+    SDL_Color b = ToSdlColor(bg);
+    SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
+    SDL_FRect all{0, 0, kViewWidth, kViewHeight};
+    SDL_RenderFillRectF(r_, &all);
+    CameraView cam = world.MainCamera();
+
+    // World drawables, stable in scene order within a layer.
+    struct Item { int layer; size_t order; Component* c; };
+    std::vector<Item> items;
+    for (Object* o : objects) {
+        if (!o->ActiveInHierarchy()) continue;
+        for (const auto& c : o->Components()) {
+            if (!c->Enabled()) continue;
+            if (auto* s = dynamic_cast<Sprite*>(c.get())) items.push_back({s->layer, items.size(), s});
+            else if (auto* l = dynamic_cast<LineRenderer*>(c.get())) items.push_back({l->layer, items.size(), l});
+            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) items.push_back({p->layer, items.size(), p});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.layer < b.layer; });
+    std::map<const ParticleSystem*, bool> drawn;
+    for (const Item& it : items) {
+        if (auto* s = dynamic_cast<Sprite*>(it.c)) DrawSprite(cam, *s);
+        else if (auto* l = dynamic_cast<LineRenderer*>(it.c)) DrawLine(cam, *l);
+        else if (auto* p = dynamic_cast<ParticleSystem*>(it.c)) {
+            DrawParticles(cam, *p, dt);
+            drawn[p] = true;
+        }
+    }
+    // Effects of removed or hidden systems are dropped.
+    for (auto it = effects_.begin(); it != effects_.end();) {
+        if (!it->second.system || !drawn.count(it->first)) it = effects_.erase(it);
+        else ++it;
+    }
+
+    for (Object* o : objects) {
+        if (o->ActiveInHierarchy()) DrawUi(world, *o);
+    }
+    if (overlayShown_) DrawOverlay();
+    text_.EndFrame();
+}
+
+void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
+    const Object& o = s.object();
+    const Transform& t = o.transform();
+    std::string emoji = s.emoji;
+    Color color = s.color;
+    float angle = PlaneAngle(t);
+    float squash = 1;
+    if (auto* anim = o.Get<Animator>(); anim && anim->Enabled()) {
+        if (!anim->CurrentEmoji().empty()) emoji = anim->CurrentEmoji();
+        anim->CurrentColor(color);
+        angle += anim->CurrentRotation();
+        squash = anim->CurrentSquash();
+    }
+    Vec3 scale = t.LossyScale();
+    bool flip = s.flipX != (scale.x < 0);
+    float sx = std::abs(scale.x), sy = std::abs(scale.y) * squash;
+    Vec2 pos = t.Position().xy();
+    float upp = cam.UnitsPerPixel();
+    SDL_Color c = ToSdlColor(color);
+    float rad = angle * kPi / 180.0f;
+    float ca = std::cos(rad), sa = std::sin(rad);
+    auto place = [&](Vec2 local) {
+        if (flip) local.x = -local.x;
+        return Screen(cam, {pos.x + local.x * ca - local.y * sa, pos.y + local.x * sa + local.y * ca});
+    };
+    auto fill = [&](const std::vector<Vec2>& local) {
+        std::vector<SDL_FPoint> pts;
+        pts.reserve(local.size());
+        for (Vec2 p : local) pts.push_back(place(p));
+        FillPolygon(r_, pts, c);
+    };
+    float w = s.size.x * sx, h = s.size.y * sy;
+    if (s.shape == "rect") {
+        fill(RoundBoxPoints(w, h, 0, 1));
+    } else if (s.shape == "roundbox") {
+        float rpx = s.cornerRadius / upp;
+        fill(RoundBoxPoints(w, h, s.cornerRadius * std::min(sx, sy), Segments(rpx) / 2 + 2));
+    } else if (s.shape == "circle") {
+        std::vector<Vec2> pts;
+        int n = Segments(std::max(w, h) / 2 / upp);
+        ArcPoints(pts, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
+        fill(pts);
+    } else if (s.shape == "polygon") {
+        std::vector<Vec2> pts;
+        for (Vec2 p : s.points) pts.push_back({p.x * sx, p.y * sy});
+        fill(pts);
+    } else if (s.shape == "emoji" || s.shape == "text") {
+        const TextImage* img = nullptr;
+        float hpx = h / upp;
+        float wpx = 0;
+        if (s.shape == "emoji") {
+            img = &text_.Emoji(emoji);
+            if (img->h > 0) wpx = hpx * img->w / img->h;
+        } else {
+            TextRequest req;
+            req.text = s.text;
+            req.style.size = std::max(4.0f, hpx / 1.17f);
+            req.style.color = Color{1, 1, 1, 1};
+            req.scale = textScale_;
+            img = &text_.Text(req);
+            if (img->h > 0) wpx = hpx * img->w / img->h;
+        }
+        if (!img->texture) {
+            // No font for it: a tinted box keeps the object visible.
+            fill(RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4));
+            return;
+        }
+        SDL_FPoint centre = Screen(cam, pos);
+        SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+        SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(img->texture, c.a);
+        SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    }
+}
+
+void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {
+    if (l.points.empty()) return;
+    float wpx = std::max(1.0f, l.width / cam.UnitsPerPixel());
+    SDL_Color c = ToSdlColor(l.color);
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    v.reserve(l.points.size() * 16);
+    int n = std::clamp(static_cast<int>(wpx), 6, 16);
+    SDL_FPoint prev = Screen(cam, l.points[0].xy());
+    AddCircle(v, idx, prev, wpx / 2, c, n);
+    for (size_t i = 1; i < l.points.size(); ++i) {
+        SDL_FPoint p = Screen(cam, l.points[i].xy());
+        AddQuad(v, idx, prev, p, wpx, c);
+        AddCircle(v, idx, p, wpx / 2, c, n);  // a round joint keeps corners closed
+        prev = p;
+    }
+    Geometry(r_, v, idx);
+}
+
+float Renderer::Rand(Effect& e, float lo, float hi) {
+    // xorshift: the effects keep their own numbers, so drawing never changes
+    // what the game's random numbers are.
+    e.seed ^= e.seed << 13;
+    e.seed ^= e.seed >> 17;
+    e.seed ^= e.seed << 5;
+    return lo + (hi - lo) * static_cast<float>(e.seed & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
+}
+
+void Renderer::Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count) {
+    static const Color kConfetti[] = {{0.98f, 0.34f, 0.36f, 1}, {0.99f, 0.78f, 0.2f, 1}, {0.3f, 0.8f, 0.45f, 1},
+                                      {0.3f, 0.6f, 1, 1}, {0.75f, 0.45f, 0.95f, 1}};
+    for (int i = 0; i < count && e.particles.size() < 4000; ++i) {
+        Particle p;
+        p.p = origin + Vec2{Rand(e, -ps.area.x / 2, ps.area.x / 2), Rand(e, -ps.area.y / 2, ps.area.y / 2)};
+        p.life = ps.lifetime * Rand(e, 0.7f, 1.0f);
+        p.size = ps.size * Rand(e, 0.7f, 1.3f);
+        p.c = ps.color;
+        float a = Rand(e, 0, 2 * kPi);
+        float sp = ps.speed * Rand(e, 0.4f, 1.0f);
+        if (ps.preset == "rain") {
+            p.p.y = origin.y + ps.area.y / 2;
+            p.v = {ps.speed * 0.08f, -ps.speed * Rand(e, 0.9f, 1.2f)};
+        } else if (ps.preset == "blood") {
+            a = kPi / 2 + Rand(e, -1.1f, 1.1f);
+            p.v = {std::cos(a) * sp, std::sin(a) * sp};
+            p.c = Mix(ps.color, {0.3f, 0, 0, ps.color.a}, Rand(e, 0, 0.4f));
+        } else if (ps.preset == "sparks") {
+            sp = ps.speed * Rand(e, 1.0f, 2.0f);
+            p.v = {std::cos(a) * sp, std::sin(a) * sp};
+            p.life *= 0.5f;
+            p.c = Mix(ps.color, {1, 0.6f, 0.1f, 1}, Rand(e, 0, 0.6f));
+        } else if (ps.preset == "confetti") {
+            a = kPi / 2 + Rand(e, -0.7f, 0.7f);
+            sp = ps.speed * Rand(e, 0.7f, 1.3f);
+            p.v = {std::cos(a) * sp, std::sin(a) * sp};
+            p.angle = Rand(e, 0, 360);
+            p.spin = Rand(e, -540, 540);
+            if (ps.color == Color{1, 1, 1, 1}) p.c = kConfetti[static_cast<int>(Rand(e, 0, 4.99f))];
+        } else if (ps.preset == "smoke") {
+            p.v = {Rand(e, -0.2f, 0.2f) * ps.speed, ps.speed * Rand(e, 0.15f, 0.3f)};
+        } else {  // burst
+            p.v = {std::cos(a) * sp, std::sin(a) * sp};
+        }
+        e.particles.push_back(p);
+    }
+}
+
+void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, float dt) {
+    Effect& e = effects_[&ps];
+    if (!e.system) {
+        e = Effect{};
+        e.system = const_cast<ParticleSystem*>(&ps);
+        e.seed ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4) * 2654435761u;
+        if (e.seed == 0) e.seed = 1;
+    }
+    Vec2 origin = ps.transform().Position().xy();
+    bool continuous = ps.preset == "rain" || ps.preset == "smoke";
+    if (ps.PlayCount() != e.seenPlays) {
+        e.seenPlays = ps.PlayCount();
+        e.playingFor = 0;
+        e.emitCarry = 0;
+        // Bursts fire once for each Play.
+        if (!continuous) Emit(e, ps, origin, std::max(1, static_cast<int>(ps.rate)));
+    }
+    if (ps.IsPlaying() && continuous && (ps.loop || e.playingFor < ps.lifetime)) {
+        e.emitCarry += ps.rate * dt;
+        int n = static_cast<int>(e.emitCarry);
+        e.emitCarry -= static_cast<float>(n);
+        Emit(e, ps, origin, n);
+    }
+    if (ps.IsPlaying()) e.playingFor += dt;
+
+    float gravity = ps.preset == "blood" ? -9.8f : ps.preset == "sparks" || ps.preset == "confetti" ? -4.0f
+                  : ps.preset == "burst" ? -2.0f : 0.0f;
+    for (Particle& p : e.particles) {
+        p.age += dt;
+        p.v.y += gravity * dt;
+        if (ps.preset == "confetti") p.v = p.v * std::max(0.0f, 1 - 1.5f * dt);
+        p.p += p.v * dt;
+        p.angle += p.spin * dt;
+    }
+    std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
+
+    float upp = cam.UnitsPerPixel();
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    for (const Particle& p : e.particles) {
+        float k = p.age / p.life;
+        Color c = p.c;
+        float size = p.size;
+        if (ps.preset == "smoke") {
+            size *= 1 + 2 * k;
+            c.a *= 0.6f * (1 - k);
+        } else {
+            c.a *= k < 0.7f ? 1.0f : (1 - k) / 0.3f;
+        }
+        SDL_Color sc = ToSdlColor(c);
+        SDL_FPoint at = Screen(cam, p.p);
+        float px = std::max(1.0f, size / upp);
+        if (ps.preset == "rain" || ps.preset == "sparks") {
+            Vec2 dir = p.v.Normalized();
+            float len = ps.preset == "rain" ? px * 4 : px * 2.5f;
+            SDL_FPoint tail{at.x - dir.x * len, at.y + dir.y * len};
+            AddQuad(v, idx, tail, at, std::max(1.0f, px * 0.3f), sc);
+        } else if (ps.preset == "confetti") {
+            float a = p.angle * kPi / 180, ca = std::cos(a), sa = std::sin(a);
+            float hw = px / 2, hh = px / 4;
+            std::vector<SDL_FPoint> q;
+            for (Vec2 l : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
+                q.push_back({at.x + l.x * ca - l.y * sa, at.y + l.x * sa + l.y * ca});
+            }
+            AddFan(v, idx, q, sc);
+        } else {
+            AddCircle(v, idx, at, px / 2, sc, px > 6 ? 12 : 6);
+        }
+    }
+    Geometry(r_, v, idx);
+}
+
+void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align) {
+    if (text.empty()) return;
+    TextRequest req;
+    req.text = text;
+    req.style = st;
+    req.style.color.a = 1;
+    req.rich = rich;
+    req.wrapWidth = rect.w;
+    req.align = align;
+    req.scale = textScale_;
+    const TextImage& img = text_.Text(req);
+    SDL_FRect box = ToSdlRect(rect);
+    float x = align < 0 ? box.x : align > 0 ? box.x + box.w - img.w : box.x + (box.w - img.w) / 2;
+    SDL_FRect dst{x, box.y + (box.h - img.h) / 2, img.w, img.h};
+    if (!img.texture) {
+        if (img.w > 0) {
+            SDL_Color c = ToSdlColor({st.color.r, st.color.g, st.color.b, st.color.a * 0.5f});
+            FillRoundRect(r_, {dst.x, dst.y + dst.h * 0.2f, dst.w, dst.h * 0.6f}, 4, c);
+        }
+        return;
+    }
+    SDL_SetTextureColorMod(img.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(img.texture, Channel(st.color.a));
+    SDL_RenderCopyF(r_, img.texture, nullptr, &dst);
+}
+
+void Renderer::DrawUi(World& world, Object& o) {
+    (void)world;
+    for (const auto& comp : o.Components()) {
+        if (!comp->Enabled()) continue;
+        if (auto* panel = dynamic_cast<Panel*>(comp.get())) {
+            FillRoundRect(r_, ToSdlRect(panel->rect), 16, ToSdlColor(panel->color));
+        } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
+            SDL_FRect box = ToSdlRect(b->rect);
+            float rad = std::min(18.0f, box.h / 2);
+            Color body = b->interactable ? b->color : DisabledColor(b->color);
+            FillRoundRect(r_, {box.x, box.y + 4, box.w, box.h}, rad, {0, 0, 0, 60});  // shadow
+            FillRoundRect(r_, box, rad, ToSdlColor(body));
+            if (b->interactable) {
+                // A soft light on the upper part gives the button its face.
+                FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.38f}, std::max(0.0f, rad - 3), {255, 255, 255, 30});
+            }
+        } else if (auto* t = dynamic_cast<Toggle*>(comp.get())) {
+            SDL_FRect box = ToSdlRect(t->rect);
+            float th = std::min(box.h, 44.0f), tw = std::min(box.w, th * 1.9f);
+            SDL_FRect track{box.x, box.y + (box.h - th) / 2, tw, th};
+            Color on = t->interactable ? t->color : DisabledColor(t->color);
+            Color off = t->interactable ? Color{0.39f, 0.45f, 0.55f, 1} : DisabledColor({0.39f, 0.45f, 0.55f, 1});
+            FillRoundRect(r_, track, th / 2, ToSdlColor(t->isOn ? on : off));
+            float kr = th / 2 - 4;
+            float kx = t->isOn ? track.x + tw - th / 2 : track.x + th / 2;
+            FillCircle(r_, {kx, track.y + th / 2}, kr, t->interactable ? SDL_Color{255, 255, 255, 255} : SDL_Color{200, 200, 200, 255});
+        } else if (auto* f = dynamic_cast<InputField*>(comp.get())) {
+            SDL_FRect box = ToSdlRect(f->rect);
+            bool focused = f->Focused() && f->interactable;
+            SDL_Color border = focused ? SDL_Color{255, 214, 90, 255} : SDL_Color{255, 255, 255, 110};
+            FillRoundRect(r_, box, 10, border);
+            FillRoundRect(r_, {box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 8,
+                          f->interactable ? SDL_Color{15, 23, 42, 230} : SDL_Color{60, 60, 60, 200});
+            TextStyle st;
+            st.size = f->fontSize;
+            st.color = f->color;
+            bool empty = f->text.empty();
+            if (empty) {
+                st.italic = true;
+                st.color.a *= 0.5f;
+            }
+            const std::string& shown = empty ? f->placeholder : f->text;
+            SDL_Rect clip{static_cast<int>(box.x + 4), static_cast<int>(box.y), static_cast<int>(box.w - 8), static_cast<int>(box.h)};
+            SDL_RenderSetClipRect(r_, &clip);
+            float textW = 0;
+            float pad = 14;
+            TextRequest req;
+            req.text = shown;
+            req.style = st;
+            req.style.color.a = 1;
+            req.scale = textScale_;
+            const TextImage* img = shown.empty() ? nullptr : &text_.Text(req);
+            if (img) textW = img->w;
+            // Long text scrolls left so the caret stays in view.
+            float caretX = box.x + pad + (empty ? 0 : textW);
+            float shift = std::max(0.0f, caretX - (box.x + box.w - pad));
+            if (img && img->texture) {
+                SDL_FRect dst{box.x + pad - shift, box.y + (box.h - img->h) / 2, img->w, img->h};
+                SDL_SetTextureColorMod(img->texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(img->texture, Channel(st.color.a));
+                SDL_RenderCopyF(r_, img->texture, nullptr, &dst);
+            }
+            if (focused && std::fmod(clock_, 1.0) < 0.6) {
+                float ch = f->fontSize * 1.1f;
+                SDL_FRect caret{caretX - shift + 1, box.y + (box.h - ch) / 2, 2.5f, ch};
+                SDL_Color cc = ToSdlColor(f->color);
+                SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, 255);
+                SDL_RenderFillRectF(r_, &caret);
+            }
+            SDL_RenderSetClipRect(r_, nullptr);
+        } else if (auto* l = dynamic_cast<Label*>(comp.get())) {
+            TextStyle st;
+            st.size = l->fontSize;
+            st.bold = l->bold;
+            st.color = l->color;
+            int align = l->align == "left" ? -1 : l->align == "right" ? 1 : 0;
+            DrawLabelText(l->text, st, l->rich, l->rect, align);
+        }
+    }
+}
+
+void Renderer::DrawOverlay() {
+    if (overlay_.empty()) return;
+    Rect box{240, 90, 800, 540};
+    FillRoundRect(r_, ToSdlRect(box), 20, {8, 12, 24, 225});
+    float lineH = 40;
+    float y = box.y + box.h - 40 - lineH;
+    for (size_t i = 0; i < overlay_.size(); ++i) {
+        TextStyle st;
+        st.size = i == 0 ? 32 : 24;
+        st.bold = i == 0;
+        st.color = i == 0 ? Color{1, 0.84f, 0.35f, 1} : Color{0.92f, 0.94f, 0.98f, 1};
+        DrawLabelText(overlay_[i], st, true, {box.x + 40, y, box.w - 80, lineH}, i == 0 ? 0 : -1);
+        y -= i == 0 ? lineH + 8 : lineH;
+    }
+}
+
+}  // namespace knack

@@ -1,0 +1,87 @@
+// The one drawing path of the game, shared by the window and the headless
+// screenshots: it draws a world into an SDL_Renderer whose logical size is the
+// 1280x720 game view. World objects (sprites, lines, particles) come first in
+// layer order, then the user interface in scene order, then the help overlay.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/text.h"
+#include "platform/drawing.h"
+#include "platform/scene.h"
+
+namespace knack {
+
+class Renderer {
+public:
+    /// Sets the renderer's logical size to the game view and its blend mode.
+    explicit Renderer(SDL_Renderer* renderer);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws the whole frame (does not present). `dt` advances the particle
+    /// effects; 0 redraws the same moment.
+    void Draw(World& world, float dt);
+    /// The help overlay's lines; shown while `shown` is on.
+    void SetOverlay(std::vector<std::string> lines, bool shown) {
+        overlay_ = std::move(lines);
+        overlayShown_ = shown;
+    }
+    /// Output pixels per game-view pixel; text is rendered at that density.
+    void SetTextScale(float s) { textScale_ = s > 0 ? s : 1; }
+    TextCache& text() { return text_; }
+    /// Live particles of a system (tests and the benchmark read it).
+    int ParticleCount(const ParticleSystem* ps) const;
+
+private:
+    struct Particle {
+        Vec2 p, v;
+        float age = 0, life = 1, size = 0.1f, angle = 0, spin = 0;
+        Color c;
+    };
+    struct Effect {
+        Handle<ParticleSystem> system;
+        std::vector<Particle> particles;
+        int seenPlays = 0;
+        float emitCarry = 0;
+        float playingFor = 0;
+        uint32_t seed = 0x9E3779B9u;
+    };
+
+    void DrawSprite(const CameraView& cam, const Sprite& s);
+    void DrawLine(const CameraView& cam, const LineRenderer& l);
+    void DrawParticles(const CameraView& cam, const ParticleSystem& ps, float dt);
+    void DrawUi(World& world, Object& o);
+    void DrawOverlay();
+    void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align);
+    float Rand(Effect& e, float lo, float hi);
+    void Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count);
+
+    SDL_Renderer* r_;
+    TextCache text_;
+    std::map<const ParticleSystem*, Effect> effects_;
+    std::vector<std::string> overlay_;
+    bool overlayShown_ = false;
+    float textScale_ = 1;
+    double clock_ = 0;  // seconds drawn so far (the caret blinks on it)
+};
+
+/// The colour of a control that is not interactable: its own colour faded to grey.
+Color DisabledColor(Color c);
+/// Converts a colour to SDL's 8-bit channels.
+SDL_Color ToSdlColor(Color c);
+
+// Filled shapes in logical pixels (y down), used by the renderer and the overlay.
+void FillPolygon(SDL_Renderer* r, const std::vector<SDL_FPoint>& pts, SDL_Color c);
+void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c);
+void FillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, SDL_Color c);
+/// A game-view rectangle (origin lower-left) as SDL's (origin top-left).
+SDL_FRect ToSdlRect(const Rect& r);
+
+}  // namespace knack

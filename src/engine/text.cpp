@@ -1,0 +1,359 @@
+#include "engine/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace knack {
+
+namespace {
+
+constexpr int kEmojiFontSize = 109;  // Noto Color Emoji is a bitmap font of this one size
+
+std::string Existing(const std::string& path) { return std::filesystem::exists(path) ? path : std::string(); }
+
+void Utf8Append(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+SDL_Color ToSdl(const Color& c) {
+    auto ch = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return SDL_Color{ch(c.r), ch(c.g), ch(c.b), 255};
+}
+
+/// A piece of a line: letters of one font, an emoji cluster, spaces or a line break.
+struct Seg {
+    enum class Kind { Letters, Emoji, Space, Break } kind = Kind::Letters;
+    std::string text;
+    TextStyle style;
+    int w = 0, h = 0, ascent = 0, lineSkip = 0;
+    SDL_Surface* surface = nullptr;  // rendered glyphs (letters and emoji)
+};
+
+}  // namespace
+
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += static_cast<size_t>(len);
+    return cp;
+}
+
+bool IsEmojiCodePoint(char32_t cp) {
+    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2300 && cp <= 0x23FF) ||
+           (cp >= 0x2B05 && cp <= 0x2B55) || cp == 0x200D || cp == 0xFE0F || cp == 0x20E3 ||
+           (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
+std::string TextCache::FontDir() {
+    if (const char* d = std::getenv("KNACK_FONT_DIR"); d && *d) return d;
+    return "/usr/share/fonts/truetype";
+}
+
+TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) {
+            std::fprintf(stderr, "text: SDL2_ttf could not start (%s); text is drawn as boxes\n", TTF_GetError());
+            return;
+        }
+        ownsTtf_ = true;
+    }
+    std::string dir = FontDir();
+    regularPath_ = Existing(dir + "/dejavu/DejaVuSans.ttf");
+    boldPath_ = Existing(dir + "/dejavu/DejaVuSans-Bold.ttf");
+    italicPath_ = Existing(dir + "/dejavu/DejaVuSans-Oblique.ttf");
+    boldItalicPath_ = Existing(dir + "/dejavu/DejaVuSans-BoldOblique.ttf");
+    if (regularPath_.empty()) {
+        std::fprintf(stderr, "text: font %s/dejavu/DejaVuSans.ttf is missing (install fonts-dejavu-core); text is drawn as boxes\n",
+                     dir.c_str());
+    }
+    std::string emojiPath = dir + "/noto/NotoColorEmoji.ttf";
+    emoji_ = std::filesystem::exists(emojiPath) ? TTF_OpenFont(emojiPath.c_str(), kEmojiFontSize) : nullptr;
+    if (!emoji_) {
+        std::fprintf(stderr, "text: emoji font %s cannot be opened (install fonts-noto-color-emoji); emoji are drawn as boxes\n",
+                     emojiPath.c_str());
+    }
+}
+
+TextCache::~TextCache() {
+    for (auto& [k, c] : texts_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
+    for (auto& [k, c] : emojis_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
+    for (auto& [k, f] : fonts_) if (f) TTF_CloseFont(f);
+    if (emoji_) TTF_CloseFont(emoji_);
+    if (ownsTtf_) TTF_Quit();
+}
+
+TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
+    if (regularPath_.empty()) return nullptr;
+    int px = std::clamp(static_cast<int>(std::lround(style.size * scale)), 4, 512);
+    auto key = std::make_tuple(px, style.bold, style.italic);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    const std::string* path = &regularPath_;
+    int synth = TTF_STYLE_NORMAL;
+    if (style.bold && style.italic) {
+        if (!boldItalicPath_.empty()) path = &boldItalicPath_;
+        else synth = TTF_STYLE_BOLD | TTF_STYLE_ITALIC;
+    } else if (style.bold) {
+        if (!boldPath_.empty()) path = &boldPath_;
+        else synth = TTF_STYLE_BOLD;
+    } else if (style.italic) {
+        if (!italicPath_.empty()) path = &italicPath_;
+        else synth = TTF_STYLE_ITALIC;
+    }
+    TTF_Font* f = TTF_OpenFont(path->c_str(), px);
+    if (f) TTF_SetFontStyle(f, synth);
+    fonts_[key] = f;
+    return f;
+}
+
+SDL_Surface* TextCache::RenderEmojiSurface(const std::string& glyph) {
+    if (!emoji_) return nullptr;
+    // Variation selectors only ask for the picture form, which this font always is.
+    std::string clean;
+    for (size_t i = 0; i < glyph.size();) {
+        char32_t cp = NextCodePoint(glyph, i);
+        if (cp != 0xFE0F && cp != 0xFE0E) Utf8Append(clean, cp);
+    }
+    if (clean.empty()) return nullptr;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(emoji_, clean.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return nullptr;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    return conv;
+}
+
+const TextImage& TextCache::Emoji(const std::string& glyph) {
+    auto it = emojis_.find(glyph);
+    if (it == emojis_.end()) {
+        Cached c;
+        if (SDL_Surface* s = RenderEmojiSurface(glyph)) {
+            c.image.texture = SDL_CreateTextureFromSurface(renderer_, s);
+            if (c.image.texture) {
+                SDL_SetTextureBlendMode(c.image.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(c.image.texture, SDL_ScaleModeLinear);
+            }
+            c.image.w = static_cast<float>(s->w);
+            c.image.h = static_cast<float>(s->h);
+            SDL_FreeSurface(s);
+            ++renders_;
+        }
+        it = emojis_.emplace(glyph, c).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.image;
+}
+
+SDL_Surface* TextCache::RenderBlock(const TextRequest& r) {
+    const float s = r.scale > 0 ? r.scale : 1;
+    std::vector<TextRun> runs = r.rich ? ParseRichText(r.text, r.style) : std::vector<TextRun>{{r.text, r.style}};
+
+    // Split the runs into letters, emoji clusters, spaces and line breaks.
+    std::vector<Seg> segs;
+    auto push = [&](Seg::Kind kind, const TextStyle& st, char32_t cp) {
+        if (segs.empty() || segs.back().kind != kind || !(segs.back().style == st) || kind == Seg::Kind::Break) {
+            Seg g;
+            g.kind = kind;
+            g.style = st;
+            segs.push_back(g);
+        }
+        if (kind != Seg::Kind::Break) Utf8Append(segs.back().text, cp);
+    };
+    for (const TextRun& run : runs) {
+        for (size_t i = 0; i < run.text.size();) {
+            char32_t cp = NextCodePoint(run.text, i);
+            if (cp == '\n') push(Seg::Kind::Break, run.style, cp);
+            else if (cp == ' ' || cp == '\t') push(Seg::Kind::Space, run.style, ' ');
+            else if (emoji_ && IsEmojiCodePoint(cp) && (cp == 0x200D || cp == 0xFE0F || cp == 0x20E3 || cp >= 0xE0020 ||
+                                                        TTF_GlyphIsProvided32(emoji_, cp)))
+                push(Seg::Kind::Emoji, run.style, cp);
+            else push(Seg::Kind::Letters, run.style, cp);
+        }
+    }
+
+    // Measure (and render) each piece.
+    int baseSkip = 0;
+    if (TTF_Font* f = Font(r.style, s)) baseSkip = TTF_FontLineSkip(f);
+    for (Seg& g : segs) {
+        TTF_Font* f = Font(g.style, s);
+        if (!f) continue;
+        g.lineSkip = TTF_FontLineSkip(f);
+        g.ascent = TTF_FontAscent(f);
+        if (g.kind == Seg::Kind::Letters || g.kind == Seg::Kind::Space) {
+            TTF_SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
+            if (g.kind == Seg::Kind::Letters) {
+                SDL_Surface* t = TTF_RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
+                if (t) {
+                    g.surface = SDL_ConvertSurfaceFormat(t, SDL_PIXELFORMAT_ARGB8888, 0);
+                    SDL_FreeSurface(t);
+                }
+            }
+        } else if (g.kind == Seg::Kind::Emoji) {
+            SDL_Surface* raw = RenderEmojiSurface(g.text);
+            if (!raw) continue;
+            int eh = std::max(1, static_cast<int>(std::lround(g.style.size * s * 1.1f)));
+            int ew = std::max(1, raw->w * eh / std::max(1, raw->h));
+            SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, ew, eh, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (scaled) {
+                SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
+                if (SDL_SoftStretchLinear(raw, nullptr, scaled, nullptr) != 0) SDL_BlitScaled(raw, nullptr, scaled, nullptr);
+            }
+            SDL_FreeSurface(raw);
+            g.surface = scaled;
+            g.w = ew;
+            g.h = eh;
+            g.lineSkip = std::max(g.lineSkip, eh);
+        }
+    }
+
+    // Greedy word wrap: a word is the letters and emoji between spaces.
+    struct Line { std::vector<size_t> segs; int w = 0, skip = 0, ascent = 0; };
+    std::vector<Line> lines(1);
+    const int wrap = r.wrapWidth > 0 ? static_cast<int>(r.wrapWidth * s) : 0;
+    for (size_t i = 0; i < segs.size();) {
+        if (segs[i].kind == Seg::Kind::Break) {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        int ww = 0;
+        if (segs[i].kind == Seg::Kind::Space) {
+            ww = segs[i].w;
+            j = i + 1;
+        } else {
+            while (j < segs.size() && (segs[j].kind == Seg::Kind::Letters || segs[j].kind == Seg::Kind::Emoji)) ww += segs[j++].w;
+        }
+        Line* line = &lines.back();
+        if (wrap > 0 && line->w > 0 && line->w + ww > wrap) {
+            if (segs[i].kind == Seg::Kind::Space) {  // a space at a break is dropped
+                i = j;
+                lines.emplace_back();
+                continue;
+            }
+            lines.emplace_back();
+            line = &lines.back();
+        }
+        if (segs[i].kind == Seg::Kind::Space && line->segs.empty() && lines.size() > 1) {
+            i = j;
+            continue;
+        }
+        for (size_t k = i; k < j; ++k) line->segs.push_back(k);
+        line->w += ww;
+        i = j;
+    }
+    int W = 1, H = 0;
+    for (Line& l : lines) {
+        l.skip = baseSkip;
+        for (size_t k : l.segs) {
+            l.skip = std::max(l.skip, segs[k].lineSkip);
+            l.ascent = std::max(l.ascent, segs[k].kind == Seg::Kind::Emoji ? segs[k].h * 9 / 10 : segs[k].ascent);
+        }
+        if (l.ascent == 0) l.ascent = baseSkip * 3 / 4;
+        // Trailing spaces take no room when aligning.
+        while (!l.segs.empty() && segs[l.segs.back()].kind == Seg::Kind::Space) {
+            l.w -= segs[l.segs.back()].w;
+            l.segs.pop_back();
+        }
+        W = std::max(W, l.w);
+        H += l.skip;
+    }
+    if (H <= 0) H = 1;
+    SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (block) {
+        SDL_FillRect(block, nullptr, 0);
+        int y = 0;
+        for (const Line& l : lines) {
+            int x = r.align < 0 ? 0 : r.align > 0 ? W - l.w : (W - l.w) / 2;
+            for (size_t k : l.segs) {
+                Seg& g = segs[k];
+                if (g.surface) {
+                    int top = g.kind == Seg::Kind::Emoji ? y + l.ascent - g.h * 9 / 10 : y + l.ascent - g.ascent;
+                    SDL_Rect dst{x, top, g.surface->w, g.surface->h};
+                    SDL_SetSurfaceBlendMode(g.surface, SDL_BLENDMODE_NONE);
+                    SDL_BlitSurface(g.surface, nullptr, block, &dst);
+                }
+                x += g.w;
+            }
+            y += l.skip;
+        }
+    }
+    for (Seg& g : segs) if (g.surface) SDL_FreeSurface(g.surface);
+    return block;
+}
+
+const TextImage& TextCache::Text(const TextRequest& r) {
+    auto key = r.Key();
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        Cached c;
+        if (HasFonts() && !r.text.empty()) {
+            if (SDL_Surface* s = RenderBlock(r)) {
+                c.image.texture = SDL_CreateTextureFromSurface(renderer_, s);
+                if (c.image.texture) {
+                    SDL_SetTextureBlendMode(c.image.texture, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureScaleMode(c.image.texture, SDL_ScaleModeLinear);
+                }
+                float sc = r.scale > 0 ? r.scale : 1;
+                c.image.w = static_cast<float>(s->w) / sc;
+                c.image.h = static_cast<float>(s->h) / sc;
+                SDL_FreeSurface(s);
+            }
+            ++renders_;
+        } else if (!r.text.empty()) {
+            // No font: the caller draws a box of about this size.
+            c.image.w = std::min(r.wrapWidth > 0 ? r.wrapWidth : 1e9f, 0.55f * r.style.size * static_cast<float>(r.text.size()));
+            c.image.h = r.style.size * 1.2f;
+        }
+        it = texts_.emplace(key, c).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.image;
+}
+
+void TextCache::EndFrame(int frames) {
+    ++frame_;
+    auto sweep = [&](auto& map) {
+        for (auto it = map.begin(); it != map.end();) {
+            if (frame_ - it->second.lastUsed > static_cast<uint64_t>(frames)) {
+                if (it->second.image.texture) SDL_DestroyTexture(it->second.image.texture);
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    sweep(texts_);
+    sweep(emojis_);
+}
+
+}  // namespace knack

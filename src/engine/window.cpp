@@ -1,0 +1,41 @@
+#include "engine/window.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace knack {
+
+Letterbox LetterboxFor(int outW, int outH) {
+    Letterbox b;
+    if (outW <= 0 || outH <= 0) return b;
+    b.scale = std::min(static_cast<float>(outW) / kViewWidth, static_cast<float>(outH) / kViewHeight);
+    b.w = kViewWidth * b.scale;
+    b.h = kViewHeight * b.scale;
+    b.x = (static_cast<float>(outW) - b.w) / 2;
+    b.y = (static_cast<float>(outH) - b.h) / 2;
+    return b;
+}
+
+Vec2 WindowToGameView(Vec2 p, int outW, int outH) {
+    Letterbox b = LetterboxFor(outW, outH);
+    Vec2 logical{(p.x - b.x) / b.scale, (p.y - b.y) / b.scale};
+    return LogicalToGameView(logical);
+}
+
+std::optional<WindowState> ParseWindowState(const std::string& text) {
+    std::istringstream in(text);
+    WindowState s;
+    int fs = 0;
+    if (!(in >> s.x >> s.y >> s.w >> s.h >> fs)) return std::nullopt;
+    if (s.w < 160 || s.h < 90 || s.w > 16384 || s.h > 16384 || (fs != 0 && fs != 1)) return std::nullopt;
+    s.fullscreen = fs == 1;
+    return s;
+}
+
+std::string FormatWindowState(const WindowState& s) {
+    std::ostringstream out;
+    out << s.x << ' ' << s.y << ' ' << s.w << ' ' << s.h << ' ' << (s.fullscreen ? 1 : 0) << '\n';
+    return out.str();
+}
+
+}  // namespace knack

@@ -1,0 +1,41 @@
+// Window geometry that does not need a window: the letterbox of the fixed
+// 1280x720 game view inside any output size, the mapping of window positions
+// into game-view pixels, and the remembered window placement.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/transform.h"
+
+namespace knack {
+
+/// Where the game view lies in an output of `outW` x `outH` pixels: the
+/// largest 16:9 rectangle that fits, centred (the bars are the rest). This is
+/// the placement SDL_RenderSetLogicalSize uses.
+struct Letterbox {
+    float x = 0, y = 0;      ///< top-left corner, output pixels (y down)
+    float w = kViewWidth, h = kViewHeight;
+    float scale = 1;         ///< output pixels per game-view pixel
+};
+Letterbox LetterboxFor(int outW, int outH);
+
+/// A position in the output (pixels, origin top-left, y down) to game-view
+/// pixels (origin lower-left, y up). Positions on the bars fall outside
+/// [0, 1280] x [0, 720].
+Vec2 WindowToGameView(Vec2 windowPx, int outW, int outH);
+/// SDL's logical coordinates (game-view pixels, y down) to game-view pixels (y up).
+inline Vec2 LogicalToGameView(Vec2 logical) { return {logical.x, kViewHeight - logical.y}; }
+
+/// The window's placement, remembered between runs.
+struct WindowState {
+    int x = 0, y = 0, w = 1280, h = 720;
+    bool fullscreen = false;
+    bool operator==(const WindowState&) const = default;
+};
+/// Reads the file's text ("x y w h fullscreen"); nullopt when it is damaged
+/// or the size is implausible.
+std::optional<WindowState> ParseWindowState(const std::string& text);
+std::string FormatWindowState(const WindowState& s);
+
+}  // namespace knack
