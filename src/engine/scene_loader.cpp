@@ -142,6 +142,19 @@ private:
             if (!entry["set"].is_object()) Fail(w, "\"set\" of prefab '" + name + "' must be an object");
             for (auto& [key, value] : entry["set"].items()) ApplyOverride(nodes_, first, key, value, inner, w);
         }
+        // "add": {"objectId": [components]} appends components to a prefab
+        // object (a level's controller on the shared character).
+        if (entry.contains("add")) {
+            if (!entry["add"].is_object()) Fail(w, "\"add\" of prefab '" + name + "' must map object ids to component lists");
+            for (auto& [id, list] : entry["add"].items()) {
+                if (!list.is_array()) Fail(w, "\"add\" of '" + id + "' must be a list of components");
+                auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
+                                       [&](const Node& n) { return n.id == inner + id; });
+                if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + inner + id + "'");
+                if (!it->spec.contains("components")) it->spec["components"] = json::array();
+                for (const json& c : list) it->spec["components"].push_back(c);
+            }
+        }
     }
 
     const std::filesystem::path& folder_;
