@@ -1,0 +1,210 @@
+// The hint panel on the real level scenes: locked at start, first press shows
+// the level's text (or skips the hint-less levels), second press skips.
+#include <gtest/gtest.h>
+
+#include "game/hints_ads/hint_script.h"
+#include "platform/ui.h"
+#include "support/test_support.h"
+
+using testing_support::MakeEngine;
+using testing_support::RunFrames;
+using testing_support::TempDir;
+
+namespace {
+
+knack::Button& HintButton(knack::Engine& e) { return *e.world().FindById("hintButton")->Get<knack::Button>(); }
+knack::Label& Caption(knack::Engine& e) { return *e.world().FindById("hintButton")->Get<knack::Label>(); }
+knack::Label& Body(knack::Engine& e) { return *e.world().FindById("hintBody")->Get<knack::Label>(); }
+bool PanelShown(knack::Engine& e) { return e.world().FindById("hintPanel")->ActiveInHierarchy(); }
+
+/// Unlocks the hint button as the poller would and presses it.
+void UnlockAndPress(knack::Engine& e) {
+    game::HintScript::instance->AvailableAd();
+    HintButton(e).Press();
+}
+
+}  // namespace
+
+TEST(HintScript, ButtonIsLockedWhenTheLevelStarts) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "3");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    EXPECT_FALSE(HintButton(*e).interactable);
+    EXPECT_FALSE(PanelShown(*e));
+    EXPECT_EQ(Body(*e).text, "");
+    // Locked: a press does nothing at all.
+    HintButton(*e).Press();
+    RunFrames(*e, 1);
+    EXPECT_EQ(Caption(*e).text, "HINT");
+    EXPECT_FALSE(PanelShown(*e));
+}
+
+TEST(HintScript, FirstPressShowsTheLevelsTextOrSkips) {
+    struct Case {
+        const char* scene;
+        const char* text;  // null: skips to `next`
+        const char* next;
+    };
+    const Case cases[] = {
+        {"1", "The words 'I love myself' are able to be dragged.", nullptr},
+        {"2", "Draw under the player, till he reaches the door.", nullptr},
+        {"3", "The letter 'I' in 'SURVIVE' is draggable.", nullptr},
+        {"4", "Put the crosshair on the enemy, then click 'SURVIVE'.", nullptr},
+        {"5", "Walk and the number will appear somewhere.", nullptr},
+        {"6", "One of the words in the question is clickable.", nullptr},
+        {"7", "The flowers are in the crosshair.", nullptr},
+        {"8", nullptr, "9"},
+        {"9", "Shake the phone. (Make sure to have gyroscope turned on)", nullptr},
+        {"10", nullptr, "11"},
+        {"11", "Hold the screen.", nullptr},
+        {"12", "Rotate your phone 180 degrees.", nullptr},
+        {"13", "Shake your phone.", nullptr},
+        {"14", "Put all fruits then the words 'healthy food' from the question.", nullptr},
+        {"15", "Force (No capitalization)", nullptr},
+        {"16", "How do you flip a piece of paper?", nullptr},
+        {"17", "Move each box in opposite direction.", nullptr},
+        {"18", nullptr, "19"},
+        {"19", "Slide your finger to the left under the question.", nullptr},
+        {"20", nullptr, "LAST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        TempDir store;
+        auto e = MakeEngine(store.str(), c.scene);
+        ASSERT_TRUE(e);
+        RunFrames(*e, 2);
+        UnlockAndPress(*e);
+        if (c.text) {
+            EXPECT_TRUE(PanelShown(*e));
+            EXPECT_TRUE(e->world().FindById("closeHint")->ActiveInHierarchy());
+            EXPECT_EQ(Body(*e).text, c.text);
+            EXPECT_EQ(Caption(*e).text, "SKIP");
+            EXPECT_TRUE(HintButton(*e).interactable);
+            RunFrames(*e, 1);
+            EXPECT_EQ(e->world().ActiveSceneName(), c.scene);
+        } else {
+            EXPECT_FALSE(PanelShown(*e));
+            RunFrames(*e, 1);  // the load happens after the frame of the press
+            EXPECT_EQ(e->world().ActiveSceneName(), c.next);
+        }
+    }
+}
+
+TEST(HintScript, SecondPressSkipsOneSecondLaterAndStoresNothing) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "15");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    auto before = e->store().Entries();
+    UnlockAndPress(*e);
+    HintButton(*e).Press();  // now runs SkipButton
+    double pressedAt = e->clock().gameTime;
+    while (e->world().ActiveSceneName() == "15" && e->clock().gameTime < pressedAt + 3) {
+        EXPECT_TRUE(PanelShown(*e)) << "the panel stays until the skip";
+        e->Frame();
+    }
+    EXPECT_EQ(e->world().ActiveSceneName(), "16");
+    EXPECT_GE(e->clock().gameTime, pressedAt + 1.0 - 1e-6);
+    EXPECT_EQ(e->store().Entries(), before);
+    EXPECT_FALSE(e->store().Dirty());
+}
+
+TEST(HintScript, OpenersIgnoreTheSceneAndWaitFiveSeconds) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "3");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    game::HintScript::instance->OpenLevel12Hint();
+    RunFrames(*e, 60 * 5 - 5);
+    EXPECT_FALSE(PanelShown(*e));
+    RunFrames(*e, 10);
+    EXPECT_TRUE(PanelShown(*e));
+    EXPECT_EQ(Body(*e).text, "Rotate your phone 180 degrees.");
+    EXPECT_EQ(Caption(*e).text, "HINT") << "openers leave the button alone";
+    // The close control hides the panel and empties the text.
+    e->world().FindById("closeHint")->Get<knack::Button>()->Press();
+    EXPECT_FALSE(PanelShown(*e));
+    EXPECT_EQ(Body(*e).text, "");
+}
+
+namespace {
+// The button's own rich label receives "Ad Fail."/"HINT"; a separate caption
+// receives "SKIP", so the two paths can be told apart.
+const char* kSeparateCaptions = R"({"objects": [
+  {"id": "button", "components": [{"type": "Button", "rect": [0, 0, 100, 50]},
+                                  {"type": "Label", "rect": [0, 0, 100, 50], "text": "HINT", "rich": true}]},
+  {"id": "caption", "components": [{"type": "Label", "text": "HINT"}]},
+  {"id": "panel", "components": [{"type": "Panel"}]},
+  {"id": "body", "components": [{"type": "Label"}]},
+  {"id": "close", "components": [{"type": "Panel"}]},
+  {"id": "hints", "components": [{"type": "HintScript", "hintText": "body", "hintPanel": "panel",
+     "hintButton": "button", "hintButtonText": "caption", "closeHint": "close"}]}
+]})";
+}  // namespace
+
+TEST(HintScript, AdFailShowsForFiveSecondsFromTheFirstCallAndLeavesSkipAlone) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(dir, {{"7.json", kSeparateCaptions}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "7");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    auto& own = *e->world().FindById("button")->Get<knack::Label>();
+    auto& caption = *e->world().FindById("caption")->Get<knack::Label>();
+    game::HintScript::instance->OpenHint();
+    EXPECT_EQ(caption.text, "SKIP");
+    double first = e->clock().gameTime;
+    game::HintScript::instance->FailAd();
+    EXPECT_EQ(own.text, "Ad Fail.");
+    RunFrames(*e, 120);
+    game::HintScript::instance->FailAd();  // overlaps the first
+    while (e->clock().gameTime < first + 4.95) {
+        e->Frame();
+        ASSERT_EQ(own.text, "Ad Fail.") << "at " << e->clock().gameTime - first << " s";
+    }
+    RunFrames(*e, 6);
+    EXPECT_EQ(own.text, "HINT") << "back 5 s after the first call";
+    RunFrames(*e, 60 * 3);
+    EXPECT_EQ(own.text, "HINT");
+    EXPECT_EQ(caption.text, "SKIP");
+    EXPECT_EQ(e->world().ActiveSceneName(), "7") << "a failure does not skip";
+}
+
+TEST(HintScript, OutsideTheTableOnlyTheCaptionAndHandlersChange) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kSeparateCaptions}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    auto& button = *e->world().FindById("button")->Get<knack::Button>();
+    button.interactable = true;
+    button.Press();
+    EXPECT_EQ(e->world().FindById("caption")->Get<knack::Label>()->text, "SKIP");
+    EXPECT_FALSE(e->world().FindById("panel")->ActiveSelf());
+    RunFrames(*e, 1);
+    EXPECT_EQ(e->world().ActiveSceneName(), "Menu");
+    button.Press();  // now the skip: the scene after "Menu" in the build list
+    RunFrames(*e, 62);
+    EXPECT_EQ(e->world().ActiveSceneName(), "1");
+}
+
+TEST(HintScript, ReplayUnlocksReadsAndSkipsLevelThree) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "3", std::string(KNACK_SOURCE_DIR) + "/tests/replays/hint_3.replay");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 200);
+    EXPECT_FALSE(HintButton(*e).interactable) << "no video is ready yet";
+    RunFrames(*e, 30);
+    EXPECT_TRUE(HintButton(*e).interactable) << "the poller found the video";
+    RunFrames(*e, 20);  // the press at 240/241
+    EXPECT_TRUE(PanelShown(*e));
+    EXPECT_EQ(Body(*e).text, "The letter 'I' in 'SURVIVE' is draggable.");
+    EXPECT_EQ(Caption(*e).text, "SKIP");
+    EXPECT_NE(e->world().sdk()->Cover(), "") << "the press plays a video over the level";
+    RunFrames(*e, 450);
+    EXPECT_EQ(e->world().sdk()->Cover(), "") << "the video has ended";
+    EXPECT_TRUE(PanelShown(*e)) << "the hint is still there to read";
+    EXPECT_EQ(e->world().ActiveSceneName(), "3");
+    EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 200));
+    EXPECT_TRUE(e->store().Entries().empty()) << "a skip stores nothing";
+}
