@@ -1,0 +1,249 @@
+// Menus and settings on the real menu services prefab, the start counter and
+// rate prompt, the rate-panel rule, and the small menu controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "game/flow/game_manager.h"
+#include "platform/audio.h"
+#include "platform/declare.h"
+#include "platform/rate_prompt.h"
+#include "platform/store.h"
+#include "platform/ui.h"
+#include "support/test_support.h"
+
+using testing_support::RunFrames;
+using testing_support::TempDir;
+
+namespace {
+
+/// A copy of the game's scenes whose menu places the menu services prefab.
+std::string MenuWithServices(const TempDir& dir) {
+    auto to = dir.path() / "scenes";
+    std::filesystem::copy(std::string(KNACK_SOURCE_DIR) + "/scenes", to, std::filesystem::copy_options::recursive);
+    std::ifstream in(to / "Menu.json");
+    auto menu = nlohmann::json::parse(in);
+    in.close();
+    bool placed = false;
+    for (const auto& o : menu["objects"]) placed = placed || o.value("prefab", "") == "menu_services";
+    if (!placed) menu["objects"].push_back({{"prefab", "menu_services"}});
+    std::ofstream(to / "Menu.json", std::ios::trunc) << menu.dump(2);
+    return to.string();
+}
+
+std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store,
+                                     std::vector<std::pair<std::string, int32_t>> sets = {},
+                                     const std::string& replay = "") {
+    knack::Options o;
+    o.headless = true;
+    o.scenesDir = scenes;
+    o.storeDir = store;
+    o.sets = std::move(sets);
+    o.replay = replay;
+    auto e = std::make_unique<knack::Engine>(o);
+    e->log().SetEcho(false);
+    std::string error;
+    if (!e->Start(error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return e;
+}
+
+bool Logged(knack::Engine& e, const std::string& line) {
+    const auto& l = e.log().Lines();
+    return std::find(l.begin(), l.end(), line) != l.end();
+}
+
+knack::Object& Obj(knack::Engine& e, const std::string& id) { return *e.world().FindById(id); }
+
+/// Runs the rate-panel rule for the scene named in `scene`.
+class RateRuleFixture : public knack::Component {
+public:
+    std::string scene = "7";
+    knack::ObjRef ratePanel;
+    void EveryFrame() override { game::RatePanelRule(*this, scene, time, ratePanel); }
+
+private:
+    float time = 0;
+};
+const auto kFixture = knack::Declare<RateRuleFixture>("RateRuleFixture")
+    .Field("scene", &RateRuleFixture::scene)
+    .Field("ratePanel", &RateRuleFixture::ratePanel);
+
+}  // namespace
+
+TEST(UIManager, TogglesSwitchMusicAndRainEveryFrame) {
+    TempDir dir;
+    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string());
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    auto& music = *Obj(*e, "music").Get<knack::AudioSource>();
+    auto& musicToggle = *Obj(*e, "musicToggle").Get<knack::Toggle>();
+    auto& rainToggle = *Obj(*e, "rainToggle").Get<knack::Toggle>();
+    EXPECT_FALSE(Obj(*e, "settingsPanel").ActiveSelf()) << "hidden before the first frame";
+    EXPECT_TRUE(music.IsPlaying());
+
+    musicToggle.Press();
+    RunFrames(*e, 1);
+    EXPECT_FALSE(music.Enabled());
+    EXPECT_FALSE(music.IsPlaying());
+    musicToggle.Press();
+    RunFrames(*e, 1);
+    EXPECT_TRUE(music.Enabled());
+    EXPECT_TRUE(music.IsPlaying()) << "plays again by its authored settings";
+
+    rainToggle.Press();
+    RunFrames(*e, 1);
+    for (const char* id : {"rain1", "rain2", "rain3"}) EXPECT_FALSE(Obj(*e, id).ActiveSelf()) << id;
+    Obj(*e, "rain2").SetActive(true);  // undone on the next frame
+    RunFrames(*e, 1);
+    EXPECT_FALSE(Obj(*e, "rain2").ActiveSelf());
+    rainToggle.Press();
+    RunFrames(*e, 1);
+    for (const char* id : {"rain1", "rain2", "rain3"}) EXPECT_TRUE(Obj(*e, id).ActiveSelf()) << id;
+}
+
+TEST(UIManager, SettingsButtonsOpenAndCloseThePanel) {
+    TempDir dir;
+    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string());
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    Obj(*e, "settingsButton").Get<knack::Button>()->Press();
+    Obj(*e, "settingsButton").Get<knack::Button>()->Press();
+    EXPECT_TRUE(Obj(*e, "settingsPanel").ActiveSelf());
+    Obj(*e, "settingsClose").Get<knack::Button>()->Press();
+    EXPECT_FALSE(Obj(*e, "settingsPanel").ActiveSelf());
+    EXPECT_TRUE(Obj(*e, "music").Get<knack::AudioSource>()->IsPlaying());
+}
+
+TEST(GameManager, CountsStartsAndAsksThePromptFromTheReminderCount) {
+    struct Case {
+        std::vector<std::pair<std::string, int32_t>> stored;
+        const char* line;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, "Game open: 1, remind rating: 3, is app rated: False", false},  // fresh install
+        {{{"gameOpenCounter", 2}}, "Game open: 3, remind rating: 3, is app rated: False", true},
+        {{{"gameOpenCounter", 2}, {"isAppRated", 1}}, "Game open: 3, remind rating: 3, is app rated: True", false},
+        {{{"gameOpenCounter", 5}, {"remindRating", 9}}, "Game open: 6, remind rating: 9, is app rated: False", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        auto e = Start(MenuWithServices(dir), (dir.path() / "s").string(), c.stored);
+        ASSERT_TRUE(e);
+        RunFrames(*e, 2);
+        EXPECT_TRUE(Logged(*e, c.line));
+        auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
+        EXPECT_EQ(prompt->PanelShown(), c.shown);
+        int before = 0;
+        for (const auto& [k, v] : c.stored) before = k == "gameOpenCounter" ? v : before;
+        EXPECT_EQ(e->store().Get("gameOpenCounter"), before + 1);
+    }
+}
+
+TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
+    TempDir dir;
+    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string(), {{"gameOpenCounter", 2}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
+    ASSERT_TRUE(prompt->PanelShown());
+    Obj(*e, "ratePrompt.later").Get<knack::Button>()->Press();
+    EXPECT_FALSE(prompt->PanelShown());
+    EXPECT_EQ(e->store().Get("remindRating"), 6);
+    prompt->Init(6);
+    EXPECT_TRUE(prompt->PanelShown());
+    Obj(*e, "ratePrompt.star4").Get<knack::Button>()->Press();
+    EXPECT_EQ(prompt->Stars(), 4);
+    EXPECT_EQ(Obj(*e, "ratePrompt.star4").Get<knack::Label>()->text, "\u2605");
+    Obj(*e, "ratePrompt.rateNow").Get<knack::Button>()->Press();
+    EXPECT_FALSE(prompt->PanelShown());
+    EXPECT_EQ(e->store().Get("isAppRated"), 1);
+    EXPECT_FALSE(e->store().Dirty()) << "the answer is saved at once";
+}
+
+TEST(RatePrompt, KKeyDeletesEveryKey) {
+    TempDir dir;
+    std::string replay = dir.Write("k.replay", "3 key down K\n4 key up K\n");
+    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string(), {{"level", 7}, {"isAppRated", 1}}, replay);
+    ASSERT_TRUE(e);
+    RunFrames(*e, 6);
+    EXPECT_TRUE(Logged(*e, "Deleted key"));
+    EXPECT_TRUE(e->store().Entries().empty());
+    EXPECT_FALSE(e->store().Dirty());
+}
+
+TEST(RatePanelRule, ShowsAfterTenSecondsWhileUnratedAndComesBack) {
+    struct Case {
+        const char* loaded;
+        const char* ruleFor;
+        int rated;
+        bool shows;
+    };
+    const Case cases[] = {{"7", "7", 0, true}, {"7", "7", 1, false}, {"7", "12", 0, false}, {"16", "16", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loaded) + "/" + c.ruleFor + "/" + std::to_string(c.rated));
+        TempDir dir;
+        std::string scene = std::string(R"({"objects": [
+          {"id": "ratePanel", "active": false, "components": [{"type": "Panel"}]},
+          {"id": "controller", "components": [{"type": "RateRuleFixture", "scene": ")") + c.ruleFor +
+                            R"(", "ratePanel": "ratePanel"}]}]})";
+        auto scenes = testing_support::MakeScenesDir(dir, {{std::string(c.loaded) + ".json", scene}});
+        auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "s").string(), c.loaded);
+        ASSERT_TRUE(e);
+        e->store().Set("isAppRated", c.rated);
+        knack::Object& panel = Obj(*e, "ratePanel");
+        while (e->clock().gameTime < 9.9) {
+            e->Frame();
+            ASSERT_FALSE(panel.ActiveSelf()) << e->clock().gameTime;
+        }
+        RunFrames(*e, 12);
+        EXPECT_EQ(panel.ActiveSelf(), c.shows);
+        panel.SetActive(false);
+        RunFrames(*e, 1);
+        EXPECT_EQ(panel.ActiveSelf(), c.shows) << "back on the next frame";
+    }
+}
+
+TEST(MenuControls, BackToMenuClosePanelAndDiagnostics) {
+    TempDir dir;
+    const char* scene = R"({"objects": [
+      {"id": "levelPanel", "active": false, "components": [{"type": "Panel"}]},
+      {"id": "closer", "components": [{"type": "ClosePanel", "levelPanel": "levelPanel"}, {"type": "CloseWhenRestart"}]},
+      {"id": "toMenu", "components": [{"type": "MenuScript"}]},
+      {"id": "toMenu2", "components": [{"type": "UILoader"}]},
+      {"id": "label", "components": [{"type": "Label", "text": "?"}]},
+      {"id": "testButton", "components": [{"type": "Button"}]},
+      {"id": "settingsTest", "components": [{"type": "SettingsTest", "test": "label", "testButton": "testButton"}]},
+      {"id": "say", "components": [{"type": "debug_text"}, {"type": "Button",
+         "onPress": [{"target": "say", "op": "debug_t", "arg": "hello there"}]}]}
+    ]})";
+    auto scenes = testing_support::MakeScenesDir(dir, {{"5.json", scene}});
+    for (const char* op : {"MenuScript", "UILoader"}) {
+        SCOPED_TRACE(op);
+        auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "s").string(), "5");
+        ASSERT_TRUE(e);
+        RunFrames(*e, 1);
+        EXPECT_TRUE(Obj(*e, "levelPanel").ActiveSelf());
+        RunFrames(*e, 60 * 5 - 4);
+        EXPECT_TRUE(Obj(*e, "levelPanel").ActiveSelf());
+        RunFrames(*e, 6);
+        EXPECT_FALSE(Obj(*e, "levelPanel").ActiveSelf()) << "hidden after 5 s";
+
+        Obj(*e, "testButton").Get<knack::Button>()->Press();
+        EXPECT_TRUE(Logged(*e, "Two"));
+        EXPECT_FALSE(Logged(*e, "One"));
+        EXPECT_EQ(Obj(*e, "label").Get<knack::Label>()->text, "Two");
+        Obj(*e, "say").Get<knack::Button>()->Press();
+        EXPECT_TRUE(Logged(*e, "hello there"));
+
+        Obj(*e, std::string(op) == "MenuScript" ? "toMenu" : "toMenu2").Components()[0]->CallOperation("Menu");
+        RunFrames(*e, 1);
+        EXPECT_EQ(e->world().ActiveSceneName(), "Menu");
+    }
+}

@@ -1,0 +1,103 @@
+// Push registration: the token's arrival is logged, the token never is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "sdk/standins.h"
+#include "support/test_support.h"
+
+using testing_support::RunFrames;
+using testing_support::TempDir;
+
+namespace {
+const char* kPushScene = R"({"objects": [{"id": "push", "components": [{"type": "FirstbaseNotificationController"}]}]})";
+const char* kSecret = "tok-7f3a9c-SECRET-do-not-print";
+
+std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store,
+                                     std::vector<std::pair<std::string, std::string>> sdk) {
+    knack::Options o;
+    o.headless = true;
+    o.scenesDir = scenes;
+    o.storeDir = store;
+    o.scene = "Menu";
+    o.sdkSets = std::move(sdk);
+    auto e = std::make_unique<knack::Engine>(o);
+    e->log().SetEcho(false);
+    std::string error;
+    if (!e->Start(error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return e;
+}
+/// A copy of the game's scenes whose menu places the menu services prefab.
+std::string MenuWithServices(const TempDir& dir) {
+    auto to = dir.path() / "scenes";
+    std::filesystem::copy(std::string(KNACK_SOURCE_DIR) + "/scenes", to, std::filesystem::copy_options::recursive);
+    std::ifstream in(to / "Menu.json");
+    auto menu = nlohmann::json::parse(in);
+    in.close();
+    bool placed = false;
+    for (const auto& o : menu["objects"]) placed = placed || o.value("prefab", "") == "menu_services";
+    if (!placed) menu["objects"].push_back({{"prefab", "menu_services"}});
+    std::ofstream(to / "Menu.json", std::ios::trunc) << menu.dump(2);
+    return to.string();
+}
+long Count(knack::Engine& e, const std::string& line) {
+    const auto& l = e.log().Lines();
+    return std::count(l.begin(), l.end(), line);
+}
+}  // namespace
+
+TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
+    auto e = Start(scenes, (dir.path() / "s").string(),
+                   {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 60 * 4);
+    EXPECT_EQ(Count(*e, "Received Registration Token: "), 1);
+    EXPECT_EQ(Count(*e, "Received a new message from: news"), 1);
+    EXPECT_EQ(Count(*e, "Received a new message from: "), 1) << "a message without a sender";
+    for (const auto& line : e->log().Lines()) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
+}
+
+TEST(Push, EachStartOfTheControllerAddsAPairOfSubscriptions) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
+    auto e = Start(scenes, (dir.path() / "s").string(), {{"push.tokenDelay", "2"}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 5);
+    e->world().LoadScene("Menu");
+    RunFrames(*e, 60 * 3);
+    EXPECT_EQ(Count(*e, "Received Registration Token: "), 2);
+    knack::StandInsOf(e->world())->push().Deliver(knack::PushMessage{"ops", ""});
+    EXPECT_EQ(Count(*e, "Received a new message from: ops"), 2);
+}
+
+TEST(Push, TheTokenReachesNoOutputOfTheGame) {
+    TempDir dir;
+    std::string log = (dir.path() / "game.log").string(), dump = (dir.path() / "state.json").string();
+    auto r = testing_support::RunGame({"--headless", "--frames", "240", "--store", (dir.path() / "s").string(),
+                                       "--sdk", std::string("push.token=") + kSecret, "--log", log, "--scenes", MenuWithServices(dir),
+                                       "--dump-state", dump});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto slurp = [](const std::string& p) {
+        std::ifstream in(p);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    EXPECT_NE(r.out.find("Received Registration Token: "), std::string::npos) << "the menu registers for push";
+    for (const std::string& text : {r.out, r.err, slurp(log), slurp(dump)}) {
+        EXPECT_EQ(text.find(kSecret), std::string::npos);
+    }
+    // Nor does a refused setting echo it.
+    auto bad = testing_support::RunGame({"--headless", "--frames", "1", "--store", (dir.path() / "s").string(),
+                                         "--sdk", std::string("push.token=") + kSecret, "--sdk", "push.tokenDelay=x"});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_EQ(bad.err.find(kSecret), std::string::npos);
+}
