@@ -215,7 +215,6 @@ public:
 
     void ReportPointer(const InputState& in, const CameraView& camera) override {
         if (!in.PointerWentDown() && !in.PointerHeld() && !in.PointerWentUp()) return;
-        SyncFromObjects();
         Vec2 p = camera.ScreenToWorld(in.PointerPosition()).xy();
         std::vector<ObjRef> hits;
         for (Object* o : ObjectsAt(p)) hits.emplace_back(o);
@@ -254,6 +253,7 @@ public:
     void SetGravity(Vec2 g) override { b2_.SetGravity(B2(g)); }
 
     std::vector<Object*> ObjectsAt(Vec2 p) override {
+        SyncFromObjects();  // objects dragged since the last step are hit where they are drawn
         struct Query : b2QueryCallback {
             b2Vec2 point;
             std::vector<Object*> out;

@@ -1,0 +1,193 @@
+// The physics world: contacts delivered after the step to both objects,
+// triggers, bodies following their objects, removal and switching off,
+// growing edge colliders, and degenerate shapes refused by the loader.
+#include <gtest/gtest.h>
+
+#include "engine/scene_loader.h"
+#include "platform/declare.h"
+#include "platform/physics.h"
+#include "support/test_support.h"
+
+using namespace knack;
+using testing_support::MakeFixtureEngine;
+using testing_support::MakeScenesDir;
+using testing_support::RunFrames;
+using testing_support::TempDir;
+
+namespace {
+
+/// Records every contact its object receives; on the first collision it
+/// makes a new object with a collider, which Box2D forbids inside its
+/// callbacks, so a delivery from inside the step would fail here.
+class ContactProbe : public Component {
+public:
+    std::vector<std::string> events;  // "collision+ground", "trigger-zone", ...
+    bool spawnOnCollision = false;
+    Object* spawned = nullptr;
+    bool otherWasNull = false;
+
+    void Record(const char* what, const Contact& c) {
+        events.push_back(std::string(what) + c.otherTag);
+        if (!c.other) otherWasNull = true;
+    }
+    void CollisionBegan(const Contact& c) override {
+        Record("collision+", c);
+        if (spawnOnCollision && !spawned) {
+            spawned = world().CreateObject("spawned");
+            spawned->transform().SetPosition({5, 5, 0});
+            spawned->Add<BoxCollider>();
+        }
+    }
+    void CollisionEnded(const Contact& c) override { Record("collision-", c); }
+    void TriggerBegan(const Contact& c) override { Record("trigger+", c); }
+    void TriggerEnded(const Contact& c) override { Record("trigger-", c); }
+};
+
+const auto kProbe = Declare<ContactProbe>("ContactProbe").Field("spawnOnCollision", &ContactProbe::spawnOnCollision);
+
+struct Fixture {
+    TempDir dir;
+    std::unique_ptr<Engine> engine;
+    explicit Fixture(const std::string& objects) {
+        std::string scenes = MakeScenesDir(dir, {{"t.json", "{\"objects\": [" + objects + "]}"}});
+        engine = MakeFixtureEngine(scenes, (dir.path() / "store").string(), "t");
+    }
+    Object* Find(const std::string& id) { return engine->world().FindById(id); }
+};
+
+const char* kGround =
+    R"({"id": "ground", "tag": "ground", "position": [0, -2], "components": [
+         {"type": "BoxCollider", "size": [10, 1]}, {"type": "ContactProbe"}]})";
+
+TEST(Physics, CollisionsReachBothObjectsAfterTheStep) {
+    Fixture f(std::string(kGround) + R"(,
+        {"id": "ball", "tag": "ball", "position": [0, 0], "components": [
+          {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.5},
+          {"type": "ContactProbe", "spawnOnCollision": true}]})");
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 90);
+    auto* ball = f.Find("ball")->Get<ContactProbe>();
+    auto* ground = f.Find("ground")->Get<ContactProbe>();
+    ASSERT_EQ(ball->events, std::vector<std::string>{"collision+ground"});
+    EXPECT_EQ(ground->events, std::vector<std::string>{"collision+ball"});
+    // The body made in the handler exists in the world: the handler ran outside Box2D's step.
+    ASSERT_NE(ball->spawned, nullptr);
+    auto hits = f.engine->world().physics()->ObjectsAt({5, 5});
+    EXPECT_EQ(hits, std::vector<Object*>{ball->spawned});
+    // The ball rests on the ground's top (y = -1.5) and its object shows it.
+    EXPECT_NEAR(f.Find("ball")->transform().Position().y, -1.0f, 0.02f);
+}
+
+TEST(Physics, TriggersReportOverlapsAndDoNotPush) {
+    Fixture f(R"({"id": "zone", "tag": "zone", "position": [0, -1], "components": [
+                   {"type": "BoxCollider", "size": [4, 0.5], "isTrigger": true}, {"type": "ContactProbe"}]},
+                 {"id": "ball", "position": [0, 0], "components": [
+                   {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.25}, {"type": "ContactProbe"}]})");
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 60);
+    EXPECT_EQ(f.Find("ball")->Get<ContactProbe>()->events, (std::vector<std::string>{"trigger+zone", "trigger-zone"}));
+    EXPECT_LT(f.Find("ball")->transform().Position().y, -2.0f);  // fell through
+}
+
+TEST(Physics, RemovingAnObjectEndsItsContactsWithoutDanglingReferences) {
+    Fixture f(std::string(kGround) + R"(,
+        {"id": "ball", "position": [0, -1], "components": [
+          {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.5}, {"type": "ContactProbe"}]})");
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 30);
+    Object* ball = f.Find("ball");
+    f.engine->world().Remove(f.Find("ground"));
+    RunFrames(*f.engine, 30);
+    auto* probe = ball->Get<ContactProbe>();
+    EXPECT_EQ(probe->events, (std::vector<std::string>{"collision+ground", "collision-ground"}));
+    EXPECT_TRUE(probe->otherWasNull);  // the ground was gone when the end was delivered
+    EXPECT_LT(ball->transform().Position().y, -2.0f);
+}
+
+TEST(Physics, SwitchingAnObjectOffTakesItsBodyOutOfTheWorld) {
+    Fixture f(R"({"id": "ball", "position": [0, 0], "components": [
+                   {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.5}]})");
+    ASSERT_TRUE(f.engine);
+    Object* ball = f.Find("ball");
+    ball->SetActive(false);
+    RunFrames(*f.engine, 30);
+    EXPECT_EQ(ball->transform().Position().y, 0.0f);
+    EXPECT_TRUE(f.engine->world().physics()->ObjectsAt({0, 0}).empty());
+    ball->SetActive(true);
+    RunFrames(*f.engine, 30);
+    EXPECT_LT(ball->transform().Position().y, -0.5f);
+}
+
+TEST(Physics, BodiesFollowObjectsMovedByCode) {
+    Fixture f(R"({"id": "box", "position": [0, 0], "components": [{"type": "BoxCollider", "size": [1, 1]}]})");
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 1);
+    f.Find("box")->transform().SetPosition({3, 2, 0});
+    auto* physics = f.engine->world().physics();
+    EXPECT_EQ(physics->ObjectsAt({3, 2}), std::vector<Object*>{f.Find("box")});
+    EXPECT_TRUE(physics->ObjectsAt({0, 0}).empty());
+}
+
+TEST(Physics, FrozenAxesAndGravityScale) {
+    Fixture f(R"({"id": "a", "position": [0, 0], "components": [
+                   {"type": "RigidBody", "freezeY": true}, {"type": "CircleCollider", "radius": 0.5}]},
+                 {"id": "b", "position": [3, 0], "components": [
+                   {"type": "RigidBody", "gravityScale": 0}, {"type": "CircleCollider", "radius": 0.5}]})");
+    ASSERT_TRUE(f.engine);
+    f.Find("a")->Get<RigidBody>()->AddImpulse({1, 5});
+    RunFrames(*f.engine, 30);
+    Vec3 a = f.Find("a")->transform().Position();
+    EXPECT_EQ(a.y, 0.0f);
+    EXPECT_GT(a.x, 0.2f);
+    EXPECT_EQ(f.Find("b")->transform().Position(), (Vec3{3, 0, 0}));
+}
+
+TEST(Physics, AnEdgeColliderGrowsOneSegmentPerPointAndHoldsABall) {
+    Fixture f(R"({"id": "line", "components": [{"type": "EdgeCollider", "points": [[-3, -1], [-1, -1]]}]},
+                 {"id": "ball", "position": [1, 0], "components": [
+                   {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.25}]})");
+    ASSERT_TRUE(f.engine);
+    auto* edge = f.Find("line")->Get<EdgeCollider>();
+    EXPECT_EQ(edge->ShapeCount(), 1u);
+    edge->AddPoint({1, -1});
+    edge->AddPoint({3, -1});
+    EXPECT_EQ(edge->ShapeCount(), 3u);
+    EXPECT_EQ(edge->PointCount(), 4);
+    RunFrames(*f.engine, 60);
+    EXPECT_NEAR(f.Find("ball")->transform().Position().y, -0.75f, 0.03f);
+    edge->SetPoints({{0, 0}, {0, 0}});  // no length: no surface
+    EXPECT_EQ(edge->ShapeCount(), 0u);
+    RunFrames(*f.engine, 30);
+    EXPECT_LT(f.Find("ball")->transform().Position().y, -1.5f);
+}
+
+struct RefusedCase {
+    const char* component;
+    const char* message;
+};
+
+class DegenerateShape : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(DegenerateShape, IsRefusedByTheLoaderWithAClearMessage) {
+    Fixture f("");
+    ASSERT_TRUE(f.engine);
+    SceneLoader loader((f.dir.path() / "scenes").string());
+    std::string text = std::string(R"({"objects": [{"id": "thing", "components": [)") + GetParam().component + "]}]}";
+    BuiltScene built = loader.BuildFromText(text, "scenes/bad.json", f.engine->world());
+    EXPECT_FALSE(built.ok());
+    EXPECT_NE(built.error.find("scenes/bad.json: object 'thing'"), std::string::npos) << built.error;
+    EXPECT_NE(built.error.find(GetParam().message), std::string::npos) << built.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DegenerateShape,
+    ::testing::Values(
+        RefusedCase{R"({"type": "BoxCollider", "size": [0, 1]})", "a box collider needs a size above 0"},
+        RefusedCase{R"({"type": "BoxCollider", "size": [2, -1]})", "a box collider needs a size above 0"},
+        RefusedCase{R"({"type": "CircleCollider", "radius": 0})", "a circle collider needs a radius above 0"},
+        RefusedCase{R"({"type": "PolygonCollider", "points": [[0, 0], [1, 0], [1, 0]]})", "at least 3 distinct points"},
+        RefusedCase{R"({"type": "PolygonCollider", "points": [[0, 0], [1, 1], [2, 2]]})", "lie on one line"},
+        RefusedCase{R"({"type": "EdgeCollider", "points": [[0, 0]]})", "no points or at least 2"},
+        RefusedCase{R"({"type": "RigidBody", "bodyType": "floaty"})", "use dynamic, kinematic or static"}));
+
+}  // namespace
