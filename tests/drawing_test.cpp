@@ -1,0 +1,235 @@
+// Drawing: a small fixture scene drawn headless through the game's renderer,
+// checked by the colours of chosen pixels; rich-text parsing.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/render.h"
+#include "engine/rich_text.h"
+#include "platform/drawing.h"
+#include "platform/ui.h"
+#include "support/test_support.h"
+
+using namespace knack;
+using testing_support::TempDir;
+
+namespace {
+
+const char* kScene = R"({
+  "objects": [
+    {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#102030"}]},
+    {"id": "blueOnTop", "position": [0, 0], "components": [
+      {"type": "Sprite", "shape": "rect", "size": [1, 1], "color": "#0000ff", "layer": 2}]},
+    {"id": "redBelow", "position": [0, 0], "components": [
+      {"type": "Sprite", "shape": "rect", "size": [3, 3], "color": "#ff0000", "layer": 1}]},
+    {"id": "ball", "position": [-5, 2], "components": [
+      {"type": "Sprite", "shape": "circle", "size": [1, 1], "color": "#00ff00"}]},
+    {"id": "hidden", "active": false, "position": [5, 2], "components": [
+      {"type": "Sprite", "shape": "rect", "size": [1, 1], "color": "#ffffff"}]},
+    {"id": "half", "position": [5, -2], "components": [
+      {"type": "Sprite", "shape": "rect", "size": [1, 1], "color": "#ffffff80"}]},
+    {"id": "apple", "position": [-5, -2], "components": [
+      {"type": "Sprite", "shape": "emoji", "emoji": "🍎", "size": [1.5, 1.5]}]},
+    {"id": "line", "components": [
+      {"type": "LineRenderer", "points": [[-3, -4], [3, -4]], "width": 0.4, "color": "#ffff00"}]},
+    {"id": "mood", "position": [6, 3], "components": [
+      {"type": "Sprite", "shape": "rect", "size": [1, 1], "color": "#ffffff"},
+      {"type": "Animator", "states": ["Calm", "Angry"], "stateColor": ["", "#ff00ff"],
+       "transitions": ["Calm -> Angry if Angry"]}]},
+    {"id": "sparks", "position": [0, 3], "components": [
+      {"type": "ParticleSystem", "preset": "burst", "rate": 30, "lifetime": 0.5, "playOnStart": true}]},
+    {"id": "offButton", "components": [
+      {"type": "Button", "rect": [900, 100, 200, 80], "color": "#3b82f6", "interactable": false}]},
+    {"id": "onButton", "components": [
+      {"type": "Button", "rect": [900, 300, 200, 80], "color": "#3b82f6"}]},
+    {"id": "caption", "components": [
+      {"type": "Label", "rect": [100, 600, 400, 80], "text": "Hello <b>there</b>", "rich": true, "fontSize": 40}]}
+  ]
+})";
+
+/// A software renderer on a 1280x720 surface, as the headless backend uses.
+struct Canvas {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(sdl);
+    ~Canvas() {
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+    /// The colour at a game-view pixel (origin lower-left).
+    SDL_Color At(float x, float yUp) const {
+        int px = static_cast<int>(x), py = static_cast<int>(720 - yUp);
+        Uint32 v = static_cast<Uint32*>(surface->pixels)[py * surface->pitch / 4 + px];
+        SDL_Color c;
+        SDL_GetRGBA(v, surface->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+};
+
+bool Near(SDL_Color a, SDL_Color b, int tol = 3) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::string Show(SDL_Color c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+class DrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scenes_ = testing_support::MakeScenesDir(dir_, {{"Menu.json", kScene}});
+        engine_ = testing_support::MakeFixtureEngine(scenes_, (dir_.path() / "store").string(), "Menu");
+        ASSERT_TRUE(engine_);
+        testing_support::RunFrames(*engine_, 1);
+    }
+    TempDir dir_;
+    std::string scenes_;
+    std::unique_ptr<Engine> engine_;
+};
+
+// World position (x, y) in game-view pixels for the fixture's camera (72 px a unit).
+Vec2 Px(float x, float y) { return {640 + x * 72, 360 + y * 72}; }
+
+}  // namespace
+
+TEST_F(DrawingTest, ShapesLayersAndVisibilityShowInTheRightColours) {
+    Canvas c;
+    c.renderer->Draw(engine_->world(), 0);
+    const SDL_Color bg{0x10, 0x20, 0x30, 255};
+    EXPECT_TRUE(Near(c.At(640, 360), {0, 0, 255, 255})) << "higher layer drawn on top: " << Show(c.At(640, 360));
+    EXPECT_TRUE(Near(c.At(Px(1.2f, 0).x, 360), {255, 0, 0, 255})) << "lower layer still shows around it";
+    EXPECT_TRUE(Near(c.At(Px(-5, 2).x, Px(-5, 2).y), {0, 255, 0, 255})) << "circle centre";
+    EXPECT_TRUE(Near(c.At(Px(-5.45f, 2.45f).x, Px(-5.45f, 2.45f).y), bg)) << "outside the circle's round edge";
+    EXPECT_TRUE(Near(c.At(Px(5, 2).x, Px(5, 2).y), bg)) << "an inactive object draws nothing";
+    EXPECT_TRUE(Near(c.At(Px(5, -2).x, Px(5, -2).y), {0x88, 0x90, 0x98, 255}, 4))
+        << "half-transparent white over the background: " << Show(c.At(Px(5, -2).x, Px(5, -2).y));
+    EXPECT_TRUE(Near(c.At(640, Px(0, -4).y), {255, 255, 0, 255})) << "line renderer";
+    EXPECT_TRUE(Near(c.At(640, Px(0, -4.4f).y), bg)) << "the line has its width, no more";
+    if (c.renderer->text().HasEmoji()) {
+        Vec2 a = Px(-5, -2.1f);
+        EXPECT_FALSE(Near(c.At(a.x, a.y), bg, 20)) << "the apple emoji is drawn";
+    }
+}
+
+TEST_F(DrawingTest, DisabledButtonIsGreyAndEnabledKeepsItsColour) {
+    Canvas c;
+    c.renderer->Draw(engine_->world(), 0);
+    SDL_Color off = c.At(1000, 140), on = c.At(1000, 340);
+    EXPECT_TRUE(Near(on, {0x3b, 0x82, 0xf6, 255})) << Show(on);
+    EXPECT_LT(std::abs(off.r - off.b), 12) << "a disabled button is grey, not blue: " << Show(off);
+    // The player sees the change at once when the button becomes interactable.
+    engine_->world().FindById("offButton")->Get<Button>()->interactable = true;
+    c.renderer->Draw(engine_->world(), 0);
+    EXPECT_TRUE(Near(c.At(1000, 140), {0x3b, 0x82, 0xf6, 255}));
+}
+
+TEST_F(DrawingTest, AnimatorStateChangesWhatTheObjectDraws) {
+    Canvas c;
+    Vec2 p = Px(6, 3);
+    c.renderer->Draw(engine_->world(), 0);
+    EXPECT_TRUE(Near(c.At(p.x, p.y), {255, 255, 255, 255}));
+    engine_->world().FindById("mood")->Get<Animator>()->SetBool("Angry", true);
+    testing_support::RunFrames(*engine_, 1);
+    c.renderer->Draw(engine_->world(), 0);
+    EXPECT_TRUE(Near(c.At(p.x, p.y), {255, 0, 255, 255})) << Show(c.At(p.x, p.y));
+}
+
+TEST_F(DrawingTest, BurstParticlesLiveTheirLifetimeAndFireAgainOnPlay) {
+    Canvas c;
+    auto* ps = engine_->world().FindById("sparks")->Get<ParticleSystem>();
+    c.renderer->Draw(engine_->world(), 1.0f / 60);
+    EXPECT_EQ(c.renderer->ParticleCount(ps), 30);
+    for (int i = 0; i < 40; ++i) c.renderer->Draw(engine_->world(), 1.0f / 60);
+    EXPECT_EQ(c.renderer->ParticleCount(ps), 0) << "all gone after their 0.5 s";
+    ps->Play();
+    c.renderer->Draw(engine_->world(), 1.0f / 60);
+    EXPECT_EQ(c.renderer->ParticleCount(ps), 30);
+}
+
+TEST_F(DrawingTest, TextIsRenderedOnceAndThenReused) {
+    Canvas c;
+    c.renderer->Draw(engine_->world(), 0);
+    if (!c.renderer->text().HasFonts()) GTEST_SKIP() << "no fonts on this machine";
+    int first = c.renderer->text().RenderCount();
+    EXPECT_GT(first, 0);
+    for (int i = 0; i < 5; ++i) c.renderer->Draw(engine_->world(), 1.0f / 60);
+    EXPECT_EQ(c.renderer->text().RenderCount(), first);
+    // The label's text is there: some pixel of its box is light.
+    bool lit = false;
+    for (int x = 100; x < 500 && !lit; x += 2) lit = c.At(static_cast<float>(x), 640).r > 200;
+    EXPECT_TRUE(lit);
+}
+
+TEST(HeadlessScreenshot, WritesThePictureOfTheLastFrame) {
+    TempDir dir;
+    std::string scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kScene}});
+    std::string png = (dir.path() / "shot.png").string();
+    auto r = testing_support::RunGame({"--headless", "--frames", "3", "--scenes", scenes, "--store",
+                                       (dir.path() / "store").string(), "--screenshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_TRUE(shot) << IMG_GetError();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    EXPECT_EQ(argb->w, 1280);
+    EXPECT_EQ(argb->h, 720);
+    Uint32 v = static_cast<Uint32*>(argb->pixels)[360 * argb->pitch / 4 + 640];
+    SDL_Color c;
+    SDL_GetRGBA(v, argb->format, &c.r, &c.g, &c.b, &c.a);
+    EXPECT_TRUE(Near(c, {0, 0, 255, 255})) << "the blue square at the centre: " << Show(c);
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(shot);
+}
+
+// --- Rich text -------------------------------------------------------------
+
+TEST(RichText, TagsStyleTheirRunsAndMalformedTagsStayAsText) {
+    TextStyle base;
+    base.size = 20;
+    auto bold = base; bold.bold = true;
+    auto italic = base; italic.italic = true;
+    auto red = base; red.color = {1, 0, 0, 1};
+    auto big = base; big.size = 40;
+    auto boldItalic = bold; boldItalic.italic = true;
+    struct Case { const char* text; std::vector<TextRun> runs; };
+    const Case cases[] = {
+        {"plain", {{"plain", base}}},
+        {"a <b>b</b> c", {{"a ", base}, {"b", bold}, {" c", base}}},
+        {"<i>x</i>", {{"x", italic}}},
+        {"<color=#ff0000>r</color>!", {{"r", red}, {"!", base}}},
+        {"<size=40>B</size>", {{"B", big}}},
+        {"<b><i>bi</i></b>", {{"bi", boldItalic}}},
+        {"<b>never closed", {{"<b>never closed", base}}},
+        {"stray </b> close", {{"stray </b> close", base}}},
+        {"<u>unknown</u>", {{"<u>unknown</u>", base}}},
+        {"<color=#zzzzzz>bad</color>", {{"<color=#zzzzzz>bad</color>", base}}},
+        {"<size=abc>x</size>", {{"<size=abc>x</size>", base}}},
+        {"a < b and c > d", {{"a < b and c > d", base}}},
+        {"<", {{"<", base}}},
+        {"<b", {{"<b", base}}},
+        {"<<b>>", {{"<<b>>", base}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        auto runs = ParseRichText(c.text, base);
+        EXPECT_EQ(runs.size(), c.runs.size()) << c.text;
+        if (runs.size() == c.runs.size()) {
+            for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], c.runs[i]) << c.text << " run " << i;
+        }
+    }
+}
+
+TEST(RichText, ColourValues) {
+    Color c;
+    EXPECT_TRUE(ParseColorValue("#ff8000", c));
+    EXPECT_NEAR(c.g, 128 / 255.0f, 1e-6);
+    EXPECT_TRUE(ParseColorValue("#00000080", c));
+    EXPECT_NEAR(c.a, 128 / 255.0f, 1e-6);
+    EXPECT_TRUE(ParseColorValue("red", c));
+    for (const char* bad : {"", "#", "#fff", "#12345", "#1234567", "ff0000", "#gg0000", "purple"}) {
+        EXPECT_FALSE(ParseColorValue(bad, c)) << bad;
+    }
+}

@@ -1,0 +1,113 @@
+// Window positions to game-view pixels and world units across window sizes,
+// the remembered window placement, and the desktop's phone-motion keys.
+#include <SDL.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/desktop_backend.h"
+#include "engine/window.h"
+
+using namespace knack;
+
+TEST(InputMapping, WindowPositionsMapIntoTheLetterboxedGameView) {
+    struct Case { int w, h; Vec2 window; Vec2 view; Vec2 world; };
+    // The default camera shows 10 units of height: 72 game-view pixels a unit.
+    const Case cases[] = {
+        {1280, 720, {0, 0}, {0, 720}, {-8.8889f, 5}},
+        {1280, 720, {640, 360}, {640, 360}, {0, 0}},
+        {1280, 720, {1280, 720}, {1280, 0}, {8.8889f, -5}},
+        {1920, 1080, {960, 540}, {640, 360}, {0, 0}},
+        {1920, 1080, {0, 1080}, {0, 0}, {-8.8889f, -5}},
+        {2560, 1440, {640, 360}, {320, 540}, {-4.4444f, 2.5f}},
+        // Tall window: bars above and below (1000 wide shows 562.5 high, from 218.75).
+        {1000, 1000, {500, 218.75f}, {640, 720}, {0, 5}},
+        {1000, 1000, {0, 781.25f}, {0, 0}, {-8.8889f, -5}},
+        {1000, 1000, {500, 100}, {640, 872}, {0, 7.1111f}},  // on the top bar: outside the view
+        // Wide window: bars left and right (300 high shows 533.3 wide, from 133.3).
+        {800, 300, {400, 150}, {640, 360}, {0, 0}},
+        {800, 300, {133.3333f, 0}, {0, 720}, {-8.8889f, 5}},
+    };
+    CameraView cam;
+    for (const Case& c : cases) {
+        Vec2 v = WindowToGameView(c.window, c.w, c.h);
+        EXPECT_NEAR(v.x, c.view.x, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.y, c.view.y, 0.01) << c.w << "x" << c.h;
+        Vec3 w = cam.ScreenToWorld(v);
+        EXPECT_NEAR(w.x, c.world.x, 1e-3) << c.w << "x" << c.h;
+        EXPECT_NEAR(w.y, c.world.y, 1e-3) << c.w << "x" << c.h;
+    }
+}
+
+TEST(InputMapping, LetterboxAgreesWithSdlsLogicalSize) {
+    // SDL draws the game view where we map pointer positions to.
+    for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}, {1000, 1000}, {800, 300}, {1366, 768}, {720, 1280}}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        SDL_RenderSetLogicalSize(r, 1280, 720);
+        SDL_Rect vp;
+        float sx = 0, sy = 0;
+        SDL_RenderGetViewport(r, &vp);
+        SDL_RenderGetScale(r, &sx, &sy);
+        Letterbox b = LetterboxFor(w, h);
+        EXPECT_NEAR(b.scale, sx, 1e-4) << w << "x" << h;
+        EXPECT_NEAR(b.x, vp.x * sx, 1.0) << w << "x" << h;
+        EXPECT_NEAR(b.y, vp.y * sy, 1.0) << w << "x" << h;
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    }
+}
+
+TEST(InputMapping, LogicalPositionsFlipToYUp) {
+    EXPECT_EQ(LogicalToGameView({0, 0}), (Vec2{0, 720}));
+    EXPECT_EQ(LogicalToGameView({1280, 720}), (Vec2{1280, 0}));
+}
+
+TEST(WindowState, RoundTripsAndRefusesDamagedFiles) {
+    WindowState s{100, 50, 1600, 900, true};
+    EXPECT_EQ(ParseWindowState(FormatWindowState(s)), s);
+    for (const char* bad : {"", "1 2 3", "0 0 10 10 0", "0 0 1280 720 7", "a b c d e", "0 0 99999 720 0"}) {
+        EXPECT_FALSE(ParseWindowState(bad).has_value()) << bad;
+    }
+}
+
+TEST(MotionEmulation, ShakeTiltTurnAndTurnOver) {
+    MotionEmulator m;
+    InputState in;
+    m.Step(1.0f / 60, in);
+    EXPECT_NEAR(in.Acceleration().z, -1, 1e-5) << "a phone lying still";
+    EXPECT_TRUE(in.GyroPresent());
+
+    // Shake: a jolt above 3.2 g for a few frames, then calm again.
+    m.Shake();
+    int strong = 0;
+    for (int i = 0; i < 20; ++i) {
+        m.Step(1.0f / 60, in);
+        if (in.Acceleration().Length() > 3.2f) ++strong;
+    }
+    EXPECT_GE(strong, 3);
+    EXPECT_LE(strong, 10);
+    EXPECT_LT(in.Acceleration().Length(), 1.5f);
+
+    m.SetTiltLeft(true);
+    for (int i = 0; i < 30; ++i) m.Step(1.0f / 60, in);
+    EXPECT_LT(in.Acceleration().x, -0.5f);
+    m.SetTiltLeft(false);
+    m.SetTiltRight(true);
+    for (int i = 0; i < 30; ++i) m.Step(1.0f / 60, in);
+    EXPECT_GT(in.Acceleration().x, 0.5f);
+    m.SetTiltRight(false);
+
+    // Turning in the screen plane: 120 degrees a second while held.
+    m.SetTurning(1);
+    for (int i = 0; i < 45; ++i) m.Step(1.0f / 60, in);
+    m.SetTurning(0);
+    EXPECT_NEAR(in.GyroAttitude().EulerAngles().z, 90, 0.5);
+
+    m.Reset();
+    m.TurnOver();
+    for (int i = 0; i < 60; ++i) m.Step(1.0f / 60, in);
+    EXPECT_NEAR(m.OverDegrees(), 180, 1e-3);
+    EXPECT_NEAR(in.Acceleration().z, 1, 1e-3) << "face down, gravity comes through the back";
+}

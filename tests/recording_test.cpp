@@ -1,0 +1,148 @@
+// Recording: input read during a run is written as replay lines that give
+// the game the same input again, frame by frame.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/recorder.h"
+#include "engine/replay.h"
+#include "platform/store.h"
+#include "support/test_support.h"
+
+using namespace knack;
+using testing_support::TempDir;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Applies recorded lines to `state` as the replay reader does.
+void ApplyLines(const std::vector<std::string>& lines, uint64_t frame, InputState& state, const World& world) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(r.Parse(text, "recorded", error)) << error << "\n" << text;
+    ASSERT_TRUE(r.Apply(frame, state, world, error)) << error;
+}
+
+void ExpectSame(const InputState& a, const InputState& b, const std::string& what) {
+    for (size_t i = 1; i < static_cast<size_t>(Key::Count); ++i) {
+        Key k = static_cast<Key>(i);
+        EXPECT_EQ(a.KeyHeld(k), b.KeyHeld(k)) << what << " key " << KeyName(k);
+        EXPECT_EQ(a.KeyWentDown(k), b.KeyWentDown(k)) << what << " key " << KeyName(k);
+        EXPECT_EQ(a.KeyWentUp(k), b.KeyWentUp(k)) << what << " key " << KeyName(k);
+    }
+    EXPECT_EQ(a.PointerHeld(), b.PointerHeld()) << what;
+    EXPECT_EQ(a.PointerWentDown(), b.PointerWentDown()) << what;
+    EXPECT_EQ(a.PointerWentUp(), b.PointerWentUp()) << what;
+    EXPECT_EQ(a.PointerPosition(), b.PointerPosition()) << what;
+    ASSERT_EQ(a.TouchCount(), b.TouchCount()) << what;
+    for (int i = 0; i < a.TouchCount(); ++i) {
+        const Touch& x = a.Touches()[static_cast<size_t>(i)];
+        const Touch& y = b.Touches()[static_cast<size_t>(i)];
+        EXPECT_EQ(x.fingerId, y.fingerId) << what;
+        EXPECT_EQ(x.position, y.position) << what;
+        EXPECT_EQ(x.deltaPosition, y.deltaPosition) << what;
+        EXPECT_EQ(x.phase, y.phase) << what;
+    }
+    EXPECT_EQ(a.Acceleration(), b.Acceleration()) << what;
+    EXPECT_EQ(a.GyroPresent(), b.GyroPresent()) << what;
+    EXPECT_EQ(a.GyroAttitude(), b.GyroAttitude()) << what;
+    EXPECT_EQ(a.TypedText(), b.TypedText()) << what;
+}
+
+}  // namespace
+
+TEST(Recorder, DiffLinesRebuildTheSameInputState) {
+    TempDir dir;
+    auto engine = testing_support::MakeFixtureEngine(testing_support::MakeScenesDir(dir, {}),
+                                                     (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(engine);
+    // Each step changes the devices as a frame of real play might.
+    using Step = std::function<void(InputState&)>;
+    const std::vector<std::pair<const char*, Step>> steps = {
+        {"key press", [](InputState& s) { s.SetKey(Key::Left, true); }},
+        {"key held, another tapped", [](InputState& s) { s.SetKey(Key::R, true); s.SetKey(Key::R, false); }},
+        {"key released and pressed again", [](InputState& s) { s.SetKey(Key::Left, false); s.SetKey(Key::Left, true); }},
+        {"pointer down at an odd position", [](InputState& s) { s.SetPointer({123.456789f, 0.1f / 3}); s.SetPointerButton(true); }},
+        {"pointer drag", [](InputState& s) { s.SetPointer({200.25f, 1.0f / 7}); }},
+        {"pointer up and down in one frame", [](InputState& s) { s.SetPointerButton(false); s.SetPointerButton(true); }},
+        {"pointer up", [](InputState& s) { s.SetPointer({5, 6}); s.SetPointerButton(false); }},
+        {"two touches begin, one moves at once", [](InputState& s) { s.TouchDown(0, {10, 10}); s.TouchDown(1, {20, 20}); s.TouchMove(1, {25.5f, 21}); }},
+        {"a touch moves", [](InputState& s) { s.TouchMove(0, {11, 13.75f}); }},
+        {"nothing happens", [](InputState&) {}},
+        {"a tap begins and ends in one frame", [](InputState& s) { s.TouchDown(2, {300, 300}); s.TouchUp(2, {301, 300}); }},
+        {"touches end", [](InputState& s) { s.TouchUp(0, {12, 14}); s.TouchUp(1, {26, 22}); }},
+        {"shake", [](InputState& s) { s.SetAcceleration({3.6f, 0.8f, -1.0f / 3}); }},
+        {"gyro attitude", [](InputState& s) { s.SetGyro(true, Quat::Euler(0, 0, 33.3f)); }},
+        {"gyro gone", [](InputState& s) { s.SetGyro(false, Quat{}); }},
+        {"typed text with escapes", [](InputState& s) { s.AddText(" a\\b\nc "); }},
+    };
+    InputState live, replayed;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        InputState before = live;
+        live.BeginFrame();
+        steps[i].second(live);
+        auto lines = Recorder::Diff(i, before, live);
+        replayed.BeginFrame();
+        ApplyLines(lines, i, replayed, engine->world());
+        ExpectSame(live, replayed, steps[i].first);
+    }
+}
+
+TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
+    TempDir dir;
+    // Start the game, go to level 3 and on through its placeholder, with a few
+    // keys, motion and text on the way.
+    std::string replay = dir.Write("session.replay",
+                                   "3 pointer move 100 100\n"
+                                   "5 pointer down @startButton\n"
+                                   "6 pointer up @startButton\n"
+                                   "20 key down Left\n"
+                                   "30 key up Left\n"
+                                   "31 accel 0.5 -0.25 -1\n"
+                                   "32 gyro euler 0 0 90\n"
+                                   "33 text hi there\n"
+                                   "40 touch 0 down world 1 1\n"
+                                   "42 touch 0 move world 2 1.5\n"
+                                   "44 touch 0 up world 2 1.5\n"
+                                   "60 pointer down @nextButton\n"
+                                   "61 pointer up @nextButton\n");
+    auto run = [&](const std::string& file, const std::string& storeDir, const std::string& recordTo) {
+        std::vector<std::string> args = {"--headless", "--frames", "150", "--store", storeDir, "--set", "level=3",
+                                         "--replay", file};
+        if (!recordTo.empty()) {
+            args.push_back("--record");
+            args.push_back(recordTo);
+        }
+        return testing_support::RunGame(args);
+    };
+    std::string recorded = (dir.path() / "recorded.replay").string();
+    auto first = run(replay, (dir.path() / "a").string(), recorded);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::string text = Slurp(recorded);
+    EXPECT_NE(text.find("pointer down"), std::string::npos) << text;
+    EXPECT_NE(text.find("text hi there"), std::string::npos) << text;
+
+    auto second = run(recorded, (dir.path() / "b").string(), "");
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(first.Lines(), second.Lines());
+    auto storeOf = [&](const std::string& d) {
+        return testing_support::RunGame({"--headless", "--store", (dir.path() / d).string(), "--print-store"}).out;
+    };
+    EXPECT_EQ(storeOf("a"), storeOf("b"));
+    EXPECT_NE(storeOf("a").find("level=4"), std::string::npos) << "the run got through level 3: " << storeOf("a");
+}
+
+TEST(Recorder, UnwritableFileIsAClearError) {
+    auto r = testing_support::RunGame({"--headless", "--frames", "1", "--record", "/nonexistent-folder/x.replay"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot write the recording /nonexistent-folder/x.replay"), std::string::npos) << r.err;
+}
