@@ -144,6 +144,13 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(std::string& why) {
         why = std::string("no audio: ") + SDL_GetError();
         return nullptr;
     }
+    // Asking an empty machine for its default device makes some drivers
+    // print their own errors, so look first.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+        why = "no audio device";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
     std::unique_ptr<SdlAudio> a(new SdlAudio());
     SDL_AudioSpec want{}, have{};
     want.freq = 48000;
