@@ -1,0 +1,135 @@
+// Levels 1 and 2 on their real scene files: the door, the countdown, and the
+// solves by replayed input, chained from the menu to scene "3".
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "game/levels/level_one.h"
+#include "game/levels/level_two.h"
+#include "game/player/player_movement.h"
+#include "platform/store.h"
+#include "support/test_support.h"
+
+using namespace knack;
+using testing_support::MakeEngine;
+using testing_support::RunFrames;
+using testing_support::RunGame;
+using testing_support::RunUntilScene;
+using testing_support::TempDir;
+
+namespace {
+
+std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
+
+TEST(LevelTwo, TheLabelShowsWholeSecondsRoundedToNearest) {
+    struct Case {
+        float left;
+        const char* text;
+    };
+    for (Case c : {Case{60, "Restart in: 60"}, Case{59.6f, "Restart in: 60"}, Case{59.4f, "Restart in: 59"},
+                   Case{0.6f, "Restart in: 1"}, Case{0.4f, "Restart in: 0"}, Case{-0.01f, "Restart in: 0"}}) {
+        EXPECT_EQ(game::LevelTwo::TimerText(c.left), c.text) << c.left;
+    }
+}
+
+TEST(LevelTwo, TheSceneCountsDownOnItsLabel) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "2");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 24);  // 0.4 s
+    auto* label = e->world().FindById("countdown")->Get<Label>();
+    EXPECT_EQ(label->text, "Restart in: 60");
+    RunFrames(*e, 12);  // 0.6 s
+    EXPECT_EQ(label->text, "Restart in: 59");
+}
+
+TEST(LevelTwo, TheCountdownBeatsADoorReachedWithLessThanHalfASecondLeft) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "2");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    Object* player = e->world().FindById("player");
+    auto* level = player->Get<game::LevelTwo>();
+    level->time = 0.4f;
+    ObjRef oldPlayer = player;
+    player->transform().SetPosition(e->world().FindById("door")->transform().Position());
+    for (int i = 0; i < 60 && oldPlayer; ++i) {
+        RunFrames(*e, 1);
+        EXPECT_NE(e->world().ActiveSceneName(), "3");
+    }
+    EXPECT_FALSE(oldPlayer);  // scene "2" was loaded again
+    EXPECT_EQ(e->world().ActiveSceneName(), "2");
+    EXPECT_GT(e->world().FindById("player")->Get<game::LevelTwo>()->time, 59.0f);
+    RunFrames(*e, 60);
+    EXPECT_EQ(e->world().ActiveSceneName(), "2");
+    EXPECT_EQ(e->store().Get("level", 0), 0);  // a restart stores nothing
+}
+
+TEST(LevelOne, TouchingTheDoorTwicePlaysTwiceAndLoadsOnceHalfASecondLater) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "1");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    Object* player = e->world().FindById("player");
+    auto* sound = player->Get<AudioSource>();
+    Vec3 door = e->world().FindById("door")->transform().Position();
+    player->transform().SetPosition(door);
+    RunFrames(*e, 3);
+    EXPECT_EQ(sound->PlayCount(), 1);
+    player->transform().SetPosition({0, -3.5f, 0});
+    RunFrames(*e, 3);
+    player->transform().SetPosition(door);
+    RunFrames(*e, 3);
+    EXPECT_EQ(sound->PlayCount(), 2);
+    EXPECT_EQ(e->world().ActiveSceneName(), "1");
+    EXPECT_TRUE(RunUntilScene(*e, "2", 30));  // 0.5 s after the first touch
+}
+
+TEST(LevelOne, TheDoorIsOutOfReachOfAJumpFromTheFloor) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "1");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 10);
+    Object* player = e->world().FindById("player");
+    player->transform().SetPosition({4.5f, -3.5f, 0});
+    RunFrames(*e, 10);
+    float top = -10;
+    player->Get<game::PlayerMovement>()->Jumpvoid();  // the jump button
+    for (int i = 0; i < 90; ++i) {
+        RunFrames(*e, 1);
+        top = std::max(top, player->transform().Position().y);
+    }
+    EXPECT_LT(top - 0.5f, 1.0f);  // the character's feet stay below the ledge's top
+    EXPECT_GT(top, -1.5f);        // but the jump is a real one
+}
+
+TEST(LevelSolves, LevelOneBySteppingOnDraggedWords) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "1", ReplayPath("level1.replay"));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(RunUntilScene(*e, "2", 900)) << "still in scene " << e->world().ActiveSceneName();
+}
+
+TEST(LevelSolves, LevelTwoByDrawingABridge) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "2", ReplayPath("level2.replay"));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(RunUntilScene(*e, "3", 900)) << "still in scene " << e->world().ActiveSceneName();
+}
+
+TEST(LevelSolves, PlaythroughFromTheMenuToSceneThree) {
+    TempDir dir;
+    std::string dump = (dir.path() / "state.json").string();
+    auto r = RunGame({"--headless", "--frames", "1500", "--until-scene", "3", "--replay", ReplayPath("menu_to_3.replay"),
+                      "--store", (dir.path() / "store").string(), "--dump-state", dump});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(dump);
+    auto state = nlohmann::json::parse(in);
+    EXPECT_EQ(state["scene"], "3");
+    EXPECT_EQ(state["store"]["level"], 3);
+    auto stored = RunGame({"--print-store", "--store", (dir.path() / "store").string()});
+    EXPECT_NE(stored.out.find("level=3"), std::string::npos) << stored.out;
+}
+
+}  // namespace
