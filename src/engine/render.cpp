@@ -55,10 +55,20 @@ void AddFan(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const std::vector
     if (pts.size() < 3) return;
     int base = static_cast<int>(v.size());
     for (const SDL_FPoint& p : pts) v.push_back({p, c, {0, 0}});
-    for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) {
-        idx.push_back(base);
-        idx.push_back(base + i);
-        idx.push_back(base + i + 1);
+    // A zigzag strip from both ends rather than a fan: its triangles are thin
+    // bands whose bounding boxes hardly overlap, which the software
+    // rasteriser fills several times faster for big shapes.
+    int lo = 0, hi = static_cast<int>(pts.size()) - 1;
+    bool fromLow = true;
+    while (hi - lo >= 2) {
+        if (fromLow) {
+            idx.insert(idx.end(), {base + lo, base + lo + 1, base + hi});
+            ++lo;
+        } else {
+            idx.insert(idx.end(), {base + lo, base + hi - 1, base + hi});
+            --hi;
+        }
+        fromLow = !fromLow;
     }
 }
 
@@ -439,7 +449,7 @@ void Renderer::DrawUi(World& world, Object& o) {
             FillRoundRect(r_, box, rad, ToSdlColor(body));
             if (b->interactable) {
                 // A soft light on the upper part gives the button its face.
-                FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.38f}, std::max(0.0f, rad - 3), {255, 255, 255, 30});
+                FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.42f}, std::max(0.0f, rad - 3), {255, 255, 255, 20});
             }
         } else if (auto* t = dynamic_cast<Toggle*>(comp.get())) {
             SDL_FRect box = ToSdlRect(t->rect);
