@@ -51,13 +51,19 @@ void Geometry(SDL_Renderer* r, const std::vector<SDL_Vertex>& v, const std::vect
     if (!v.empty()) SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
-void AddFan(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const std::vector<SDL_FPoint>& pts, SDL_Color c) {
+void AddFan(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const std::vector<SDL_FPoint>& pts, SDL_Color c,
+            bool strip = false) {
     if (pts.size() < 3) return;
     int base = static_cast<int>(v.size());
     for (const SDL_FPoint& p : pts) v.push_back({p, c, {0, 0}});
-    // A zigzag strip from both ends rather than a fan: its triangles are thin
-    // bands whose bounding boxes hardly overlap, which the software
-    // rasteriser fills several times faster for big shapes.
+    if (!strip) {
+        for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) idx.insert(idx.end(), {base, base + i, base + i + 1});
+        return;
+    }
+    // Circles: a zigzag strip from both ends rather than a fan. Its triangles
+    // are thin bands whose bounding boxes hardly overlap, which the software
+    // rasteriser fills several times faster for big discs. (Shapes with long
+    // straight sides keep the fan: slivers along them would leave seams.)
     int lo = 0, hi = static_cast<int>(pts.size()) - 1;
     bool fromLow = true;
     while (hi - lo >= 2) {
@@ -87,7 +93,7 @@ void AddCircle(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint c, 
         float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
         pts.push_back({c.x + std::cos(a) * rad, c.y + std::sin(a) * rad});
     }
-    AddFan(v, idx, pts, col);
+    AddFan(v, idx, pts, col, true);
 }
 
 Color Mix(Color a, Color b, float t) {
@@ -220,11 +226,14 @@ void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
         if (flip) local.x = -local.x;
         return Screen(cam, {pos.x + local.x * ca - local.y * sa, pos.y + local.x * sa + local.y * ca});
     };
-    auto fill = [&](const std::vector<Vec2>& local) {
+    auto fill = [&](const std::vector<Vec2>& local, bool strip = false) {
+        std::vector<SDL_Vertex> v;
+        std::vector<int> idx;
         std::vector<SDL_FPoint> pts;
         pts.reserve(local.size());
         for (Vec2 p : local) pts.push_back(place(p));
-        FillPolygon(r_, pts, c);
+        AddFan(v, idx, pts, c, strip);
+        Geometry(r_, v, idx);
     };
     float w = s.size.x * sx, h = s.size.y * sy;
     if (s.shape == "rect") {
@@ -236,7 +245,7 @@ void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
         std::vector<Vec2> pts;
         int n = Segments(std::max(w, h) / 2 / upp);
         ArcPoints(pts, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
-        fill(pts);
+        fill(pts, true);
     } else if (s.shape == "polygon") {
         std::vector<Vec2> pts;
         for (Vec2 p : s.points) pts.push_back({p.x * sx, p.y * sy});
