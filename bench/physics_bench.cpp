@@ -1,0 +1,109 @@
+// Physics and the walking levels, timed headless on the real scenes:
+//   - a frame of level 2 with 20 long drawn lines on it,
+//   - one appended point of a drawn line at 500 and at 5,000 points,
+//   - a frame of level 1,
+// each beside the menu's frame as the reference of this machine and run.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "engine/engine.h"
+#include "game/components/draw_line.h"
+#include "game/levels/level_two.h"
+
+using namespace knack;
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+std::unique_ptr<Engine> Start(const std::string& scene, const std::string& store) {
+    Options o;
+    o.headless = true;
+    o.storeDir = store;
+    o.scene = scene;
+    auto e = std::make_unique<Engine>(o);
+    e->log().SetEcho(false);
+    std::string error;
+    if (!e->Start(error)) {
+        std::fprintf(stderr, "cannot start: %s\n", error.c_str());
+        return nullptr;
+    }
+    return e;
+}
+
+double MicrosPerFrame(Engine& e, int frames) {
+    for (int i = 0; i < 60; ++i) e.Frame();  // settle
+    auto t0 = Clock_::now();
+    for (int i = 0; i < frames; ++i) e.Frame();
+    return std::chrono::duration<double, std::micro>(Clock_::now() - t0).count() / frames;
+}
+
+/// Grows the current line of `d` by `n` points along a wave going right, or
+/// folded back and forth over the view; returns ns per point.
+double AppendPoints(game::DrawLine& d, int n, float& x, bool folded = false) {
+    auto t0 = Clock_::now();
+    for (int i = 0; i < n; ++i) {
+        x += 0.11f;
+        d.UpdateLine(folded ? Vec2{std::fmod(x, 16.0f) - 8.0f, std::sin(x) * 0.5f + static_cast<float>(static_cast<int>(x / 16) % 8) - 4}
+                            : Vec2{x - 8.0f, std::sin(x) * 0.5f});
+    }
+    return std::chrono::duration<double, std::nano>(Clock_::now() - t0).count() / n;
+}
+
+}  // namespace
+
+int main() {
+    auto store = std::filesystem::temp_directory_path() / "knack-physics-bench";
+    std::filesystem::create_directories(store);
+    constexpr int kFrames = 3000;
+
+    auto menu = Start("Menu", store.string());
+    if (!menu) return 1;
+    double menuUs = MicrosPerFrame(*menu, kFrames);
+
+    auto one = Start("1", store.string());
+    if (!one) return 1;
+    double oneUs = MicrosPerFrame(*one, kFrames);
+
+    auto two = Start("2", store.string());
+    if (!two) return 1;
+    two->world().FindById("player")->Get<game::LevelTwo>()->time = 1e9f;  // no restart while timing
+    auto* drawer = two->world().FindById("drawer")->Get<game::DrawLine>();
+    // Twenty wavy lines across the whole view, 0.4 units apart, as a player
+    // might scribble: 150 points each (a point per 0.11 units).
+    for (int line = 0; line < 20; ++line) {
+        drawer->CreateLine();
+        float y = -4.5f + 0.4f * static_cast<float>(line);
+        for (int i = 0; i < 150; ++i) {
+            float px = -8.25f + 0.11f * static_cast<float>(i);
+            drawer->UpdateLine({px, y + 0.05f * std::sin(px * 3)});
+        }
+    }
+    float x = 0;
+    double twoUs = MicrosPerFrame(*two, kFrames);
+
+    // Cost of one more point at two lengths of the same line.
+    drawer->CreateLine();
+    AppendPoints(*drawer, 400, x);
+    double at500 = AppendPoints(*drawer, 200, x);      // points 400..600
+    AppendPoints(*drawer, 4400, x);
+    double at5000 = AppendPoints(*drawer, 200, x);     // points 4800..5000
+    // The same, folded over the view 34 times (every segment overlaps others).
+    drawer->CreateLine();
+    AppendPoints(*drawer, 400, x, true);
+    double folded500 = AppendPoints(*drawer, 200, x, true);
+    AppendPoints(*drawer, 4400, x, true);
+    double folded5000 = AppendPoints(*drawer, 200, x, true);
+
+    std::printf("menu frame (reference)              %8.2f us\n", menuUs);
+    std::printf("level 1 frame                       %8.2f us\n", oneUs);
+    std::printf("level 2 frame, 20 lines x 150 pts   %8.2f us\n", twoUs);
+    std::printf("append one point at ~500 points     %8.0f ns\n", at500);
+    std::printf("append one point at ~5000 points    %8.0f ns\n", at5000);
+    std::printf("ratio 5000/500                      %8.2f (flat is 1)\n", at5000 / at500);
+    std::printf("folded line: at ~500 / ~5000 points %8.0f / %.0f ns\n", folded500, folded5000);
+    std::filesystem::remove_all(store);
+    return 0;
+}
