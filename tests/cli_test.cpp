@@ -22,7 +22,7 @@ TEST(Cli, MenuRunsHeadlessAndLogsTheStoredLevel) {
     TempDir dir;
     auto r = RunGame({"--headless", "--frames", "60", "--store", dir.str()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.Lines(), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(r.Lines(), (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False"}));
 }
 
 TEST(Cli, PressingStartReachesTheSavedLevel) {
@@ -31,14 +31,16 @@ TEST(Cli, PressingStartReachesTheSavedLevel) {
     std::string store = dir.str() + "/store";
     auto fresh = RunGame({"--headless", "--frames", "120", "--store", store, "--replay", replay, "--until-scene", "1"});
     EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
-    EXPECT_EQ(fresh.Lines(), (std::vector<std::string>{"0", "Added 1"}));
+    EXPECT_EQ(fresh.Lines(),
+              (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False", "Added 1"}));
 
     auto saved = RunGame({"--headless", "--frames", "120", "--store", store, "--set", "level=5", "--replay", replay,
                           "--until-scene", "5"});
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
-    EXPECT_EQ(saved.Lines(), (std::vector<std::string>{"5", "5"}));
+    EXPECT_EQ(saved.Lines(),
+              (std::vector<std::string>{"5", "Game open: 2, remind rating: 3, is app rated: False", "5"}));
     auto print = RunGame({"--print-store", "--store", store});
-    EXPECT_EQ(print.out, "level=5\n");
+    EXPECT_EQ(print.out, "gameOpenCounter=2\nlevel=5\n");
 }
 
 TEST(Cli, UntilSceneFailsClearlyWhenTheFramesRunOut) {
@@ -102,7 +104,7 @@ TEST(Cli, DamagedStoreReadsAsEmptyWithOneLineAndIsKeptAside) {
     dir.Write("store.txt", std::string(64, '\0'));
     auto r = RunGame({"--headless", "--frames", "3", "--store", dir.str()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_EQ(r.Lines().size(), 2u) << r.out;
+    ASSERT_EQ(r.Lines().size(), 3u) << r.out;
     EXPECT_NE(r.Lines()[0].find("damaged"), std::string::npos) << r.Lines()[0];
     EXPECT_EQ(r.Lines()[1], "0");
     int kept = 0;

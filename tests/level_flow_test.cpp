@@ -72,7 +72,7 @@ TEST(LevelLoader, EnteringALevelSavesAtOnceAndLevelOneStoresNothing) {
     // Another process reads the file while this game still runs: the save
     // happened when "2" was entered, not at quit.
     auto r = RunGame({"--print-store", "--store", dir.str()});
-    EXPECT_EQ(r.out, "level=2\n");
+    EXPECT_EQ(r.out, "gameOpenCounter=1\nlevel=2\n");
     EXPECT_EQ(e->log().Lines().back(), "0");
 }
 

@@ -40,7 +40,7 @@ const std::vector<std::string>& HelpLines() {
     static const std::vector<std::string> lines = {
         "Keys  (F1 shows and hides this)",
         "<b>Left mouse button</b>: your finger.  <b>Right button + drag</b>: spread two fingers",
-        "<b>Arrow keys</b>: walk and jump.  <b>R</b>: start over.  <b>r</b>: turn what you drag",
+        "<b>Arrow keys</b>: walk and jump.  <b>Shift+R</b>: wipe the saved progress.  <b>r</b>: turn what you drag",
         "<b>F2</b>: shake the phone",
         "<b>F3</b> / <b>F4</b> (hold): tilt the phone left / right",
         "<b>F5</b> (hold): turn the phone in the screen plane; <b>Shift+F5</b> the other way",
