@@ -50,19 +50,11 @@ const char* kManagerScene = R"({"objects": [
 std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store, const std::string& scene,
                                      std::vector<std::pair<std::string, std::string>> sdk) {
     knack::Options o;
-    o.headless = true;
     o.scenesDir = scenes;
     o.storeDir = store;
     o.scene = scene;
     o.sdkSets = std::move(sdk);
-    auto e = std::make_unique<knack::Engine>(o);
-    e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        ADD_FAILURE() << error;
-        return nullptr;
-    }
-    return e;
+    return testing_support::StartEngine(o);
 }
 
 knack::StandIns& Sdk(knack::Engine& e) { return *knack::StandInsOf(e.world()); }

@@ -8,26 +8,14 @@
 #include "support/test_support.h"
 
 using namespace knack;
-using testing_support::MakeFixtureEngine;
-using testing_support::MakeScenesDir;
 using testing_support::RunFrames;
 using testing_support::TempDir;
 
 namespace {
 
-struct Fixture {
-    TempDir dir;
-    std::unique_ptr<Engine> engine;
-    explicit Fixture(const std::string& objects) {
-        std::string scenes = MakeScenesDir(dir, {{"t.json", "{\"objects\": [" + objects + "]}"}});
-        engine = MakeFixtureEngine(scenes, (dir.path() / "store").string(), "t");
-    }
-    Object* Find(const std::string& id) { return engine->world().FindById(id); }
-    void FrameWith(const std::function<void(InputState&)>& fn) {
-        engine->SetInputObserver([this, fn](uint64_t, const InputState&) { fn(engine->input()); });
-        engine->Frame();
-        engine->SetInputObserver(nullptr);
-    }
+/// The fixture scene, with the pointer driven in world units.
+struct Fixture : testing_support::SceneFixture {
+    using SceneFixture::SceneFixture;
     Vec2 Px(Vec2 world) { return engine->world().MainCamera().WorldToScreen(world); }
     void Down(Vec2 w) { FrameWith([&](InputState& in) { in.SetPointer(Px(w)); in.SetPointerButton(true); }); }
     void Move(Vec2 w) { FrameWith([&](InputState& in) { in.SetPointer(Px(w)); }); }

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "game/flow/game_manager.h"
 #include "platform/audio.h"
@@ -19,37 +17,14 @@ using testing_support::TempDir;
 
 namespace {
 
-/// A copy of the game's scenes whose menu places the menu services prefab.
-std::string MenuWithServices(const TempDir& dir) {
-    auto to = dir.path() / "scenes";
-    std::filesystem::copy(std::string(KNACK_SOURCE_DIR) + "/scenes", to, std::filesystem::copy_options::recursive);
-    std::ifstream in(to / "Menu.json");
-    auto menu = nlohmann::json::parse(in);
-    in.close();
-    bool placed = false;
-    for (const auto& o : menu["objects"]) placed = placed || o.value("prefab", "") == "menu_services";
-    if (!placed) menu["objects"].push_back({{"prefab", "menu_services"}});
-    std::ofstream(to / "Menu.json", std::ios::trunc) << menu.dump(2);
-    return to.string();
-}
-
-std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store,
-                                     std::vector<std::pair<std::string, int32_t>> sets = {},
+/// The game's own menu on a private store.
+std::unique_ptr<knack::Engine> Start(const std::string& store, std::vector<std::pair<std::string, int32_t>> sets = {},
                                      const std::string& replay = "") {
     knack::Options o;
-    o.headless = true;
-    o.scenesDir = scenes;
     o.storeDir = store;
     o.sets = std::move(sets);
     o.replay = replay;
-    auto e = std::make_unique<knack::Engine>(o);
-    e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        ADD_FAILURE() << error;
-        return nullptr;
-    }
-    return e;
+    return testing_support::StartEngine(o);
 }
 
 bool Logged(knack::Engine& e, const std::string& line) {
@@ -77,7 +52,7 @@ const auto kFixture = knack::Declare<RateRuleFixture>("RateRuleFixture")
 
 TEST(UIManager, TogglesSwitchMusicAndRainEveryFrame) {
     TempDir dir;
-    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string());
+    auto e = Start((dir.path() / "s").string());
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
     auto& music = *Obj(*e, "music").Get<knack::AudioSource>();
@@ -108,7 +83,7 @@ TEST(UIManager, TogglesSwitchMusicAndRainEveryFrame) {
 
 TEST(UIManager, SettingsButtonsOpenAndCloseThePanel) {
     TempDir dir;
-    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string());
+    auto e = Start((dir.path() / "s").string());
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
     Obj(*e, "settingsButton").Get<knack::Button>()->Press();
@@ -134,7 +109,7 @@ TEST(GameManager, CountsStartsAndAsksThePromptFromTheReminderCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir dir;
-        auto e = Start(MenuWithServices(dir), (dir.path() / "s").string(), c.stored);
+        auto e = Start((dir.path() / "s").string(), c.stored);
         ASSERT_TRUE(e);
         RunFrames(*e, 2);
         EXPECT_TRUE(Logged(*e, c.line));
@@ -148,7 +123,7 @@ TEST(GameManager, CountsStartsAndAsksThePromptFromTheReminderCount) {
 
 TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
     TempDir dir;
-    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string(), {{"gameOpenCounter", 2}});
+    auto e = Start((dir.path() / "s").string(), {{"gameOpenCounter", 2}});
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
     auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
@@ -170,7 +145,7 @@ TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
 TEST(RatePrompt, KKeyDeletesEveryKey) {
     TempDir dir;
     std::string replay = dir.Write("k.replay", "3 key down K\n4 key up K\n");
-    auto e = Start(MenuWithServices(dir), (dir.path() / "s").string(), {{"level", 7}, {"isAppRated", 1}}, replay);
+    auto e = Start((dir.path() / "s").string(), {{"level", 7}, {"isAppRated", 1}}, replay);
     ASSERT_TRUE(e);
     RunFrames(*e, 6);
     EXPECT_TRUE(Logged(*e, "Deleted key"));

@@ -9,8 +9,6 @@
 #include "support/test_support.h"
 
 using namespace knack;
-using testing_support::MakeFixtureEngine;
-using testing_support::MakeScenesDir;
 using testing_support::RunFrames;
 using testing_support::TempDir;
 
@@ -45,15 +43,7 @@ public:
 
 const auto kProbe = Declare<ContactProbe>("ContactProbe").Field("spawnOnCollision", &ContactProbe::spawnOnCollision);
 
-struct Fixture {
-    TempDir dir;
-    std::unique_ptr<Engine> engine;
-    explicit Fixture(const std::string& objects) {
-        std::string scenes = MakeScenesDir(dir, {{"t.json", "{\"objects\": [" + objects + "]}"}});
-        engine = MakeFixtureEngine(scenes, (dir.path() / "store").string(), "t");
-    }
-    Object* Find(const std::string& id) { return engine->world().FindById(id); }
-};
+using Fixture = testing_support::SceneFixture;
 
 const char* kGround =
     R"({"id": "ground", "tag": "ground", "position": [0, -2], "components": [

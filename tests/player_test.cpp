@@ -14,39 +14,12 @@
 #include "support/test_support.h"
 
 using namespace knack;
-using testing_support::MakeScenesDir;
 using testing_support::RunFrames;
 using testing_support::TempDir;
 
 namespace {
 
-struct Fixture {
-    TempDir dir;
-    std::unique_ptr<Engine> engine;
-    explicit Fixture(const std::string& objects, double dt = 1.0 / 60) {
-        std::string scenes = MakeScenesDir(dir, {{"t.json", "{\"objects\": [" + objects + "]}"}});
-        Options o;
-        o.headless = true;
-        o.storeDir = (dir.path() / "store").string();
-        o.scene = "t";
-        o.scenesDir = scenes;
-        o.dt = dt;
-        engine = std::make_unique<Engine>(o);
-        engine->log().SetEcho(false);
-        std::string error;
-        if (!engine->Start(error)) {
-            ADD_FAILURE() << error;
-            engine.reset();
-        }
-    }
-    Object* Find(const std::string& id) { return engine->world().FindById(id); }
-    /// Runs one frame with `fn` applied to the input after the devices are read.
-    void FrameWith(const std::function<void(InputState&)>& fn) {
-        engine->SetInputObserver([this, fn](uint64_t, const InputState&) { fn(engine->input()); });
-        engine->Frame();
-        engine->SetInputObserver(nullptr);
-    }
-};
+using Fixture = testing_support::SceneFixture;
 
 std::string Player(const std::string& extra = "", const std::string& body = R"({"type": "RigidBody", "mass": 1})") {
     return R"({"id": "player", "position": [0, 0], "components": [)" + body +

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "sdk/standins.h"
@@ -19,33 +18,12 @@ const char* kSecret = "tok-7f3a9c-SECRET-do-not-print";
 std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store,
                                      std::vector<std::pair<std::string, std::string>> sdk) {
     knack::Options o;
-    o.headless = true;
     o.scenesDir = scenes;
     o.storeDir = store;
-    o.scene = "Menu";
     o.sdkSets = std::move(sdk);
-    auto e = std::make_unique<knack::Engine>(o);
-    e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        ADD_FAILURE() << error;
-        return nullptr;
-    }
-    return e;
+    return testing_support::StartEngine(o);
 }
-/// A copy of the game's scenes whose menu places the menu services prefab.
-std::string MenuWithServices(const TempDir& dir) {
-    auto to = dir.path() / "scenes";
-    std::filesystem::copy(std::string(KNACK_SOURCE_DIR) + "/scenes", to, std::filesystem::copy_options::recursive);
-    std::ifstream in(to / "Menu.json");
-    auto menu = nlohmann::json::parse(in);
-    in.close();
-    bool placed = false;
-    for (const auto& o : menu["objects"]) placed = placed || o.value("prefab", "") == "menu_services";
-    if (!placed) menu["objects"].push_back({{"prefab", "menu_services"}});
-    std::ofstream(to / "Menu.json", std::ios::trunc) << menu.dump(2);
-    return to.string();
-}
+
 long Count(knack::Engine& e, const std::string& line) {
     const auto& l = e.log().Lines();
     return std::count(l.begin(), l.end(), line);
@@ -82,7 +60,7 @@ TEST(Push, TheTokenReachesNoOutputOfTheGame) {
     TempDir dir;
     std::string log = (dir.path() / "game.log").string(), dump = (dir.path() / "state.json").string();
     auto r = testing_support::RunGame({"--headless", "--frames", "240", "--store", (dir.path() / "s").string(),
-                                       "--sdk", std::string("push.token=") + kSecret, "--log", log, "--scenes", MenuWithServices(dir),
+                                       "--sdk", std::string("push.token=") + kSecret, "--log", log,
                                        "--dump-state", dump});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto slurp = [](const std::string& p) {

@@ -76,14 +76,9 @@ RunResult RunGame(const std::vector<std::string>& args) {
     return r;
 }
 
-std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,
-                                          const std::string& replayFile) {
-    knack::Options o;
-    o.headless = true;
-    o.storeDir = storeDir;
-    o.scene = scene;
-    o.replay = replayFile;
-    auto e = std::make_unique<knack::Engine>(o);
+std::unique_ptr<knack::Engine> StartEngine(knack::Options options) {
+    options.headless = true;
+    auto e = std::make_unique<knack::Engine>(options);
     e->log().SetEcho(false);
     std::string error;
     if (!e->Start(error)) {
@@ -91,6 +86,15 @@ std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std
         return nullptr;
     }
     return e;
+}
+
+std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,
+                                          const std::string& replayFile) {
+    knack::Options o;
+    o.storeDir = storeDir;
+    o.scene = scene;
+    o.replay = replayFile;
+    return StartEngine(o);
 }
 
 std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes) {
@@ -109,18 +113,25 @@ std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::s
 std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
                                                  const std::string& scene) {
     knack::Options o;
-    o.headless = true;
     o.storeDir = storeDir;
     o.scene = scene;
     o.scenesDir = scenesDir;
-    auto e = std::make_unique<knack::Engine>(o);
-    e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        ADD_FAILURE() << "engine did not start: " << error;
-        return nullptr;
-    }
-    return e;
+    return StartEngine(o);
+}
+
+SceneFixture::SceneFixture(const std::string& objects, double dt) {
+    knack::Options o;
+    o.scenesDir = MakeScenesDir(dir, {{"t.json", "{\"objects\": [" + objects + "]}"}});
+    o.storeDir = (dir.path() / "store").string();
+    o.scene = "t";
+    o.dt = dt;
+    engine = StartEngine(o);
+}
+
+void SceneFixture::FrameWith(const std::function<void(knack::InputState&)>& fn) {
+    engine->SetInputObserver([this, fn](uint64_t, const knack::InputState&) { fn(engine->input()); });
+    engine->Frame();
+    engine->SetInputObserver(nullptr);
 }
 
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames) {

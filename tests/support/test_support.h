@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct RunResult {
 /// Runs the game with `args` (the binary path is added) and waits for it.
 RunResult RunGame(const std::vector<std::string>& args);
 
+/// Starts a headless engine with `options` (the log is kept in memory only);
+/// null, with a test failure, when it refuses to start.
+std::unique_ptr<knack::Engine> StartEngine(knack::Options options);
+
 /// An engine on the real scenes, headless, with a private store and the log
 /// kept in memory only.
 std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene = "Menu",
@@ -48,6 +53,17 @@ std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::s
 /// An engine on a fixture scenes folder, headless, log kept in memory.
 std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
                                                  const std::string& scene);
+
+/// A fixture scene "t" made of `objects` (object entries of a scene file,
+/// comma-separated), running headless with a private store.
+struct SceneFixture {
+    explicit SceneFixture(const std::string& objects, double dt = 1.0 / 60);
+    TempDir dir;
+    std::unique_ptr<knack::Engine> engine;
+    knack::Object* Find(const std::string& id) const { return engine->world().FindById(id); }
+    /// Runs one frame with `fn` applied to the input after the devices are read.
+    void FrameWith(const std::function<void(knack::InputState&)>& fn);
+};
 
 /// Runs frames until `scene` is active or `maxFrames` pass; true when reached.
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames = 600);
