@@ -322,11 +322,6 @@ void World::SetActiveRecursive(Object& root, bool wasActive) {
     }
 }
 
-void World::EndRoutinesOf(Object& object) {
-    for (auto& c : object.components_) scheduler_->StopRoutines(*c);
-    for (Object* child : object.children_) EndRoutinesOf(*child);
-}
-
 void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
     std::vector<Component*> snapshot;
     for (const auto& o : objects_) {
@@ -391,7 +386,5 @@ void World::UnloadScene(const std::string& nextScene) {
     RunRemovals();
     activeScene_ = nextScene;
 }
-
-void World::Destroy(Object* object) { Remove(object, 0); }
 
 }  // namespace knack

@@ -472,15 +472,12 @@ public:
     void RunFixedStepCallbacks();
     void RunFrameCallbacks();
     void RunRemovals();
-    /// Ends the routines of an object and its children (on switch-off).
-    void EndRoutinesOf(Object& object);
-    /// Calls fn for each live, switched-on component in creation order. It is
-    /// safe for fn to create or remove objects.
-    void ForEachActiveComponent(const std::function<void(Component&)>& fn);
 
 private:
     friend class Object;
-    void Destroy(Object* object);
+    /// Calls fn for each live, switched-on component in creation order. It is
+    /// safe for fn to create or remove objects.
+    void ForEachActiveComponent(const std::function<void(Component&)>& fn);
     void SetActiveRecursive(Object& o, bool wasActive);
 
     Log& log_;
