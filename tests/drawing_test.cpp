@@ -184,6 +184,34 @@ TEST(HeadlessScreenshot, WritesThePictureOfTheLastFrame) {
     SDL_FreeSurface(shot);
 }
 
+TEST(HeadlessScreenshot, AnAdCoversTheWholeGame) {
+    // Level 3 with a video ready at once: pressing HINT plays it, and the
+    // player sees the ad's dark sheet over the level, buttons included.
+    TempDir dir;
+    std::string replay = dir.Write("hint.replay", "40 pointer down @hintButton\n41 pointer up @hintButton\n");
+    std::string png = (dir.path() / "shot.png").string();
+    auto r = testing_support::RunGame({"--headless", "--frames", "60", "--scene", "3", "--store",
+                                       (dir.path() / "store").string(), "--sdk", "video.readyDelay=0", "--replay",
+                                       replay, "--screenshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_TRUE(shot) << IMG_GetError();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    auto at = [&](int x, int y) {
+        Uint32 v = static_cast<Uint32*>(argb->pixels)[y * argb->pitch / 4 + x];
+        SDL_Color c;
+        SDL_GetRGBA(v, argb->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    };
+    // The hint button (top right) and an empty corner are both darkened.
+    for (auto [x, y] : {std::pair{1014, 42}, std::pair{60, 600}}) {
+        SDL_Color c = at(x, y);
+        EXPECT_LT(c.r + c.g + c.b, 60) << "at " << x << "," << y << ": " << Show(c);
+    }
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(shot);
+}
+
 // --- Rich text -------------------------------------------------------------
 
 TEST(RichText, TagsStyleTheirRunsAndMalformedTagsStayAsText) {

@@ -5,6 +5,7 @@
 
 #include "platform/camera.h"
 #include "platform/ui.h"
+#include "sdk/sdk_services.h"
 
 namespace knack {
 
@@ -197,6 +198,7 @@ void Renderer::Draw(World& world, float dt) {
     for (Object* o : objects) {
         if (o->ActiveInHierarchy()) DrawUi(world, *o);
     }
+    if (world.sdk()) DrawCover(world.sdk()->Cover());
     if (overlayShown_) DrawOverlay();
     text_.EndFrame();
 }
@@ -523,6 +525,27 @@ void Renderer::DrawUi(World& world, Object& o) {
             DrawLabelText(l->text, st, l->rich, l->rect, align);
         }
     }
+}
+
+void Renderer::DrawCover(const std::string& cover) {
+    // An ad of the SDK stand-ins lies over the whole game, as a real one does:
+    // a dark sheet, its first line large, the closing hint below.
+    if (cover.empty()) return;
+    SDL_FRect all{0, 0, kViewWidth, kViewHeight};
+    SDL_SetRenderDrawColor(r_, 6, 8, 14, 248);
+    SDL_RenderFillRectF(r_, &all);
+    auto cut = cover.find('\n');
+    std::string head = cover.substr(0, cut);
+    std::string tail = cut == std::string::npos ? "" : cover.substr(cut + 1);
+    TextStyle big;
+    big.size = 44;
+    big.bold = true;
+    big.color = Color{1, 1, 1, 1};
+    DrawLabelText(head, big, false, {80, 380, kViewWidth - 160, 70}, 0);
+    TextStyle small;
+    small.size = 28;
+    small.color = Color{0.8f, 0.84f, 0.9f, 1};
+    if (!tail.empty()) DrawLabelText(tail, small, false, {80, 290, kViewWidth - 160, 50}, 0);
 }
 
 void Renderer::DrawOverlay() {

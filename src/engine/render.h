@@ -1,7 +1,8 @@
 // The one drawing path of the game, shared by the window and the headless
 // screenshots: it draws a world into an SDL_Renderer whose logical size is the
 // 1280x720 game view. World objects (sprites, lines, particles) come first in
-// layer order, then the user interface in scene order, then the help overlay.
+// layer order, then the user interface in scene order, then whatever an ad
+// covers the game with, then the help overlay.
 #pragma once
 
 #include <SDL.h>
@@ -59,6 +60,7 @@ private:
     void DrawParticles(const CameraView& cam, const ParticleSystem& ps, float dt);
     void DrawUi(World& world, Object& o);
     void DrawOverlay();
+    void DrawCover(const std::string& cover);
     void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align);
     float Rand(Effect& e, float lo, float hi);
     void Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count);
