@@ -1,6 +1,9 @@
 // Saved progress and the level loader on the real menu scene, and the shared
 // level-complete sequence.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "game/flow/level_complete.h"
 #include "game/flow/level_loader.h"
@@ -76,7 +79,7 @@ TEST(LevelLoader, EnteringALevelSavesAtOnceAndLevelOneStoresNothing) {
     EXPECT_EQ(e->log().Lines().back(), "0");
 }
 
-TEST(LevelLoader, RestartingALevelStoresNothingAndANewMenuBringsASecondLoader) {
+TEST(LevelLoader, RestartingALevelStoresNothingAndANewMenuLoaderTakesOver) {
     TempDir dir;
     auto e = MakeEngine(dir.str());
     ASSERT_TRUE(e);
@@ -90,21 +93,34 @@ TEST(LevelLoader, RestartingALevelStoresNothingAndANewMenuBringsASecondLoader) {
     EXPECT_EQ(e->log().Lines().size(), lines) << "a restart must not record again";
     EXPECT_FALSE(e->store().Dirty());
 
-    w.LoadScene("Menu");
-    ASSERT_TRUE(RunUntilScene(*e, "Menu"));
-    RunFrames(*e, 1);
-    EXPECT_EQ(w.FindAll<game::LevelLoader>().size(), 2u);
+    // Twenty visits of the menu leave one loader, not twenty-one.
+    for (int visit = 0; visit < 20; ++visit) {
+        w.LoadScene("Menu");
+        RunFrames(*e, 2);  // the load, then the new menu's first frame
+        ASSERT_EQ(w.ActiveSceneName(), "Menu");
+    }
+    EXPECT_EQ(w.FindAll<game::LevelLoader>().size(), 1u);
     EXPECT_EQ(Caption(*e), "Continue");
+
+    // Entering "2" again records it once and does not save the unchanged value
+    // (a save renames a new file over the old one).
+    struct stat before {};
+    ASSERT_EQ(stat(e->store().FilePath().c_str(), &before), 0);
+    lines = e->log().Lines().size();
     PressStart(*e);
     ASSERT_TRUE(RunUntilScene(*e, "2"));
     RunFrames(*e, 1);
+    struct stat after {};
+    ASSERT_EQ(stat(e->store().FilePath().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the unchanged value was saved again";
     w.LoadScene("3");
     ASSERT_TRUE(RunUntilScene(*e, "3"));
     RunFrames(*e, 1);
-    // The new loader records "2" (old value 2); then both record "3".
-    std::vector<std::string> tail(e->log().Lines().end() - 3, e->log().Lines().end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"2", "2", "3"}));
+    // One line per entered level: the old value 2 on entering "2" and on entering "3".
+    std::vector<std::string> tail(e->log().Lines().begin() + static_cast<long>(lines), e->log().Lines().end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"2", "2"}));
     EXPECT_EQ(e->store().Get("level"), 3);
+    EXPECT_EQ(w.FindAll<game::LevelLoader>().size(), 1u);
 }
 
 TEST(LevelLoader, ShiftRWipesEveryKeyAndPlainRDoesNot) {
@@ -130,6 +146,7 @@ TEST(LevelLoader, StartOverResetsAndReturnsToTheMenu) {
     auto e = MakeEngine(dir.str(), "LAST");
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
+    EXPECT_TRUE(e->world().FindAll<game::LevelLoader>().empty()) << "the end scene brings no loader of its own";
     e->world().FindById("startOverButton")->Get<Button>()->Press();
     ASSERT_TRUE(RunUntilScene(*e, "Menu"));
     RunFrames(*e, 1);

@@ -12,6 +12,14 @@ const char* const kLevelKey = "level";
 constexpr int kLastValue = 21;  // the value stored for "LAST"
 }  // namespace
 
+void LevelLoader::Created() {
+    // The newest loader records from now on; the one of an earlier menu visit
+    // goes with its object. Both would write the same values, so nothing is lost.
+    for (LevelLoader* older : world().FindAll<LevelLoader>()) {
+        if (older != this) world().Remove(&older->object());
+    }
+}
+
 void LevelLoader::BeforeFirstFrame() {
     if (store().Get(kLevelKey) >= 2 && begin) begin->text = "Continue";
     log().Line(std::to_string(store().Get(kLevelKey)));
@@ -28,8 +36,11 @@ void LevelLoader::EveryFrame() {
             continue;
         }
         log().Line(std::to_string(store().Get(kLevelKey)));
-        store().Set(kLevelKey, n);
-        store().Save();
+        // Saving an unchanged value would only cost a rename and two flushes.
+        if (store().Get(kLevelKey) != n) {
+            store().Set(kLevelKey, n);
+            store().Save();
+        }
     }
 
     world().KeepAcrossLoads(&object());
@@ -52,10 +63,12 @@ void LevelLoader::Begin(int /*lvl*/) {
     if (store().Get(kLevelKey) == kLastValue) world().LoadScene("LAST");
 }
 
-void LevelLoader::StartOver() {
-    store().Set(kLevelKey, 0);
-    store().Save();
-    world().LoadScene("Menu");
+void LevelLoader::StartOver() { ResetProgress(*this); }
+
+void LevelLoader::ResetProgress(knack::Component& from) {
+    from.store().Set(kLevelKey, 0);
+    from.store().Save();
+    from.world().LoadScene("Menu");
 }
 
 namespace {
@@ -64,6 +77,8 @@ const auto kDeclared = knack::Declare<LevelLoader>("LevelLoader")
     .Field("beginButton", &LevelLoader::beginButton)
     .Op("Begin", &LevelLoader::Begin)
     .Op("StartOver", &LevelLoader::StartOver);
+const auto kStartOverDeclared = knack::Declare<StartOverControl>("StartOverControl")
+    .Op("StartOver", &StartOverControl::StartOver);
 }  // namespace
 
 }  // namespace game
