@@ -170,6 +170,28 @@ TEST(HintScript, AdFailShowsForFiveSecondsFromTheFirstCallAndLeavesSkipAlone) {
     EXPECT_EQ(e->world().ActiveSceneName(), "7") << "a failure does not skip";
 }
 
+// The level frame shows one caption on the hint button: after a failed video
+// it says again what the next press does.
+TEST(HintScript, TheLevelFrameButtonSaysWhatItWillDoAfterAFailedVideo) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "1");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    auto& hints = *game::HintScript::instance;
+    auto& caption = Caption(*e);
+    hints.FailAd();
+    RunFrames(*e, 60 * 5 + 2);
+    EXPECT_EQ(caption.text, "HINT") << "before the first press the button opens the hint";
+    hints.AvailableAd();
+    HintButton(*e).Press();
+    ASSERT_EQ(caption.text, "SKIP");
+    hints.FailAd();
+    EXPECT_EQ(caption.text, "Ad Fail.");
+    RunFrames(*e, 60 * 5 + 2);
+    EXPECT_EQ(caption.text, "SKIP") << "the button skips, so it must not read HINT";
+    EXPECT_EQ(e->world().ActiveSceneName(), "1");
+}
+
 TEST(HintScript, OutsideTheTableOnlyTheCaptionAndHandlersChange) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kSeparateCaptions}});

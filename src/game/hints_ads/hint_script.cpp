@@ -84,6 +84,7 @@ void HintScript::SetButtonHandler(const std::string& remove, const std::string& 
 }
 
 void HintScript::OpenHint() {
+    skipping_ = true;
     if (hintButtonText) hintButtonText->text = "SKIP";
     SetButtonHandler(kOpenHintKey, kSkipButtonKey);
     // Every row is tested; a load takes effect after the frame, so at most
@@ -113,7 +114,10 @@ knack::Routine HintScript::AdFail() {
     if (hintButton) caption = hintButton->object().Get<knack::Label>();
     if (caption) caption->text = "Ad Fail.";
     co_await knack::WaitSeconds{5};
-    if (caption) caption->text = "HINT";
+    // When the notice shares its label with the skip caption (as in the level
+    // frame), a button that now skips must say so, not "HINT".
+    bool sharesSkipCaption = caption && hintButtonText && caption.get() == hintButtonText.get();
+    if (caption) caption->text = sharesSkipCaption && skipping_ ? "SKIP" : "HINT";
 }
 
 void HintScript::SkipButton() { StartRoutine(Skip()); }

@@ -46,6 +46,8 @@ private:
     knack::Routine WaitOpen16();
     knack::Routine WaitOpen(int level);
     void SetButtonHandler(const std::string& remove, const std::string& add);
+
+    bool skipping_ = false;  ///< OpenHint has run: a press now skips
 };
 
 }  // namespace game
