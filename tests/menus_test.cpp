@@ -222,3 +222,22 @@ TEST(MenuControls, BackToMenuClosePanelAndDiagnostics) {
         EXPECT_EQ(e->world().ActiveSceneName(), "Menu");
     }
 }
+
+namespace {
+
+TEST(MenuLayout, ContentIsCentredAndSettingsSitInTheTopRightCorner) {
+    TempDir dir;
+    auto e = Start(dir.str());
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    const float middle = 1280 / 2.0f;
+    for (const char* id : {"title", "subtitle", "startButton", "startCaption", "startOverButton", "settingsPanel"}) {
+        const knack::Rect r = Obj(*e, id).Get<knack::UiElement>()->rect;
+        EXPECT_FLOAT_EQ(r.x + r.w / 2, middle) << id;
+    }
+    const knack::Rect s = Obj(*e, "settingsButton").Get<knack::UiElement>()->rect;
+    EXPECT_LE(1280 - (s.x + s.w), 30) << "right margin";
+    EXPECT_LE(720 - (s.y + s.h), 30) << "top margin";
+}
+
+}  // namespace
