@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "game/components/fall_restart.h"
 #include "game/levels/level_one.h"
 #include "game/levels/level_two.h"
 #include "game/player/player_movement.h"
@@ -130,6 +131,47 @@ TEST(LevelSolves, PlaythroughFromTheMenuToSceneThree) {
     EXPECT_EQ(state["store"]["level"], 3);
     auto stored = RunGame({"--print-store", "--store", (dir.path() / "store").string()});
     EXPECT_NE(stored.out.find("level=3"), std::string::npos) << stored.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FallRestart, OnlyTheBottomAndTheSidesLeaveTheView) {
+    knack::CameraView view{{0, 0, -10}, 5};  // x from about -8.9 to 8.9
+    struct Case {
+        knack::Vec3 p;
+        bool out;
+    };
+    for (Case c : {Case{{0, 0, 0}, false}, Case{{0, -5.4f, 0}, false}, Case{{0, -5.6f, 0}, true},
+                   Case{{0, 40, 0}, false}, Case{{9.3f, 0, 0}, false}, Case{{9.5f, 0, 0}, true},
+                   Case{{-9.5f, 0, 0}, true}}) {
+        EXPECT_EQ(game::FallRestart::OutOfView(view, c.p, 0.5f), c.out) << c.p.x << ", " << c.p.y;
+    }
+}
+
+TEST(FallRestart, ACharacterInThePitOfLevelTwoRestartsTheLevelASecondLater) {
+    TempDir dir;
+    std::string replay = dir.Write("pit.replay", "0 key down Right\n");
+    auto e = MakeEngine(dir.str(), "2", replay);
+    ASSERT_TRUE(e);
+    knack::Object* first = e->world().FindWithTag("Player");
+    ASSERT_NE(first, nullptr);
+    double leftView = -1;
+    for (int frame = 0; frame < 60 * 8; ++frame) {
+        e->Frame();
+        knack::Object* now = e->world().FindWithTag("Player");
+        if (now != first) {
+            ASSERT_GE(leftView, 0) << "restarted before the character left the view";
+            EXPECT_NEAR(e->clock().gameTime - leftView, 1.0, 0.05);
+            EXPECT_NEAR(now->transform().Position().x, -5.5f, 0.01f) << "back on the left cliff";
+            EXPECT_TRUE(e->store().Entries().empty()) << "a restart stores nothing";
+            return;
+        }
+        if (leftView < 0 && game::FallRestart::OutOfView(e->world().MainCamera(), first->transform().Position(), 0))
+            leftView = e->clock().gameTime;
+    }
+    FAIL() << "the level was not restarted; the character is at y=" << first->transform().Position().y;
 }
 
 }  // namespace
