@@ -3,6 +3,7 @@
 // killed at any moment leaves one whole save behind.
 #include "platform/runtime.h"
 #include "platform/store.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -422,8 +424,10 @@ void ReadAvailable(int fd, std::string& into, bool& open) {
 }
 
 // Starts the writer on `folder`, lets it run until `runFor` has passed (or,
-// when `untilSaved`, until it has reported one save), then kills it.
-WriterRun RunWriterAndKill(const fs::path& folder, std::chrono::microseconds runFor, bool untilSaved) {
+// when `untilSaved`, until it has reported one save), runs `meanwhile` while
+// it is still saving, then kills it.
+WriterRun RunWriterAndKill(const fs::path& folder, std::chrono::microseconds runFor, bool untilSaved,
+                           const std::function<void()>& meanwhile = {}) {
     WriterRun run;
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -472,6 +476,7 @@ WriterRun RunWriterAndKill(const fs::path& folder, std::chrono::microseconds run
         pollfd p{out[0], POLLIN, 0};
         if (::poll(&p, 1, waitMs) > 0) ReadAvailable(out[0], output, outOpen);
     }
+    if (meanwhile) meanwhile();
     ::kill(pid, SIGKILL);
     while (outOpen) ReadAvailable(out[0], output, outOpen);
     for (bool errOpen = true; errOpen;) ReadAvailable(err[0], run.errors, errOpen);
@@ -537,6 +542,105 @@ TEST_F(StoreTest, WriterKilledAtRandomMomentsLeavesAWholeSave) {
     // How much of the crash window the random kills reached, for the record.
     RecordProperty("saves", lastSeen);
     RecordProperty("killsDuringASave", unfinishedSaves);
+}
+
+// A second process on a folder that a running game owns says so in one line
+// and changes nothing; the owner's saves go on whole.
+TEST_F(StoreTest, ASecondProcessOnARunningStoreStopsAndLosesNothing) {
+    const fs::path folder = root_ / "shared";
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        testing_support::RunResult game, writer;
+        WriterRun owner = RunWriterAndKill(folder, {}, true, [&] {
+            game = testing_support::RunGame({"--headless", "--frames", "3", "--store", folder.string()});
+            writer = testing_support::RunGame({"--headless", "--frames", "3", "--set", "level=7", "--store", folder.string()});
+        });
+        ASSERT_TRUE(owner.killed) << owner.errors;
+        EXPECT_EQ(owner.errors, "") << "the owner's saves were disturbed";
+        for (const auto* second : {&game, &writer}) {
+            EXPECT_EQ(second->exitCode, 2);
+            EXPECT_NE(second->err.find("already running with the saved data in " + folder.string()), std::string::npos)
+                << second->err;
+            EXPECT_EQ(std::count(second->err.begin(), second->err.end(), '\n'), 1) << second->err;
+        }
+        knack::Log log = QuietLog();
+        knack::Store store(folder, &log);
+        ASSERT_TRUE(log.Lines().empty()) << log.Lines().front();
+        const int32_t counter = store.Get("counter", 0);
+        ASSERT_GE(counter, owner.lastReported.value_or(1));
+        ASSERT_EQ(store.Entries(), WholeSave(counter)) << "a key was lost or mixed in";
+    }
+    // Printing the store of a running game only reads it, so it is allowed.
+    RunWriterAndKill(folder, {}, true, [&] {
+        auto printed = testing_support::RunGame({"--print-store", "--store", folder.string()});
+        EXPECT_EQ(printed.exitCode, 0) << printed.err;
+        EXPECT_NE(printed.out.find("counter="), std::string::npos) << printed.out;
+    });
+}
+
+// A store file that exists but cannot be read is not damaged: it may hold good
+// progress. The start stops with one line, and the file stays where it is.
+TEST_F(StoreTest, AFileThatCannotBeReadStopsTheStartAndStaysWhereItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO, which would block the start", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"a file without read permission",
+         [](const fs::path& f) {
+             WriteBytes(f, WithChecksum("knack-store 1\nlevel=9\n"));
+             fs::permissions(f, fs::perms::none);
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = root_ / ("unreadable" + std::to_string(index++));
+        fs::create_directories(folder);
+        c.make(folder / "store.txt");
+        if (std::string(c.what).find("permission") != std::string::npos && ::geteuid() == 0) continue;  // root reads it
+
+        knack::Log log = QuietLog();
+        {
+            knack::Store store(folder, &log);
+            EXPECT_NE(store.Problem().find(store.FilePath().string()), std::string::npos) << store.Problem();
+            EXPECT_TRUE(log.Lines().empty()) << "nothing is logged as damage";
+            store.Set("level", 3);
+            EXPECT_FALSE(store.Save());
+            EXPECT_FALSE(store.Save());
+            EXPECT_EQ(log.Lines().size(), 1u) << "a refused save is said once";
+        }
+        auto r = testing_support::RunGame({"--headless", "--frames", "3", "--store", folder.string()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{"store.txt"}) << "moved or replaced";
+    }
+}
+
+// A disk that refuses saves (full, read-only) is reported once, and again only
+// once a save has gone through in between.
+TEST_F(StoreTest, RepeatedRefusedSavesAreSaidOnceUntilOneSucceeds) {
+    const fs::path folder = root_ / "full";
+    knack::Log log = QuietLog();
+    knack::Store store(folder, &log);
+    auto refuse = [&] { fs::create_directory(folder / "store.txt.tmp"); };
+    auto allow = [&] { fs::remove(folder / "store.txt.tmp"); };
+    refuse();
+    for (int i = 0; i < 5; ++i) {
+        store.Set("level", i + 2);
+        EXPECT_FALSE(store.Save());
+    }
+    EXPECT_EQ(log.Lines().size(), 1u);
+    allow();
+    EXPECT_TRUE(store.Save());
+    refuse();
+    store.Set("level", 20);
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 }  // namespace

@@ -61,6 +61,13 @@ bool Engine::Start(std::string& error) {
         return false;
     }
     store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
+    // A store that cannot save (another instance owns it, or its file cannot
+    // be read) would lose this run's progress, or replace a good save: stop.
+    // Printing it only reads, which is safe.
+    if (!store_->Problem().empty() && !(options_.printStore && options_.sets.empty())) {
+        error = store_->Problem();
+        return false;
+    }
     if (!options_.sets.empty()) {
         for (const auto& [k, v] : options_.sets) store_->Set(k, v);
         if (!store_->Save()) {

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,33 +167,51 @@ std::string Parse(std::string_view text, std::map<std::string, int32_t>& out) {
     return {};
 }
 
-// Reads the whole file. Returns nullopt when it does not exist; sets `error`
-// to a description when it exists but cannot be read.
-std::optional<std::string> ReadFile(const fs::path& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        error = "it could not be opened (" + ErrorText(errno) + ")";
-        return std::string();
-    }
+// What reading the store file gave.
+struct FileRead {
+    bool exists = false;
     std::string bytes;
+    std::string unreadable;  ///< why the file could not be read; empty when it was
+    std::string tooLarge;    ///< set when it was read but is far larger than any save
+};
+
+// Reads the whole file. Only a regular file is read: a FIFO would block the
+// start for ever, and a folder or device is not a save. It is opened without
+// blocking and checked before the first read.
+FileRead ReadFile(const fs::path& path) {
+    FileRead r;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return r;
+        r.exists = true;
+        r.unreadable = "it could not be opened (" + ErrorText(errno) + ")";
+        return r;
+    }
+    r.exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.unreadable = "it is not a regular file";
+        ::close(fd);
+        return r;
+    }
+    std::string& bytes = r.bytes;
     char buffer[8192];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = "it could not be read (" + ErrorText(errno) + ")";
+            r.unreadable = "it could not be read (" + ErrorText(errno) + ")";
             break;
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
         if (bytes.size() > kMaxFileBytes) {
-            error = "the file is far too large";
+            r.tooLarge = "the file is far too large";
             break;
         }
     }
     ::close(fd);
-    return bytes;
+    return r;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -252,17 +271,42 @@ Store::Store(std::filesystem::path folder, Log* log)
         fs::path named = folder_.has_filename() ? folder_ : folder_.parent_path();
         SyncFolder(named.parent_path());
     }
+    // One process at a time owns the folder: two writing the same temporary
+    // file, or one removing the other's, would lose a save. The lock goes
+    // with the process, however it ends. A file system without locks leaves
+    // the store usable as before.
+    const fs::path& lockTarget = folder_.empty() ? fs::path(".") : folder_;
+    lockFd_ = ::open(lockTarget.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        problem_ = "The game is already running with the saved data in " + lockTarget.string() +
+                   "; close it first (this run does not save).";
+        FileRead file = ReadFile(path_);
+        if (file.unreadable.empty() && file.tooLarge.empty() && !Parse(file.bytes, entries_).empty()) entries_.clear();
+        return;
+    }
     // A temporary file is only ever a save that did not finish; the real
     // file still holds the previous save.
     ::unlink((path_.string() + std::string(kTempSuffix)).c_str());
     Load();
 }
 
+Store::~Store() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
 void Store::Load() {
-    std::string readError;
-    std::optional<std::string> bytes = ReadFile(path_, readError);
-    if (!bytes) return;
-    std::string problem = readError.empty() ? Parse(*bytes, entries_) : readError;
+    FileRead file = ReadFile(path_);
+    if (!file.exists) return;
+    if (!file.unreadable.empty()) {
+        // Not read is not damaged: the file may hold good progress, so it
+        // stays where it is and nothing replaces it.
+        problem_ = "The saved data in " + path_.string() + " cannot be used: " + file.unreadable +
+                   ". It was left as it is; fix or move it and start again.";
+        return;
+    }
+    std::string problem = file.tooLarge.empty() ? Parse(file.bytes, entries_) : file.tooLarge;
     if (problem.empty()) return;
     entries_.clear();
 
@@ -315,13 +359,23 @@ void Store::DeleteAll() {
 }
 
 bool Store::Save() {
+    if (!problem_.empty()) {
+        if (!saveFailureReported_) Report("Could not save: " + problem_);
+        saveFailureReported_ = true;
+        return false;
+    }
     const std::string text = Serialize(entries_);
     const std::string temp = path_.string() + std::string(kTempSuffix);
+    // A full or read-only disk refuses every save: it is said once, and again
+    // only after a save has gone through in between.
     auto fail = [&](const char* step, int error, bool replaced) {
         if (!replaced) ::unlink(temp.c_str());
-        Report("Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) + "); " +
-               (replaced ? "the new data is in place but may not survive a power cut."
-                         : "the file keeps the previous saved data."));
+        if (!saveFailureReported_) {
+            Report("Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) + "); " +
+                   (replaced ? "the new data is in place but may not survive a power cut."
+                             : "the file keeps the previous saved data."));
+        }
+        saveFailureReported_ = true;
         return false;
     };
 
@@ -341,6 +395,7 @@ bool Store::Save() {
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("replacing the file", errno, false);
     if (int error = SyncFolder(folder_); error != 0) return fail("flushing the folder to disk", error, true);
     dirty_ = false;
+    saveFailureReported_ = false;
     return true;
 }
 

@@ -21,10 +21,17 @@ uint32_t Crc32(std::string_view bytes);
 /// Integers by key, saved durably to one file in a folder.
 ///
 /// The file is `<folder>/store.txt`. Saving writes `<folder>/store.txt.tmp`
-/// and renames it over the file, so one process at a time may own a folder.
+/// and renames it over the file, so one process at a time may own a folder:
+/// a Store holds an advisory lock on its folder for its whole life. A second
+/// Store on a locked folder reads the file but never writes or removes
+/// anything there; Problem() says so.
 /// Not thread-safe: use each Store from one thread.
 class Store {
 public:
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store();
+
     /// Opens (reads) the store file in `folder`; creates the folder if needed. `log` may be null.
     /// A missing file reads as empty. A damaged file reads as empty, is moved
     /// aside to `store.txt.damaged-<unix time>` and is reported in one log
@@ -51,6 +58,11 @@ public:
     const std::map<std::string, int32_t>& Entries() const { return entries_; }
     /// The path of the store file.
     const std::filesystem::path& FilePath() const { return path_; }
+    /// Empty while this store may save. Otherwise one line saying why every
+    /// save is refused: another process owns the folder, or the file exists
+    /// but cannot be read (it is then left exactly where it is, since it may
+    /// hold good progress).
+    const std::string& Problem() const { return problem_; }
 
 private:
     void Load();
@@ -61,6 +73,9 @@ private:
     Log* log_ = nullptr;
     std::map<std::string, int32_t> entries_;
     bool dirty_ = false;
+    int lockFd_ = -1;                    ///< the folder, locked while this store owns it
+    std::string problem_;                ///< why saves are refused; empty when they are not
+    bool saveFailureReported_ = false;   ///< a failed save was logged and none has succeeded since
 };
 
 }  // namespace knack
