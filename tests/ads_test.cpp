@@ -2,7 +2,10 @@
 // in real time, show results, full-screen and rewarded-video life cycles.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "game/hints_ads/admanager.h"
 #include "game/hints_ads/hint_script.h"
@@ -340,3 +343,38 @@ TEST(SdkConfig, FileSettingsNestAndTheCommandLineWins) {
     o.sdkSets.clear();
     EXPECT_TRUE(knack::ReadSdkConfig(o, c, error)) << error;
 }
+
+namespace {
+
+// A settings file that is not one: each is refused before the first frame in
+// one line naming the file, never a crash or a hang.
+TEST(SdkConfig, FilesThatAreNotSettingsAreRefusedInOneLine) {
+    TempDir dir;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    };
+    const std::string fifo = (dir.path() / "fifo.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.path() / "folder.json");
+    const Case cases[] = {
+        {"nested 100,000 deep", dir.Write("deep.json", "{\"video\": " + deep + "}"), "nested deeper than 64 levels"},
+        {"a number out of range", dir.Write("huge.json", "{\"video\": {\"readyDelay\": 1e99999}}"), "not valid JSON"},
+        {"a folder", (dir.path() / "folder.json").string(), "is a folder, not a file"},
+        {"a FIFO", fifo, "is not a regular file"},
+        {"missing", (dir.path() / "none.json").string(), "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = testing_support::RunGame({"--headless", "--frames", "2", "--store", (dir.path() / "store").string(),
+                                           "--sdk-config", c.path});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind(c.path + ":", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "sdk/sdk_config.h"
 
+#include "engine/text_file.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -211,17 +213,20 @@ std::vector<std::string> SdkConfigKeys() {
 bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
     out = SdkConfig{};
     if (!options.sdkConfig.empty()) {
-        std::ifstream in(options.sdkConfig, std::ios::binary);
-        if (!in) {
-            error = options.sdkConfig + ": cannot read the stand-in configuration file";
+        Result<std::string> text = ReadTextFile(options.sdkConfig);
+        if (!text) {
+            error = text.message();
             return false;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
+        if (Status nesting = CheckJsonNesting(*text); !nesting) {
+            error = options.sdkConfig + ": " + nesting.message();
+            return false;
+        }
         json doc;
         try {
-            doc = json::parse(ss.str());
-        } catch (const json::parse_error& e) {
+            doc = json::parse(*text);
+        } catch (const json::exception& e) {
+            // Syntax errors, and numbers out of range such as 1e99999.
             error = options.sdkConfig + ": not valid JSON: " + e.what();
             return false;
         }

@@ -1,0 +1,30 @@
+// Reading the game's own text files (scenes, the build list, replays, the
+// stand-in settings) safely: only regular files are read, so a FIFO or a
+// device cannot hang the start, a folder is named as a folder, and JSON is
+// checked for nesting before it reaches code that walks it recursively.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/status.h"
+
+namespace knack {
+
+/// Files larger than this are not ours (a scene is a few kilobytes).
+inline constexpr size_t kMaxTextFileBytes = size_t{64} << 20;
+/// Deeper JSON than this is refused: no scene or setting needs more than a
+/// handful of levels, and walking deeper ones could exhaust the stack.
+inline constexpr int kMaxJsonDepth = 64;
+
+/// The whole file, or a message that starts with `shownAs` (the name to print;
+/// `path` when empty) and says what is wrong: missing, a folder, not a
+/// regular file, unreadable, too large.
+Result<std::string> ReadTextFile(const std::string& path, const std::string& shownAs = "");
+
+/// Fails when arrays and objects in `json` nest deeper than `maxDepth`,
+/// naming the line where the limit is passed. Brackets inside strings do not
+/// count.
+Status CheckJsonNesting(std::string_view json, int maxDepth = kMaxJsonDepth);
+
+}  // namespace knack
