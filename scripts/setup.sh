@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-noto-color-emoji
   libgtest-dev libgmock-dev
+  clang-16 libclang-rt-16-dev libfuzzer-16-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 // old file or a whole new one; anything else on disk is damage from outside
 // (a bad disk, a hand edit, a copy cut short) and is moved aside, not trusted.
 #include "platform/store.h"
+#include "engine/store_format.h"
 
 #include "platform/runtime.h"
 
@@ -101,7 +102,9 @@ std::optional<std::string> UnescapeKey(std::string_view text) {
     return key;
 }
 
-std::string Serialize(const std::map<std::string, int32_t>& entries) {
+}  // namespace
+
+std::string SerializeStore(const std::map<std::string, int32_t>& entries) {
     std::string text;
     text += kHeader;
     text += '\n';
@@ -119,9 +122,7 @@ std::string Serialize(const std::map<std::string, int32_t>& entries) {
     return text;
 }
 
-// Reads `text` as a store file. Returns an empty string and fills `out` when
-// it is a complete file, otherwise a short description of what is wrong.
-std::string Parse(std::string_view text, std::map<std::string, int32_t>& out) {
+std::string ParseStoreText(std::string_view text, std::map<std::string, int32_t>& out) {
     if (text.empty()) return "the file is empty";
     if (text.back() != '\n') return "the file does not end with a complete line";
     std::string_view withoutLastNewline = text.substr(0, text.size() - 1);
@@ -166,6 +167,8 @@ std::string Parse(std::string_view text, std::map<std::string, int32_t>& out) {
     out = std::move(entries);
     return {};
 }
+
+namespace {
 
 // What reading the store file gave.
 struct FileRead {
@@ -283,7 +286,7 @@ Store::Store(std::filesystem::path folder, Log* log)
         problem_ = "The game is already running with the saved data in " + lockTarget.string() +
                    "; close it first (this run does not save).";
         FileRead file = ReadFile(path_);
-        if (file.unreadable.empty() && file.tooLarge.empty() && !Parse(file.bytes, entries_).empty()) entries_.clear();
+        if (file.unreadable.empty() && file.tooLarge.empty() && !ParseStoreText(file.bytes, entries_).empty()) entries_.clear();
         return;
     }
     // A temporary file is only ever a save that did not finish; the real
@@ -306,7 +309,7 @@ void Store::Load() {
                    ". It was left as it is; fix or move it and start again.";
         return;
     }
-    std::string problem = file.tooLarge.empty() ? Parse(file.bytes, entries_) : file.tooLarge;
+    std::string problem = file.tooLarge.empty() ? ParseStoreText(file.bytes, entries_) : file.tooLarge;
     if (problem.empty()) return;
     entries_.clear();
 
@@ -364,7 +367,7 @@ bool Store::Save() {
         saveFailureReported_ = true;
         return false;
     }
-    const std::string text = Serialize(entries_);
+    const std::string text = SerializeStore(entries_);
     const std::string temp = path_.string() + std::string(kTempSuffix);
     // A full or read-only disk refuses every save: it is said once, and again
     // only after a save has gone through in between.

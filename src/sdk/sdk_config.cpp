@@ -210,6 +210,41 @@ std::vector<std::string> SdkConfigKeys() {
     return keys;
 }
 
+bool ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out, std::string& error) {
+    if (Status nesting = CheckJsonNesting(text); !nesting) {
+        error = name + ": " + nesting.message();
+        return false;
+    }
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers out of range such as 1e99999.
+        error = name + ": not valid JSON: " + e.what();
+        return false;
+    }
+    if (!doc.is_object()) {
+        error = name + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}";
+        return false;
+    }
+    std::vector<std::pair<std::string, json>> leaves;
+    Flatten(doc, "", leaves);
+    for (const auto& [key, value] : leaves) {
+        if (key == "about") continue;  // a free comment
+        auto it = Settings().find(key);
+        if (it == Settings().end()) {
+            error = name + ": " + UnknownKey(key);
+            return false;
+        }
+        std::string why = it->second.fromJson(out, value);
+        if (!why.empty()) {
+            error = name + ": setting '" + key + "': " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
     out = SdkConfig{};
     if (!options.sdkConfig.empty()) {
@@ -218,37 +253,7 @@ bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
             error = text.message();
             return false;
         }
-        if (Status nesting = CheckJsonNesting(*text); !nesting) {
-            error = options.sdkConfig + ": " + nesting.message();
-            return false;
-        }
-        json doc;
-        try {
-            doc = json::parse(*text);
-        } catch (const json::exception& e) {
-            // Syntax errors, and numbers out of range such as 1e99999.
-            error = options.sdkConfig + ": not valid JSON: " + e.what();
-            return false;
-        }
-        if (!doc.is_object()) {
-            error = options.sdkConfig + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}";
-            return false;
-        }
-        std::vector<std::pair<std::string, json>> leaves;
-        Flatten(doc, "", leaves);
-        for (const auto& [key, value] : leaves) {
-            if (key == "about") continue;  // a free comment
-            auto it = Settings().find(key);
-            if (it == Settings().end()) {
-                error = options.sdkConfig + ": " + UnknownKey(key);
-                return false;
-            }
-            std::string why = it->second.fromJson(out, value);
-            if (!why.empty()) {
-                error = options.sdkConfig + ": setting '" + key + "': " + why;
-                return false;
-            }
-        }
+        if (!ApplySdkConfigText(*text, options.sdkConfig, out, error)) return false;
     }
     for (const auto& [key, value] : options.sdkSets) {
         auto it = Settings().find(key);

@@ -60,6 +60,10 @@ struct SdkConfig {
 /// `options.sdkSets`. Returns false with a one-line message naming the file
 /// or option, the key and what is expected.
 bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error);
+/// Applies the settings of a configuration file's text to `out` (on top of
+/// what it holds); `name` starts every message. False with `error` set when
+/// the text is not a valid settings file.
+bool ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out, std::string& error);
 
 /// The keys the stand-ins understand, for messages and docs.
 std::vector<std::string> SdkConfigKeys();

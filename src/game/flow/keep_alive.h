@@ -16,7 +16,7 @@ public:
     void Created() override {
         world().KeepAcrossLoads(&object());
         int count = 0;
-        for (auto* c : world().FindAll<Self>()) {
+        for (auto* c : world().template FindAll<Self>()) {
             if (typeid(*c) == typeid(Self)) ++count;
         }
         if (count >= 2) world().Remove(&object());
