@@ -2,7 +2,9 @@
 // --set / --print-store, --until-scene, and bad input of every kind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/replay.h"
 #include "platform/store.h"
@@ -167,6 +169,51 @@ TEST(Replay, AnUnknownObjectStopsTheRunWithFileAndLine) {
     auto r = RunGame({"--headless", "--frames", "10", "--store", dir.str(), "--replay", replay});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("ghost.replay:2: no object 'ghost' in scene \"Menu\""), std::string::npos) << r.err;
+}
+
+// A run that is refused, or stopped by an error, leaves the store as it was:
+// --set is written only once the whole run has been checked, and a replay
+// error found during play adds no save at exit.
+TEST(Cli, RefusedRunsLeaveTheStoreAsItWas) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+        bool withSet = true;  ///< a --set that must not be written
+    };
+    TempDir dir;
+    const std::string badLine = dir.Write("bad.replay", "3 key down Lefty\n");
+    const std::string ghost = dir.Write("ghost.replay", "3 pointer down @ghost\n");
+    const std::vector<Case> cases = {
+        {"an unreadable replay line", {"--replay", badLine}, "unknown key 'Lefty'"},
+        {"a missing scene", {"--scene", "99"}, "no such scene file"},
+        {"a bad stand-in setting", {"--sdk", "video.outcome=maybe"}, "expected watch, skip or fail"},
+        {"an unknown --until-scene, without --frames", {"--until-scene", "Nope"}, "no scene \"Nope\" in the build list"},
+        // The menu counts the start in memory; the error leaves it unsaved.
+        {"a replay error during play", {"--replay", ghost, "--frames", "20"}, "no object 'ghost'", false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string store = (dir.path() / ("store" + std::to_string(index++))).string();
+        std::vector<std::string> args = {"--headless", "--store", store};
+        if (c.withSet) args.insert(args.end(), {"--set", "level=5"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = RunGame(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(store) / "store.txt")) << "the store was written";
+    }
+}
+
+TEST(Cli, DumpStateWritesStoreKeysThatAreNotUtf8) {
+    TempDir dir;
+    const std::string dump = (dir.path() / "state.json").string();
+    auto r = RunGame({"--headless", "--frames", "2", "--store", dir.str(), "--set", "bad\xff\xfekey=3", "--dump-state", dump});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(dump);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"bad\xef\xbf\xbd\xef\xbf\xbdkey\": 3"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -68,14 +68,16 @@ bool Engine::Start(std::string& error) {
         error = store_->Problem();
         return false;
     }
-    if (!options_.sets.empty()) {
+    // --set is written only once everything else of the run has been
+    // checked: a refused run leaves the store as it was.
+    auto applySets = [&]() {
+        if (options_.sets.empty()) return true;
         for (const auto& [k, v] : options_.sets) store_->Set(k, v);
-        if (!store_->Save()) {
-            error = "cannot save the store in " + store_->FilePath().parent_path().string();
-            return false;
-        }
-    }
-    if (options_.printStore) return true;
+        if (store_->Save()) return true;
+        error = "cannot save the store in " + store_->FilePath().parent_path().string();
+        return false;
+    };
+    if (options_.printStore) return applySets();
 
     if (!backend_) backend_ = MakeHeadlessBackend(options_.dt, !options_.screenshot.empty());
     backend_->SetSaveHandler([this] { SaveStore(); });
@@ -95,6 +97,11 @@ bool Engine::Start(std::string& error) {
         return false;
     }
     world_->SetBuildList(build);
+    if (!options_.untilScene.empty() && std::find(build.begin(), build.end(), options_.untilScene) == build.end()) {
+        // Without this the run would never end when --frames is not given.
+        error = "--until-scene: no scene \"" + options_.untilScene + "\" in the build list";
+        return false;
+    }
 
     if (!options_.replay.empty()) {
         replay_ = std::make_unique<Replay>();
@@ -105,6 +112,7 @@ bool Engine::Start(std::string& error) {
         error = first.error;
         return false;
     }
+    if (!applySets()) return false;
     world_->UnloadScene(options_.scene);
     std::vector<Object*> adopted;
     for (auto& o : first.objects) adopted.push_back(world_->Adopt(std::move(o)));
@@ -208,7 +216,9 @@ int Engine::Run() {
     }
     bool go = options_.frames != 0;
     while (go) go = Frame();
-    SaveStore();
+    // A run stopped by an error (a replay line that names no object) writes
+    // nothing more at its end; what the game saved while playing stays.
+    if (error_.empty()) SaveStore();
 
     int code = 0;
     if (!error_.empty()) {
@@ -274,7 +284,9 @@ std::string Engine::DumpState() const {
     json store = json::object();
     for (const auto& [k, v] : store_->Entries()) store[k] = v;
     doc["store"] = store;
-    return doc.dump(2);
+    // Store keys may hold any bytes; invalid UTF-8 is written as U+FFFD
+    // rather than failing the whole dump.
+    return doc.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace knack
