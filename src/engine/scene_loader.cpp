@@ -53,7 +53,7 @@ json Parse(const std::string& text, const Where& w) {
 
 /// One object entry after prefabs are expanded.
 struct Node {
-    json spec;
+    json entry;           // the object's entry of its file, overrides applied
     std::string id;
     int parent = -1;
     std::string prefix;   // id prefix of the prefab instance it came from
@@ -69,15 +69,15 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
     std::string rest = key.substr(dot + 1);
     for (size_t i = first; i < nodes.size(); ++i) {
         if (nodes[i].id != id) continue;
-        json& spec = nodes[i].spec;
+        json& entry = nodes[i].entry;
         auto dot2 = rest.find('.');
         if (dot2 == std::string::npos) {
-            spec[rest] = value;
+            entry[rest] = value;
             return;
         }
         std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
-        if (spec.contains("components") && spec["components"].is_array()) {
-            for (json& c : spec["components"]) {
+        if (entry.contains("components") && entry["components"].is_array()) {
+            for (json& c : entry["components"]) {
                 if (c.is_object() && c.value("type", "") == type) {
                     c[field] = value;
                     return;
@@ -107,7 +107,7 @@ public:
             }
             Node n;
             n.id = prefix + entry["id"].get<std::string>();
-            n.spec = entry;
+            n.entry = entry;
             n.parent = parent;
             n.prefix = prefix;
             n.file = file;
@@ -151,8 +151,8 @@ private:
                 auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
                                        [&](const Node& n) { return n.id == inner + id; });
                 if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + inner + id + "'");
-                if (!it->spec.contains("components")) it->spec["components"] = json::array();
-                for (const json& c : list) it->spec["components"].push_back(c);
+                if (!it->entry.contains("components")) it->entry["components"] = json::array();
+                for (const json& c : list) it->entry["components"].push_back(c);
             }
         }
     }
@@ -228,7 +228,7 @@ private:
                         "\"prefix\" when placing one prefab twice)");
             }
             seen[n.id] = i;
-            const json& s = n.spec;
+            const json& s = n.entry;
             for (auto& [key, value] : s.items()) {
                 static const char* known[] = {"id", "tag", "active", "position", "rotation", "scale",
                                               "components", "children"};
@@ -392,9 +392,9 @@ private:
     void SetFields(size_t index) {
         Node& n = nodes_[index];
         Object& obj = *objects_[index];
-        if (!n.spec.contains("components")) return;
+        if (!n.entry.contains("components")) return;
         size_t ci = 0;
-        for (const json& c : n.spec["components"]) {
+        for (const json& c : n.entry["components"]) {
             Component& comp = *obj.Components()[ci++];
             std::string type = c["type"];
             const ClassDecl* decl = Registry::Instance().Find(type);
