@@ -42,8 +42,8 @@ Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
 b2BodyType TypeOf(const RigidBody* rb) {
     if (!rb || !rb->Enabled()) return b2_staticBody;
-    if (rb->bodyType == "kinematic") return b2_kinematicBody;
-    if (rb->bodyType == "static") return b2_staticBody;
+    if (rb->bodyType == BodyType::Kinematic) return b2_kinematicBody;
+    if (rb->bodyType == BodyType::Static) return b2_staticBody;
     return b2_dynamicBody;
 }
 
@@ -441,7 +441,7 @@ void RigidBody::SetGravityScale(float scale) {
 }
 
 void RigidBody::SetKinematic(bool on) {
-    bodyType = on ? "kinematic" : "dynamic";
+    bodyType = on ? BodyType::Kinematic : BodyType::Dynamic;
     if (auto* p = PhysicsOf(*this); p && link_.entry) p->ApplySettings(*link_.entry);
 }
 
@@ -598,15 +598,23 @@ void EdgeCollider::BuildSegment(size_t i) {
 
 namespace {
 
-std::string CommonProblem(const Collider& c) {
-    if (c.friction < 0) return "friction must be 0 or more";
-    if (c.density < 0) return "density must be 0 or more";
-    if (c.bounciness < 0) return "bounciness must be 0 or more";
-    return "";
-}
+// Every collider shares these; the density is declared only by the colliders
+// with an area (an edge has no mass).
+const auto kCollider = Declare<Collider>()
+    .Field("isTrigger", &Collider::isTrigger)
+    .Field("offset", &Collider::offset)
+    .Field("friction", &Collider::friction)
+    .Field("bounciness", &Collider::bounciness)
+    .Check([](const Collider& c) -> std::string {
+        if (c.friction < 0) return "friction must be 0 or more";
+        if (c.density < 0) return "density must be 0 or more";
+        if (c.bounciness < 0) return "bounciness must be 0 or more";
+        return "";
+    });
 
 const auto kRigidBody = Declare<RigidBody>("RigidBody")
-    .Field("bodyType", &RigidBody::bodyType)
+    .Field("bodyType", &RigidBody::bodyType,
+           {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}})
     .Field("mass", &RigidBody::mass)
     .Field("gravityScale", &RigidBody::gravityScale)
     .Field("linearDrag", &RigidBody::linearDrag)
@@ -615,19 +623,12 @@ const auto kRigidBody = Declare<RigidBody>("RigidBody")
     .Field("freezeY", &RigidBody::freezeY)
     .Field("freezeRotation", &RigidBody::freezeRotation)
     .Check([](const RigidBody& rb) -> std::string {
-        if (rb.bodyType != "dynamic" && rb.bodyType != "kinematic" && rb.bodyType != "static") {
-            return "bodyType '" + rb.bodyType + "' is unknown; use dynamic, kinematic or static";
-        }
         if (!(rb.mass >= 0)) return "mass must be 0 or more (0: from the colliders' density)";
         if (rb.linearDrag < 0 || rb.angularDrag < 0) return "drag must be 0 or more";
         return "";
     });
 
-const auto kBox = Declare<BoxCollider>("BoxCollider")
-    .Field("isTrigger", &BoxCollider::isTrigger)
-    .Field("offset", &BoxCollider::offset)
-    .Field("friction", &BoxCollider::friction)
-    .Field("bounciness", &BoxCollider::bounciness)
+const auto kBox = Declare<BoxCollider>("BoxCollider").Base<Collider>()
     .Field("density", &BoxCollider::density)
     .Field("size", &BoxCollider::size)
     .Field("angle", &BoxCollider::angle)
@@ -635,44 +636,29 @@ const auto kBox = Declare<BoxCollider>("BoxCollider")
         if (!(c.size.x > 0) || !(c.size.y > 0)) {
             return "a box collider needs a size above 0 on both axes, as in \"size\": [1, 1]";
         }
-        return CommonProblem(c);
+        return "";
     });
 
-const auto kCircle = Declare<CircleCollider>("CircleCollider")
-    .Field("isTrigger", &CircleCollider::isTrigger)
-    .Field("offset", &CircleCollider::offset)
-    .Field("friction", &CircleCollider::friction)
-    .Field("bounciness", &CircleCollider::bounciness)
+const auto kCircle = Declare<CircleCollider>("CircleCollider").Base<Collider>()
     .Field("density", &CircleCollider::density)
     .Field("radius", &CircleCollider::radius)
     .Check([](const CircleCollider& c) -> std::string {
         if (!(c.radius > 0)) return "a circle collider needs a radius above 0";
-        return CommonProblem(c);
+        return "";
     });
 
-const auto kPolygon = Declare<PolygonCollider>("PolygonCollider")
-    .Field("isTrigger", &PolygonCollider::isTrigger)
-    .Field("offset", &PolygonCollider::offset)
-    .Field("friction", &PolygonCollider::friction)
-    .Field("bounciness", &PolygonCollider::bounciness)
+const auto kPolygon = Declare<PolygonCollider>("PolygonCollider").Base<Collider>()
     .Field("density", &PolygonCollider::density)
     .Field("points", &PolygonCollider::points)
-    .Check([](const PolygonCollider& c) -> std::string {
-        std::string why = PolygonProblem(c.points);
-        return why.empty() ? CommonProblem(c) : why;
-    });
+    .Check([](const PolygonCollider& c) { return PolygonProblem(c.points); });
 
-const auto kEdge = Declare<EdgeCollider>("EdgeCollider")
-    .Field("isTrigger", &EdgeCollider::isTrigger)
-    .Field("offset", &EdgeCollider::offset)
-    .Field("friction", &EdgeCollider::friction)
-    .Field("bounciness", &EdgeCollider::bounciness)
+const auto kEdge = Declare<EdgeCollider>("EdgeCollider").Base<Collider>()
     .Field("points", &EdgeCollider::points)
     .Field("edgeRadius", &EdgeCollider::edgeRadius)
     .Check([](const EdgeCollider& c) -> std::string {
         if (c.points.size() == 1) return "an edge collider needs no points or at least 2";
         if (c.edgeRadius < 0) return "edgeRadius must be 0 or more";
-        return CommonProblem(c);
+        return "";
     });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -405,17 +406,28 @@ private:
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
                 f->set(comp, Parse(n, *f, value, w));
             }
-            if (decl->check) {
-                std::string problem = decl->check(comp);
-                if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
-            }
+            std::string problem = decl->Check(comp);
+            if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
         }
     }
 
+    /// The position of `v` among the names a choice field allows.
+    static size_t ChoiceIndex(const FieldDecl& f, const json& v, const Where& w) {
+        auto it = v.is_string() ? std::find(f.choices.begin(), f.choices.end(), v.get<std::string>()) : f.choices.end();
+        if (it != f.choices.end()) return static_cast<size_t>(it - f.choices.begin());
+        std::string names;
+        for (size_t i = 0; i < f.choices.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == f.choices.size() ? " or " : ", ") + f.choices[i];
+        }
+        std::string given = v.is_string() ? "'" + v.get<std::string>() + "'" : v.dump();
+        Fail(w, f.name + " " + given + " is unknown; use " + names);
+    }
+
     static std::string FieldList(const ClassDecl& d) {
-        if (d.fields.empty()) return "no fields";
+        auto fields = d.AllFields();
+        if (fields.empty()) return "no fields";
         std::string s;
-        for (const auto& f : d.fields) s += (s.empty() ? "" : ", ") + f.name;
+        for (const FieldDecl* f : fields) s += (s.empty() ? "" : ", ") + f->name;
         return s;
     }
 
@@ -495,6 +507,7 @@ private:
                 expect(v.is_array());
                 for (const json& e : v) out.components.push_back(ResolveComponent(n, e, f, w));
                 break;
+            case FieldKind::Choice: out.number = static_cast<double>(ChoiceIndex(f, v, w)); break;
         }
         return out;
     }

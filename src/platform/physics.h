@@ -12,6 +12,7 @@
 // is 9.81 units per second squared downwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,15 @@ struct PhysicsLink {
     PhysicsLink& operator=(const PhysicsLink&) { return *this; }
 };
 
+/// How a body moves: dynamic (forces, gravity and contacts), kinematic (only
+/// its velocity and code) or static (never).
+enum class BodyType : uint8_t { Dynamic, Kinematic, Static };
+
 /// The body of its object: dynamic (moved by forces, gravity and contacts),
 /// kinematic (moved only by its velocity and by code) or static.
 class RigidBody : public Component {
 public:
-    std::string bodyType = "dynamic";  ///< "dynamic", "kinematic" or "static"
+    BodyType bodyType = BodyType::Dynamic;  ///< scene files: "dynamic", "kinematic" or "static"
     float mass = 1;                    ///< kilograms; 0 lets the colliders' density decide
     float gravityScale = 1;            ///< factor on the world's gravity
     float linearDrag = 0;              ///< damping of the velocity, per second
@@ -83,7 +88,7 @@ public:
     void SetGravityScale(float scale);
     /// The kinematic switch: on makes the body kinematic, off dynamic.
     void SetKinematic(bool on);
-    bool IsKinematic() const { return bodyType == "kinematic"; }
+    bool IsKinematic() const { return bodyType == BodyType::Kinematic; }
     /// Freezes or frees the x position, the y position and the rotation.
     void SetConstraints(bool x, bool y, bool rotation);
     /// The body's mass in kilograms as the world uses it.
