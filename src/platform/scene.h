@@ -441,7 +441,6 @@ public:
     const InputState& input() const { return input_; }
     const Clock& time() const { return clock_; }
     Random& random() const { return random_; }
-    Scheduler& scheduler() const { return *scheduler_; }
     /// The physics world (null until the engine provides one).
     PhysicsService* physics() const { return physics_; }
     /// The sound output (null when there is none, e.g. headless).
@@ -449,9 +448,14 @@ public:
     /// The stand-ins for the phone SDKs (null until the engine provides them).
     SdkServices* sdk() const { return sdk_; }
 
-    // --- Engine side ------------------------------------------------------
-    // What follows is used by the engine's frame loop and loader, not by game
-    // components.
+private:
+    friend class Object;
+    friend class Component;
+    // The engine's frame loop and loader reach what follows through
+    // WorldDriver (engine/world_driver.h); components never do.
+    friend class WorldDriver;
+
+    Scheduler& scheduler() const { return *scheduler_; }
     void SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
     void SetPhysics(PhysicsService* p) { physics_ = p; }
     void SetAudio(AudioService* a) { audio_ = a; }
@@ -473,8 +477,6 @@ public:
     void RunFrameCallbacks();
     void RunRemovals();
 
-private:
-    friend class Object;
     /// Calls fn for each live, switched-on component in creation order. It is
     /// safe for fn to create or remove objects.
     void ForEachActiveComponent(const std::function<void(Component&)>& fn);
