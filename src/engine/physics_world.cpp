@@ -130,11 +130,8 @@ public:
 
     /// The entry of `o`, made (with a body of the right kind) when missing.
     BodyEntry& EntryFor(Object& o) override {
-        auto it = entries_.find(&o);
-        if (it != entries_.end()) {
-            if (it->second->object.get() == &o) return *it->second;
-            DestroyEntry(it->second.get());  // a removed object's entry at a reused address
-        }
+        auto it = entries_.find(o.Life().Key());
+        if (it != entries_.end()) return *it->second;
         auto e = std::make_unique<BodyEntry>();
         e->object = &o;
         e->tag = o.Tag();
@@ -149,7 +146,7 @@ public:
         e->syncedAngle = def.angle;
         e->frozenPos = def.position;
         BodyEntry& raw = *e;
-        entries_[&o] = std::move(e);
+        entries_[o.Life().Key()] = std::move(e);
         return raw;
     }
 
@@ -160,16 +157,11 @@ public:
         b2_.DestroyBody(e->body);
         e->body = nullptr;
         Unlink(*e);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->second.get() == e) {
-                entries_.erase(it);
-                break;
-            }
-        }
+        entries_.erase(e->object.Id().Key());
     }
 
     void ForgetObject(Object& o) override {
-        auto it = entries_.find(&o);
+        auto it = entries_.find(o.Life().Key());
         if (it != entries_.end()) DestroyEntry(it->second.get());
     }
 
@@ -379,7 +371,8 @@ private:
 
     World& world_;
     b2World b2_;
-    std::unordered_map<Object*, std::unique_ptr<BodyEntry>> entries_;
+    // By the object's LifeId: a new object never finds a removed one's entry.
+    std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
     std::vector<Pending> pending_;
     std::vector<ObjRef> pressed_;
 };
