@@ -216,64 +216,18 @@ public:
         static_assert(std::is_base_of_v<B, T>, "the field must belong to the class or a base");
         FieldDecl f;
         f.name = std::move(name);
-        using Traits = detail::HandleTraits<M>;
-        if constexpr (std::is_same_v<M, int> || std::is_same_v<M, int32_t>) {
-            f.kind = FieldKind::Int;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
-        } else if constexpr (std::is_same_v<M, float> || std::is_same_v<M, double>) {
-            f.kind = FieldKind::Float;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
-        } else if constexpr (std::is_same_v<M, bool>) {
-            f.kind = FieldKind::Bool;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.boolean; };
-        } else if constexpr (std::is_same_v<M, std::string>) {
-            f.kind = FieldKind::Text;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.text; };
-        } else if constexpr (std::is_same_v<M, Vec2>) {
-            f.kind = FieldKind::Vec2;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = Vec2{float(v.numbers[0]), float(v.numbers[1])};
-            };
-        } else if constexpr (std::is_same_v<M, Vec3>) {
-            f.kind = FieldKind::Vec3;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = Vec3{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2])};
-            };
-        } else if constexpr (std::is_same_v<M, Color>) {
-            f.kind = FieldKind::Color;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member =
-                    Color{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]), float(v.numbers[3])};
-            };
-        } else if constexpr (std::is_same_v<M, Rect>) {
-            f.kind = FieldKind::Rect;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member =
-                    Rect{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]), float(v.numbers[3])};
-            };
-        } else if constexpr (std::is_same_v<M, Event>) {
-            f.kind = FieldKind::Event;
-            f.set = [member](Component& c, const FieldValue& v) {
-                Event& e = static_cast<T&>(c).*member;
-                for (const auto& b : v.bindings) e.Bind(b.target, b.op, b.arg);
-            };
-        } else if constexpr (std::is_same_v<M, ObjRef>) {
-            f.kind = FieldKind::ObjectRef;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = v.objects.empty() ? ObjRef{} : ObjRef{v.objects[0]};
-            };
-        } else if constexpr (Traits::value) {
-            using U = typename Traits::Target;
-            f.kind = FieldKind::ComponentRef;
-            f.refClass = [] { return detail::RefClassName<U>(); };
-            f.accepts = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member =
-                    v.components.empty() ? Handle<U>{} : Handle<U>{dynamic_cast<U*>(v.components[0])};
-            };
+        if constexpr (std::is_arithmetic_v<M> || std::is_same_v<M, std::string>) {
+            SetScalarField(f, member);
+        } else if constexpr (std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3> || std::is_same_v<M, Color> ||
+                             std::is_same_v<M, Rect>) {
+            SetVectorField(f, member);
+        } else if constexpr (std::is_same_v<M, Event> || detail::HandleTraits<M>::value) {
+            SetReferenceField(f, member);
         } else if constexpr (detail::ListTraits<M>::value) {
             using Item = typename detail::ListTraits<M>::Item;
             SetListField<M, Item, B>(f, member);
+        } else if constexpr (std::is_enum_v<M>) {
+            static_assert(sizeof(M) == 0, "an enum field lists its names: .Field(name, member, {{\"a\", E::A}, ...})");
         } else {
             static_assert(sizeof(M) == 0, "this field type cannot be set from a scene file");
         }
@@ -329,6 +283,72 @@ private:
     Declare& AddOp(std::string name, ArgKind kind, std::function<void(Component&, const OpArg&)> call) {
         decl_->ops.push_back(OpDecl{std::move(name), kind, std::move(call)});
         return *this;
+    }
+
+    template <class M, class B>
+    static void SetScalarField(FieldDecl& f, M B::*member) {
+        if constexpr (std::is_same_v<M, int> || std::is_same_v<M, int32_t>) {
+            f.kind = FieldKind::Int;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
+        } else if constexpr (std::is_same_v<M, float> || std::is_same_v<M, double>) {
+            f.kind = FieldKind::Float;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
+        } else if constexpr (std::is_same_v<M, bool>) {
+            f.kind = FieldKind::Bool;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.boolean; };
+        } else if constexpr (std::is_same_v<M, std::string>) {
+            f.kind = FieldKind::Text;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.text; };
+        } else {
+            static_assert(sizeof(M) == 0, "this number type cannot be set from a scene file");
+        }
+    }
+
+    template <class M, class B>
+    static void SetVectorField(FieldDecl& f, M B::*member) {
+        if constexpr (std::is_same_v<M, Vec2>) {
+            f.kind = FieldKind::Vec2;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = Vec2{float(v.numbers[0]), float(v.numbers[1])};
+            };
+        } else if constexpr (std::is_same_v<M, Vec3>) {
+            f.kind = FieldKind::Vec3;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = Vec3{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2])};
+            };
+        } else {
+            // Color and Rect: four numbers.
+            f.kind = std::is_same_v<M, Color> ? FieldKind::Color : FieldKind::Rect;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member =
+                    M{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]), float(v.numbers[3])};
+            };
+        }
+    }
+
+    template <class M, class B>
+    static void SetReferenceField(FieldDecl& f, M B::*member) {
+        if constexpr (std::is_same_v<M, Event>) {
+            f.kind = FieldKind::Event;
+            f.set = [member](Component& c, const FieldValue& v) {
+                Event& e = static_cast<T&>(c).*member;
+                for (const auto& b : v.bindings) e.Bind(b.target, b.op, b.arg);
+            };
+        } else if constexpr (std::is_same_v<M, ObjRef>) {
+            f.kind = FieldKind::ObjectRef;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = v.objects.empty() ? ObjRef{} : ObjRef{v.objects[0]};
+            };
+        } else {
+            using U = typename detail::HandleTraits<M>::Target;
+            f.kind = FieldKind::ComponentRef;
+            f.refClass = [] { return detail::RefClassName<U>(); };
+            f.accepts = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member =
+                    v.components.empty() ? Handle<U>{} : Handle<U>{dynamic_cast<U*>(v.components[0])};
+            };
+        }
     }
 
     template <class M, class Item, class B>
