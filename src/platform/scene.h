@@ -48,14 +48,17 @@ struct LifeId {
 /// thread only.
 class LifeTable {
 public:
-    /// A fresh id for a new object or component.
-    static LifeId Begin();
-    /// Ends the target of `id` (does nothing when it has already ended).
-    static void End(LifeId id);
     /// True while the target of `id` has not ended.
     static bool Alive(LifeId id) { return id.generation != 0 && generations_[id.slot] == id.generation; }
 
 private:
+    friend class Object;
+    friend class Component;
+    friend class World;
+    /// A fresh id for a new object or component.
+    static LifeId Begin();
+    /// Ends the target of `id` (does nothing when it has already ended).
+    static void End(LifeId id);
     // A plain array so that it needs no construction or destruction: targets
     // may begin and end during static initialisation and at exit.
     static inline uint32_t* generations_ = nullptr;
