@@ -351,52 +351,44 @@ private:
         }
     }
 
+    /// A setter that fills the list `member` from the parsed values in
+    /// `source`, each converted by `convert`.
+    template <class M, class B, class Source, class Convert>
+    static std::function<void(Component&, const FieldValue&)> ListSetter(M B::*member, Source FieldValue::*source,
+                                                                         Convert convert) {
+        return [member, source, convert](Component& c, const FieldValue& v) {
+            auto& out = static_cast<T&>(c).*member;
+            out.clear();
+            for (const auto& x : v.*source) out.push_back(convert(x));
+        };
+    }
+
     template <class M, class Item, class B>
     static void SetListField(FieldDecl& f, M B::*member) {
         if constexpr (std::is_same_v<Item, int>) {
             f.kind = FieldKind::IntList;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (double d : v.numbers) out.push_back(static_cast<int>(d));
-            };
+            f.set = ListSetter(member, &FieldValue::numbers, [](double d) { return static_cast<int>(d); });
         } else if constexpr (std::is_same_v<Item, float>) {
             f.kind = FieldKind::FloatList;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (double d : v.numbers) out.push_back(static_cast<float>(d));
-            };
+            f.set = ListSetter(member, &FieldValue::numbers, [](double d) { return static_cast<float>(d); });
         } else if constexpr (std::is_same_v<Item, std::string>) {
             f.kind = FieldKind::TextList;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.texts; };
+            f.set = ListSetter(member, &FieldValue::texts, [](const std::string& t) { return t; });
         } else if constexpr (std::is_same_v<Item, Vec2>) {
             f.kind = FieldKind::Vec2List;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (Vec3 p : v.points) out.push_back(p.xy());
-            };
+            f.set = ListSetter(member, &FieldValue::points, [](Vec3 p) { return p.xy(); });
         } else if constexpr (std::is_same_v<Item, Vec3>) {
             f.kind = FieldKind::Vec3List;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.points; };
+            f.set = ListSetter(member, &FieldValue::points, [](Vec3 p) { return p; });
         } else if constexpr (std::is_same_v<Item, ObjRef>) {
             f.kind = FieldKind::ObjectRefList;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (Object* o : v.objects) out.emplace_back(o);
-            };
+            f.set = ListSetter(member, &FieldValue::objects, [](Object* o) { return ObjRef{o}; });
         } else if constexpr (detail::HandleTraits<Item>::value) {
             using U = typename detail::HandleTraits<Item>::Target;
             f.kind = FieldKind::ComponentRefList;
             f.refClass = [] { return detail::RefClassName<U>(); };
             f.accepts = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (Component* t : v.components) out.emplace_back(dynamic_cast<U*>(t));
-            };
+            f.set = ListSetter(member, &FieldValue::components, [](Component* t) { return Handle<U>{dynamic_cast<U*>(t)}; });
         } else {
             static_assert(sizeof(Item) == 0, "this list type cannot be set from a scene file");
         }
