@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scheduler.h"
+#include "engine/world_driver.h"
 #include "platform/declare.h"
 #include "support/test_support.h"
 
@@ -116,9 +117,9 @@ TEST_F(EngineTest, SwitchingOffEndsRoutinesAndTheyDoNotResumeWhenSwitchedOn) {
     RunFrames(*e, 5);
     Object* a = e->world().FindById("a");
     ASSERT_TRUE(a);
-    EXPECT_EQ(e->world().scheduler().RoutineCount(), 1u);
+    EXPECT_EQ(knack::WorldDriver(e->world()).scheduler().RoutineCount(), 1u);
     a->SetActive(false);
-    EXPECT_EQ(e->world().scheduler().RoutineCount(), 0u);
+    EXPECT_EQ(knack::WorldDriver(e->world()).scheduler().RoutineCount(), 0u);
     a->SetActive(true);
     RunFrames(*e, 60);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.rfind("a:r1", 0) == 0; }),
@@ -155,7 +156,7 @@ TEST_F(EngineTest, SurvivorsMoveOnAndEverythingElseEndsWithItsRoutines) {
     EXPECT_TRUE(w.FindById("keep"));
     EXPECT_TRUE(w.FindById("kid"));
     EXPECT_FALSE(w.FindById("go"));
-    EXPECT_EQ(w.scheduler().RoutineCount(), 1u);
+    EXPECT_EQ(knack::WorldDriver(w).scheduler().RoutineCount(), 1u);
     RunFrames(*e, 40);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.rfind("k:r1", 0) == 0; }), 1);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& s) { return s.rfind("g:r1", 0) == 0; }), 0);

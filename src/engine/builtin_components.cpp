@@ -68,36 +68,33 @@ const auto kCamera = Declare<Camera>("Camera")
     .Field("halfHeight", &Camera::halfHeight)
     .Field("background", &Camera::background);
 
-const auto kLabel = Declare<Label>("Label")
-    .Field("rect", &Label::rect)
-    .Field("catchesPointer", &Label::catchesPointer)
+const auto kUiElement = Declare<UiElement>()
+    .Field("rect", &UiElement::rect)
+    .Field("catchesPointer", &UiElement::catchesPointer);
+
+const auto kLabel = Declare<Label>("Label").Base<UiElement>()
     .Field("text", &Label::text)
     .Field("fontSize", &Label::fontSize)
     .Field("color", &Label::color)
     .Field("rich", &Label::rich)
-    .Field("align", &Label::align)
+    .Field("align", &Label::align,
+           {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
     .Field("bold", &Label::bold);
 
-const auto kButton = Declare<Button>("Button")
-    .Field("rect", &Button::rect)
-    .Field("catchesPointer", &Button::catchesPointer)
+const auto kButton = Declare<Button>("Button").Base<UiElement>()
     .Field("interactable", &Button::interactable)
     .Field("color", &Button::color)
     .Field("onPress", &Button::onPress)
     .Op("Press", &Button::Press);
 
-const auto kToggle = Declare<Toggle>("Toggle")
-    .Field("rect", &Toggle::rect)
-    .Field("catchesPointer", &Toggle::catchesPointer)
+const auto kToggle = Declare<Toggle>("Toggle").Base<UiElement>()
     .Field("isOn", &Toggle::isOn)
     .Field("interactable", &Toggle::interactable)
     .Field("color", &Toggle::color)
     .Field("onChange", &Toggle::onChange)
     .Op("Press", &Toggle::Press);
 
-const auto kInputField = Declare<InputField>("InputField")
-    .Field("rect", &InputField::rect)
-    .Field("catchesPointer", &InputField::catchesPointer)
+const auto kInputField = Declare<InputField>("InputField").Base<UiElement>()
     .Field("text", &InputField::text)
     .Field("placeholder", &InputField::placeholder)
     .Field("characterLimit", &InputField::characterLimit)
@@ -106,9 +103,7 @@ const auto kInputField = Declare<InputField>("InputField")
     .Field("color", &InputField::color)
     .Field("onSubmit", &InputField::onSubmit);
 
-const auto kPanel = Declare<Panel>("Panel")
-    .Field("rect", &Panel::rect)
-    .Field("catchesPointer", &Panel::catchesPointer)
+const auto kPanel = Declare<Panel>("Panel").Base<UiElement>()
     .Field("color", &Panel::color);
 
 const auto kPointerEvents = Declare<PointerEvents>("PointerEvents")

@@ -16,6 +16,7 @@
 #include "engine/audio.h"
 #include "engine/render.h"
 #include "engine/window.h"
+#include "engine/world_driver.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -243,7 +244,7 @@ DesktopBackend::~DesktopBackend() {
 void DesktopBackend::Attach(World& world) {
     std::string why;
     audio_ = SdlAudio::Open(why);
-    if (audio_) world.SetAudio(audio_.get());
+    if (audio_) WorldDriver(world).SetAudio(audio_.get());
     else std::fprintf(stderr, "%s; the game plays silently\n", why.c_str());
 }
 

@@ -131,7 +131,9 @@ void Animator::EveryFrame() {
 
 namespace {
 const auto kSprite = Declare<Sprite>("Sprite")
-    .Field("shape", &Sprite::shape)
+    .Field("shape", &Sprite::shape,
+           {{"rect", SpriteShape::Rect}, {"circle", SpriteShape::Circle}, {"roundbox", SpriteShape::RoundBox},
+            {"polygon", SpriteShape::Polygon}, {"emoji", SpriteShape::Emoji}, {"text", SpriteShape::Text}})
     .Field("size", &Sprite::size)
     .Field("color", &Sprite::color)
     .Field("emoji", &Sprite::emoji)
@@ -141,12 +143,8 @@ const auto kSprite = Declare<Sprite>("Sprite")
     .Field("layer", &Sprite::layer)
     .Field("flipX", &Sprite::flipX)
     .Check([](const Sprite& s) -> std::string {
-        static const char* shapes[] = {"rect", "circle", "roundbox", "polygon", "emoji", "text"};
-        bool ok = false;
-        for (const char* k : shapes) ok = ok || s.shape == k;
-        if (!ok) return "shape '" + s.shape + "' is unknown; use rect, circle, roundbox, polygon, emoji or text";
-        if (s.shape == "polygon" && s.points.size() < 3) return "a polygon needs at least 3 points";
-        if (s.shape == "emoji" && s.emoji.empty()) return "an emoji sprite needs its \"emoji\"";
+        if (s.shape == SpriteShape::Polygon && s.points.size() < 3) return "a polygon needs at least 3 points";
+        if (s.shape == SpriteShape::Emoji && s.emoji.empty()) return "an emoji sprite needs its \"emoji\"";
         return "";
     });
 
@@ -157,7 +155,10 @@ const auto kLine = Declare<LineRenderer>("LineRenderer")
     .Field("layer", &LineRenderer::layer);
 
 const auto kParticles = Declare<ParticleSystem>("ParticleSystem")
-    .Field("preset", &ParticleSystem::preset)
+    .Field("preset", &ParticleSystem::preset,
+           {{"burst", ParticlePreset::Burst}, {"rain", ParticlePreset::Rain}, {"blood", ParticlePreset::Blood},
+            {"sparks", ParticlePreset::Sparks}, {"confetti", ParticlePreset::Confetti},
+            {"smoke", ParticlePreset::Smoke}})
     .Field("color", &ParticleSystem::color)
     .Field("rate", &ParticleSystem::rate)
     .Field("size", &ParticleSystem::size)

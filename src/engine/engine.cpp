@@ -83,10 +83,10 @@ bool Engine::Start(std::string& error) {
     backend_->SetSaveHandler([this] { SaveStore(); });
     world_ = std::make_unique<World>(log_, *store_, input_, clock_, random_);
     physics_ = MakePhysics(*world_);
-    world_->SetPhysics(physics_.get());
+    drive().SetPhysics(physics_.get());
     sdk_ = MakeSdkServices(options_, *world_, error);
     if (!error.empty()) return false;
-    world_->SetSdk(sdk_.get());
+    drive().SetSdk(sdk_.get());
     backend_->Attach(*world_);
     loader_ = std::make_unique<SceneLoader>(options_.scenesDir.empty() ? DefaultScenesDir() : options_.scenesDir);
 
@@ -96,7 +96,7 @@ bool Engine::Start(std::string& error) {
         error = problem;
         return false;
     }
-    world_->SetBuildList(build);
+    drive().SetBuildList(build);
     if (!options_.untilScene.empty() && std::find(build.begin(), build.end(), options_.untilScene) == build.end()) {
         // Without this the run would never end when --frames is not given.
         error = "--until-scene: no scene \"" + options_.untilScene + "\" in the build list";
@@ -113,10 +113,10 @@ bool Engine::Start(std::string& error) {
         return false;
     }
     if (!applySets()) return false;
-    world_->UnloadScene(options_.scene);
+    drive().UnloadScene(options_.scene);
     std::vector<Object*> adopted;
-    for (auto& o : first.objects) adopted.push_back(world_->Adopt(std::move(o)));
-    world_->Announce(adopted);
+    for (auto& o : first.objects) adopted.push_back(drive().Adopt(std::move(o)));
+    drive().Announce(adopted);
     if (options_.untilScene == options_.scene) reachedScene_ = true;
     lastNow_ = backend_->Now();
     return true;
@@ -129,11 +129,11 @@ bool Engine::LoadNow(const std::string& name) {
         log_.Line(built.error);
         return false;
     }
-    world_->UnloadScene(name);
-    if (world_->physics()) world_->physics()->Sweep();
+    drive().UnloadScene(name);
+    if (physics_) physics_->Sweep();
     std::vector<Object*> adopted;
-    for (auto& o : built.objects) adopted.push_back(world_->Adopt(std::move(o)));
-    world_->Announce(adopted);
+    for (auto& o : built.objects) adopted.push_back(drive().Adopt(std::move(o)));
+    drive().Announce(adopted);
     skipNextDelta_ = true;
     if (name == options_.untilScene) reachedScene_ = true;
     return true;
@@ -170,27 +170,27 @@ bool Engine::Frame() {
     while (accumulator_ + 1e-9 >= Clock::kFixedStep) {
         accumulator_ -= Clock::kFixedStep;
         clock_.inFixedStep = true;
-        world_->RunFixedStepCallbacks();
-        if (world_->physics()) world_->physics()->Step(Clock::kFixedStep);
+        drive().RunFixedStepCallbacks();
+        if (physics_) physics_->Step(Clock::kFixedStep);
         clock_.inFixedStep = false;
     }
 
     // 3. Pointer over colliders, then the controls.
-    if (world_->physics()) world_->physics()->ReportPointer(input_, world_->MainCamera());
+    if (physics_) physics_->ReportPointer(input_, world_->MainCamera());
     if (!covered) ui_.Run(*world_, input_);
 
     // 4. Before-first-frame, then every-frame callbacks.
-    world_->RunFrameCallbacks();
+    drive().RunFrameCallbacks();
 
     // 5. Routines and timed calls.
-    world_->scheduler().RunDue();
+    drive().scheduler().RunDue();
 
     // 6. Removals, then at most one scene load.
-    world_->RunRemovals();
-    if (world_->physics()) world_->physics()->Sweep();
+    drive().RunRemovals();
+    if (physics_) physics_->Sweep();
     if (world_->LoadPending()) {
-        std::string next = world_->PendingLoad();
-        world_->ClearPendingLoad();
+        std::string next = drive().PendingLoad();
+        drive().ClearPendingLoad();
         LoadNow(next);
     }
 

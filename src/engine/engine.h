@@ -8,11 +8,12 @@
 
 #include "engine/backend.h"
 #include "engine/options.h"
+#include "engine/physics_world.h"
 #include "engine/replay.h"
 #include "engine/scene_loader.h"
 #include "engine/ui_events.h"
+#include "engine/world_driver.h"
 #include "sdk/sdk_services.h"
-#include "platform/physics.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -55,6 +56,8 @@ private:
     /// Builds and swaps in a scene; on a refused file logs the message and
     /// keeps the current scene. Returns false when refused.
     bool LoadNow(const std::string& name);
+    /// The engine's side of the world (adopting objects, the frame steps).
+    WorldDriver drive() const { return WorldDriver(*world_); }
 
     Options options_;
     Log log_;
@@ -65,7 +68,7 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<Backend> backend_;
-    std::unique_ptr<PhysicsService> physics_;
+    std::unique_ptr<PhysicsSimulation> physics_;
     std::unique_ptr<SdkServices> sdk_;
     std::unique_ptr<Replay> replay_;
     UiEvents ui_;

@@ -42,8 +42,8 @@ Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
 b2BodyType TypeOf(const RigidBody* rb) {
     if (!rb || !rb->Enabled()) return b2_staticBody;
-    if (rb->bodyType == "kinematic") return b2_kinematicBody;
-    if (rb->bodyType == "static") return b2_staticBody;
+    if (rb->bodyType == BodyType::Kinematic) return b2_kinematicBody;
+    if (rb->bodyType == BodyType::Static) return b2_staticBody;
     return b2_dynamicBody;
 }
 
@@ -82,9 +82,43 @@ Vec2 Scale2(const Object& o) {
     return {std::fabs(s.x), std::fabs(s.y)};
 }
 
+/// Box2D derives mass from density; a RigidBody's own mass overrides it,
+/// keeping the shapes' centre and scaling the turning inertia with it.
+void UpdateMass(BodyEntry& e) {
+    RigidBody* rb = e.rb.get();
+    b2Body* b = e.body;
+    if (b->GetType() != b2_dynamicBody) return;
+    b->ResetMassData();
+    if (!rb || rb->mass <= 0) return;
+    b2MassData md;
+    b->GetMassData(&md);
+    if (md.mass > 0) {
+        md.I *= rb->mass / md.mass;
+    } else {
+        md.I = 0;
+    }
+    md.mass = rb->mass;
+    b->SetMassData(&md);
+}
+
+/// Applies a RigidBody's settings (or the static default) to the body.
+void ApplySettings(BodyEntry& e) {
+    RigidBody* rb = e.rb.get();
+    b2Body* b = e.body;
+    b2BodyType type = TypeOf(rb);
+    if (b->GetType() != type) b->SetType(type);
+    if (rb) {
+        b->SetGravityScale(rb->gravityScale);
+        b->SetLinearDamping(rb->linearDrag);
+        b->SetAngularDamping(rb->angularDrag);
+        b->SetFixedRotation(rb->freezeRotation);
+    }
+    UpdateMass(e);
+}
+
 }  // namespace
 
-class PhysicsWorld final : public PhysicsService, public b2ContactListener {
+class PhysicsWorld final : public PhysicsSimulation, public b2ContactListener {
 public:
     explicit PhysicsWorld(World& world) : world_(world), b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
 
@@ -95,12 +129,9 @@ public:
     // --- bodies -------------------------------------------------------------
 
     /// The entry of `o`, made (with a body of the right kind) when missing.
-    BodyEntry* EntryFor(Object& o) {
-        auto it = entries_.find(&o);
-        if (it != entries_.end()) {
-            if (it->second->object.get() == &o) return it->second.get();
-            DestroyEntry(it->second.get());  // a removed object's entry at a reused address
-        }
+    BodyEntry& EntryFor(Object& o) override {
+        auto it = entries_.find(o.Life().Key());
+        if (it != entries_.end()) return *it->second;
         auto e = std::make_unique<BodyEntry>();
         e->object = &o;
         e->tag = o.Tag();
@@ -114,8 +145,8 @@ public:
         e->syncedPos = def.position;
         e->syncedAngle = def.angle;
         e->frozenPos = def.position;
-        BodyEntry* raw = e.get();
-        entries_[&o] = std::move(e);
+        BodyEntry& raw = *e;
+        entries_[o.Life().Key()] = std::move(e);
         return raw;
     }
 
@@ -126,51 +157,12 @@ public:
         b2_.DestroyBody(e->body);
         e->body = nullptr;
         Unlink(*e);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->second.get() == e) {
-                entries_.erase(it);
-                break;
-            }
-        }
+        entries_.erase(e->object.Id().Key());
     }
 
-    void ForgetObject(Object& o) {
-        auto it = entries_.find(&o);
+    void ForgetObject(Object& o) override {
+        auto it = entries_.find(o.Life().Key());
         if (it != entries_.end()) DestroyEntry(it->second.get());
-    }
-
-    /// Applies a RigidBody's settings (or the static default) to the body.
-    void ApplySettings(BodyEntry& e) {
-        RigidBody* rb = e.rb.get();
-        b2Body* b = e.body;
-        b2BodyType type = TypeOf(rb);
-        if (b->GetType() != type) b->SetType(type);
-        if (rb) {
-            b->SetGravityScale(rb->gravityScale);
-            b->SetLinearDamping(rb->linearDrag);
-            b->SetAngularDamping(rb->angularDrag);
-            b->SetFixedRotation(rb->freezeRotation);
-        }
-        UpdateMass(e);
-    }
-
-    /// Box2D derives mass from density; a RigidBody's own mass overrides it,
-    /// keeping the shapes' centre and scaling the turning inertia with it.
-    static void UpdateMass(BodyEntry& e) {
-        RigidBody* rb = e.rb.get();
-        b2Body* b = e.body;
-        if (b->GetType() != b2_dynamicBody) return;
-        b->ResetMassData();
-        if (!rb || rb->mass <= 0) return;
-        b2MassData md;
-        b->GetMassData(&md);
-        if (md.mass > 0) {
-            md.I *= rb->mass / md.mass;
-        } else {
-            md.I = 0;
-        }
-        md.mass = rb->mass;
-        b->SetMassData(&md);
     }
 
     // --- frame ---------------------------------------------------------------
@@ -281,7 +273,17 @@ public:
     void BeginContact(b2Contact* c) override { Queue(c, true); }
     void EndContact(b2Contact* c) override { Queue(c, false); }
 
-    b2World& box2d() { return b2_; }
+    /// Adds a fixture of `shape` to the body of `c`, pointing at its entry.
+    static void AddFixture(Collider& c, const b2Shape& shape, float density) {
+        b2FixtureDef def;
+        def.shape = &shape;
+        def.density = density;
+        def.friction = c.friction;
+        def.restitution = c.bounciness;
+        def.isSensor = c.isTrigger;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(c.link_.entry);
+        c.link_.fixtures.push_back(c.link_.entry->body->CreateFixture(&def));
+    }
 
 private:
     struct Pending {
@@ -369,33 +371,19 @@ private:
 
     World& world_;
     b2World b2_;
-    std::unordered_map<Object*, std::unique_ptr<BodyEntry>> entries_;
+    // By the object's LifeId: a new object never finds a removed one's entry.
+    std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
     std::vector<Pending> pending_;
     std::vector<ObjRef> pressed_;
 };
 
 namespace {
 
-PhysicsWorld* PhysicsOf(const Component& c) { return dynamic_cast<PhysicsWorld*>(c.world().physics()); }
-
-b2Body* BodyOf(const PhysicsLink& l) { return l.entry ? l.entry->body : nullptr; }
-
-b2Fixture* AddFixture(Collider& c, const b2Shape& shape, float density) {
-    b2FixtureDef def;
-    def.shape = &shape;
-    def.density = density;
-    def.friction = c.friction;
-    def.restitution = c.bounciness;
-    def.isSensor = c.isTrigger;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(c.link_.entry);
-    b2Fixture* f = c.link_.entry->body->CreateFixture(&def);
-    c.link_.fixtures.push_back(f);
-    return f;
-}
+b2Body* BodyOf(const detail::PhysicsLink& l) { return l.entry ? l.entry->body : nullptr; }
 
 }  // namespace
 
-std::unique_ptr<PhysicsService> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
+std::unique_ptr<PhysicsSimulation> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
 
 // ---------------------------------------------------------------------------
 // RigidBody
@@ -441,17 +429,17 @@ void RigidBody::SetGravityScale(float scale) {
 }
 
 void RigidBody::SetKinematic(bool on) {
-    bodyType = on ? "kinematic" : "dynamic";
-    if (auto* p = PhysicsOf(*this); p && link_.entry) p->ApplySettings(*link_.entry);
+    bodyType = on ? BodyType::Kinematic : BodyType::Dynamic;
+    if (link_.entry) ApplySettings(*link_.entry);
 }
 
 void RigidBody::SetConstraints(bool x, bool y, bool rotation) {
     freezeX = x;
     freezeY = y;
     freezeRotation = rotation;
-    if (auto* p = PhysicsOf(*this); p && link_.entry) {
+    if (link_.entry) {
         link_.entry->frozenPos = link_.entry->body->GetPosition();
-        p->ApplySettings(*link_.entry);
+        ApplySettings(*link_.entry);
     }
 }
 
@@ -461,15 +449,15 @@ float RigidBody::Mass() const {
 }
 
 void RigidBody::SwitchedOn() {
-    PhysicsWorld* p = PhysicsOf(*this);
+    PhysicsService* p = world().physics();
     if (!p) return;
-    BodyEntry* e = p->EntryFor(object());
-    link_.entry = e;
-    e->rb = this;
-    p->ApplySettings(*e);
-    e->body->SetEnabled(true);
-    e->body->SetLinearVelocity(B2(velocity_));
-    e->body->SetAngularVelocity(angular_ / kDegPerRad);
+    BodyEntry& e = p->EntryFor(object());
+    link_.entry = &e;
+    e.rb = this;
+    ApplySettings(e);
+    e.body->SetEnabled(true);
+    e.body->SetLinearVelocity(B2(velocity_));
+    e.body->SetAngularVelocity(angular_ / kDegPerRad);
 }
 
 void RigidBody::SwitchedOff() {
@@ -479,14 +467,14 @@ void RigidBody::SwitchedOff() {
     angular_ = b->GetAngularVelocity() * kDegPerRad;
     if (!object().ActiveInHierarchy()) {
         b->SetEnabled(false);
-    } else if (auto* p = PhysicsOf(*this)) {
+    } else {
         // Switched off on its own: the colliders stay, as a static body.
-        p->ApplySettings(*link_.entry);
+        ApplySettings(*link_.entry);
     }
 }
 
 void RigidBody::Removed() {
-    if (auto* p = PhysicsOf(*this)) p->ForgetObject(object());
+    if (PhysicsService* p = world().physics()) p->ForgetObject(object());
     link_.entry = nullptr;
 }
 
@@ -494,19 +482,19 @@ void RigidBody::Removed() {
 // Colliders
 
 void Collider::SwitchedOn() {
-    PhysicsWorld* p = PhysicsOf(*this);
+    PhysicsService* p = world().physics();
     if (!p) return;
-    BodyEntry* e = p->EntryFor(object());
-    link_.entry = e;
-    if (std::none_of(e->colliders.begin(), e->colliders.end(), [&](const auto& h) { return h.get() == this; })) {
-        e->colliders.emplace_back(this);
+    BodyEntry& e = p->EntryFor(object());
+    link_.entry = &e;
+    if (std::none_of(e.colliders.begin(), e.colliders.end(), [&](const auto& h) { return h.get() == this; })) {
+        e.colliders.emplace_back(this);
     }
-    if (!e->rb) {
-        if (auto* rb = object().Get<RigidBody>(); rb && rb->Enabled()) e->rb = rb;
+    if (!e.rb) {
+        if (auto* rb = object().Get<RigidBody>(); rb && rb->Enabled()) e.rb = rb;
     }
-    if (object().ActiveInHierarchy()) e->body->SetEnabled(true);
+    if (object().ActiveInHierarchy()) e.body->SetEnabled(true);
     BuildShapes();
-    PhysicsWorld::UpdateMass(*e);
+    UpdateMass(e);
 }
 
 void Collider::SwitchedOff() {
@@ -515,7 +503,7 @@ void Collider::SwitchedOff() {
 }
 
 void Collider::Removed() {
-    if (auto* p = PhysicsOf(*this)) p->ForgetObject(object());
+    if (PhysicsService* p = world().physics()) p->ForgetObject(object());
     ForgetShapes();
 }
 
@@ -523,7 +511,7 @@ void Collider::DropShapes() {
     b2Body* b = BodyOf(link_);
     if (b) {
         for (void* f : link_.fixtures) b->DestroyFixture(static_cast<b2Fixture*>(f));
-        PhysicsWorld::UpdateMass(*link_.entry);
+        UpdateMass(*link_.entry);
     }
     link_.fixtures.clear();
 }
@@ -535,7 +523,7 @@ void BoxCollider::BuildShapes() {
     if (hx < b2_linearSlop || hy < b2_linearSlop) return;  // squashed to nothing by its scale
     b2PolygonShape shape;
     shape.SetAsBox(hx, hy, b2Vec2(offset.x * s.x, offset.y * s.y), angle / kDegPerRad);
-    AddFixture(*this, shape, density);
+    PhysicsWorld::AddFixture(*this, shape, density);
 }
 
 void CircleCollider::BuildShapes() {
@@ -546,7 +534,7 @@ void CircleCollider::BuildShapes() {
     b2CircleShape shape;
     shape.m_radius = r;
     shape.m_p = b2Vec2(offset.x * s.x, offset.y * s.y);
-    AddFixture(*this, shape, density);
+    PhysicsWorld::AddFixture(*this, shape, density);
 }
 
 void PolygonCollider::BuildShapes() {
@@ -559,7 +547,7 @@ void PolygonCollider::BuildShapes() {
     for (Vec2 p : scaled) v.push_back(B2(p));
     b2PolygonShape shape;
     shape.Set(v.data(), static_cast<int32>(v.size()));
-    AddFixture(*this, shape, density);
+    PhysicsWorld::AddFixture(*this, shape, density);
 }
 
 void EdgeCollider::SetPoints(std::vector<Vec2> p) {
@@ -590,7 +578,7 @@ void EdgeCollider::BuildSegment(size_t i) {
     shape.SetTwoSided(B2(a), B2(b));
     if (edgeRadius > 0) shape.m_radius = edgeRadius;
     // Edges have no area, hence no mass: density 0 keeps the body's mass as set.
-    AddFixture(*this, shape, 0);
+    PhysicsWorld::AddFixture(*this, shape, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -598,15 +586,23 @@ void EdgeCollider::BuildSegment(size_t i) {
 
 namespace {
 
-std::string CommonProblem(const Collider& c) {
-    if (c.friction < 0) return "friction must be 0 or more";
-    if (c.density < 0) return "density must be 0 or more";
-    if (c.bounciness < 0) return "bounciness must be 0 or more";
-    return "";
-}
+// Every collider shares these; the density is declared only by the colliders
+// with an area (an edge has no mass).
+const auto kCollider = Declare<Collider>()
+    .Field("isTrigger", &Collider::isTrigger)
+    .Field("offset", &Collider::offset)
+    .Field("friction", &Collider::friction)
+    .Field("bounciness", &Collider::bounciness)
+    .Check([](const Collider& c) -> std::string {
+        if (c.friction < 0) return "friction must be 0 or more";
+        if (c.density < 0) return "density must be 0 or more";
+        if (c.bounciness < 0) return "bounciness must be 0 or more";
+        return "";
+    });
 
 const auto kRigidBody = Declare<RigidBody>("RigidBody")
-    .Field("bodyType", &RigidBody::bodyType)
+    .Field("bodyType", &RigidBody::bodyType,
+           {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}})
     .Field("mass", &RigidBody::mass)
     .Field("gravityScale", &RigidBody::gravityScale)
     .Field("linearDrag", &RigidBody::linearDrag)
@@ -615,19 +611,12 @@ const auto kRigidBody = Declare<RigidBody>("RigidBody")
     .Field("freezeY", &RigidBody::freezeY)
     .Field("freezeRotation", &RigidBody::freezeRotation)
     .Check([](const RigidBody& rb) -> std::string {
-        if (rb.bodyType != "dynamic" && rb.bodyType != "kinematic" && rb.bodyType != "static") {
-            return "bodyType '" + rb.bodyType + "' is unknown; use dynamic, kinematic or static";
-        }
         if (!(rb.mass >= 0)) return "mass must be 0 or more (0: from the colliders' density)";
         if (rb.linearDrag < 0 || rb.angularDrag < 0) return "drag must be 0 or more";
         return "";
     });
 
-const auto kBox = Declare<BoxCollider>("BoxCollider")
-    .Field("isTrigger", &BoxCollider::isTrigger)
-    .Field("offset", &BoxCollider::offset)
-    .Field("friction", &BoxCollider::friction)
-    .Field("bounciness", &BoxCollider::bounciness)
+const auto kBox = Declare<BoxCollider>("BoxCollider").Base<Collider>()
     .Field("density", &BoxCollider::density)
     .Field("size", &BoxCollider::size)
     .Field("angle", &BoxCollider::angle)
@@ -635,44 +624,29 @@ const auto kBox = Declare<BoxCollider>("BoxCollider")
         if (!(c.size.x > 0) || !(c.size.y > 0)) {
             return "a box collider needs a size above 0 on both axes, as in \"size\": [1, 1]";
         }
-        return CommonProblem(c);
+        return "";
     });
 
-const auto kCircle = Declare<CircleCollider>("CircleCollider")
-    .Field("isTrigger", &CircleCollider::isTrigger)
-    .Field("offset", &CircleCollider::offset)
-    .Field("friction", &CircleCollider::friction)
-    .Field("bounciness", &CircleCollider::bounciness)
+const auto kCircle = Declare<CircleCollider>("CircleCollider").Base<Collider>()
     .Field("density", &CircleCollider::density)
     .Field("radius", &CircleCollider::radius)
     .Check([](const CircleCollider& c) -> std::string {
         if (!(c.radius > 0)) return "a circle collider needs a radius above 0";
-        return CommonProblem(c);
+        return "";
     });
 
-const auto kPolygon = Declare<PolygonCollider>("PolygonCollider")
-    .Field("isTrigger", &PolygonCollider::isTrigger)
-    .Field("offset", &PolygonCollider::offset)
-    .Field("friction", &PolygonCollider::friction)
-    .Field("bounciness", &PolygonCollider::bounciness)
+const auto kPolygon = Declare<PolygonCollider>("PolygonCollider").Base<Collider>()
     .Field("density", &PolygonCollider::density)
     .Field("points", &PolygonCollider::points)
-    .Check([](const PolygonCollider& c) -> std::string {
-        std::string why = PolygonProblem(c.points);
-        return why.empty() ? CommonProblem(c) : why;
-    });
+    .Check([](const PolygonCollider& c) { return PolygonProblem(c.points); });
 
-const auto kEdge = Declare<EdgeCollider>("EdgeCollider")
-    .Field("isTrigger", &EdgeCollider::isTrigger)
-    .Field("offset", &EdgeCollider::offset)
-    .Field("friction", &EdgeCollider::friction)
-    .Field("bounciness", &EdgeCollider::bounciness)
+const auto kEdge = Declare<EdgeCollider>("EdgeCollider").Base<Collider>()
     .Field("points", &EdgeCollider::points)
     .Field("edgeRadius", &EdgeCollider::edgeRadius)
     .Check([](const EdgeCollider& c) -> std::string {
         if (c.points.size() == 1) return "an edge collider needs no points or at least 2";
         if (c.edgeRadius < 0) return "edgeRadius must be 0 or more";
-        return CommonProblem(c);
+        return "";
     });
 
 }  // namespace

@@ -7,7 +7,23 @@
 
 namespace knack {
 
-/// The physics world for `world` (null while the engine has none).
-std::unique_ptr<PhysicsService> MakePhysics(World& world);
+/// The physics world as the frame loop drives it.
+class PhysicsSimulation : public PhysicsService {
+public:
+    /// Advances the world by one fixed step, then delivers the contacts that
+    /// began or ended in it to the components of both objects.
+    virtual void Step(float seconds) = 0;
+    /// Reports the primary pointer going down, being held and going up over
+    /// objects' colliders to their components: PointerPressed on the frame it
+    /// goes down over a collider, PointerDragged on every frame it is held
+    /// while over one (wherever it went down), PointerReleased on the frame it
+    /// goes up, to the objects it went down on.
+    virtual void ReportPointer(const InputState& input, const CameraView& camera) = 0;
+    /// Forgets the bodies of removed objects (called after removals).
+    virtual void Sweep() = 0;
+};
+
+/// The physics world for `world`.
+std::unique_ptr<PhysicsSimulation> MakePhysics(World& world);
 
 }  // namespace knack

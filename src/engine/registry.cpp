@@ -22,22 +22,47 @@ const char* FieldKindName(FieldKind kind) {
         case FieldKind::Vec3List: return "a list of [x, y, z] points";
         case FieldKind::ObjectRefList: return "a list of object ids";
         case FieldKind::ComponentRefList: return "a list of ids of objects that have the component";
+        case FieldKind::Choice: return "one of the names listed";
     }
     return "a value";
 }
 
+const ClassDecl* ClassDecl::Base() const {
+    return base == typeid(void) ? nullptr : Registry::Instance().Find(base);
+}
+
 const FieldDecl* ClassDecl::FindField(const std::string& n) const {
-    for (const auto& f : fields) {
-        if (f.name == n) return &f;
+    for (const ClassDecl* d = this; d; d = d->Base()) {
+        for (const auto& f : d->fields) {
+            if (f.name == n) return &f;
+        }
     }
     return nullptr;
 }
 
 const OpDecl* ClassDecl::FindOp(const std::string& n) const {
-    for (const auto& o : ops) {
-        if (o.name == n) return &o;
+    for (const ClassDecl* d = this; d; d = d->Base()) {
+        for (const auto& o : d->ops) {
+            if (o.name == n) return &o;
+        }
     }
     return nullptr;
+}
+
+std::vector<const FieldDecl*> ClassDecl::AllFields() const {
+    std::vector<const FieldDecl*> out;
+    if (const ClassDecl* b = Base()) out = b->AllFields();
+    for (const auto& f : fields) out.push_back(&f);
+    return out;
+}
+
+std::string ClassDecl::Check(const Component& c) const {
+    for (const ClassDecl* d = this; d; d = d->Base()) {
+        if (!d->check) continue;
+        std::string problem = d->check(c);
+        if (!problem.empty()) return problem;
+    }
+    return "";
 }
 
 Registry& Registry::Instance() {
@@ -52,6 +77,16 @@ ClassDecl& Registry::Add(std::string name, std::type_index type) {
     ClassDecl& ref = *decl;
     byType_[type] = &ref;
     byName_[std::move(name)] = std::move(decl);
+    return ref;
+}
+
+ClassDecl& Registry::AddBase(std::type_index type) {
+    auto decl = std::make_unique<ClassDecl>();
+    decl->name = "";
+    decl->type = type;
+    ClassDecl& ref = *decl;
+    byType_[type] = &ref;
+    bases_.push_back(std::move(decl));
     return ref;
 }
 

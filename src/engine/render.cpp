@@ -238,25 +238,25 @@ void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
         Geometry(r_, v, idx);
     };
     float w = s.size.x * sx, h = s.size.y * sy;
-    if (s.shape == "rect") {
+    if (s.shape == SpriteShape::Rect) {
         fill(RoundBoxPoints(w, h, 0, 1));
-    } else if (s.shape == "roundbox") {
+    } else if (s.shape == SpriteShape::RoundBox) {
         float rpx = s.cornerRadius / upp;
         fill(RoundBoxPoints(w, h, s.cornerRadius * std::min(sx, sy), Segments(rpx) / 2 + 2));
-    } else if (s.shape == "circle") {
+    } else if (s.shape == SpriteShape::Circle) {
         std::vector<Vec2> pts;
         int n = Segments(std::max(w, h) / 2 / upp);
         ArcPoints(pts, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
         fill(pts, true);
-    } else if (s.shape == "polygon") {
+    } else if (s.shape == SpriteShape::Polygon) {
         std::vector<Vec2> pts;
         for (Vec2 p : s.points) pts.push_back({p.x * sx, p.y * sy});
         fill(pts);
-    } else if (s.shape == "emoji" || s.shape == "text") {
+    } else if (s.shape == SpriteShape::Emoji || s.shape == SpriteShape::Text) {
         const TextImage* img = nullptr;
         float hpx = h / upp;
         float wpx = 0;
-        if (s.shape == "emoji") {
+        if (s.shape == SpriteShape::Emoji) {
             img = &text_.Emoji(emoji);
             if (img->h > 0) wpx = hpx * img->w / img->h;
         } else {
@@ -320,26 +320,26 @@ void Renderer::Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count)
         p.c = ps.color;
         float a = Rand(e, 0, 2 * kPi);
         float sp = ps.speed * Rand(e, 0.4f, 1.0f);
-        if (ps.preset == "rain") {
+        if (ps.preset == ParticlePreset::Rain) {
             p.p.y = origin.y + ps.area.y / 2;
             p.v = {ps.speed * 0.08f, -ps.speed * Rand(e, 0.9f, 1.2f)};
-        } else if (ps.preset == "blood") {
+        } else if (ps.preset == ParticlePreset::Blood) {
             a = kPi / 2 + Rand(e, -1.1f, 1.1f);
             p.v = {std::cos(a) * sp, std::sin(a) * sp};
             p.c = Mix(ps.color, {0.3f, 0, 0, ps.color.a}, Rand(e, 0, 0.4f));
-        } else if (ps.preset == "sparks") {
+        } else if (ps.preset == ParticlePreset::Sparks) {
             sp = ps.speed * Rand(e, 1.0f, 2.0f);
             p.v = {std::cos(a) * sp, std::sin(a) * sp};
             p.life *= 0.5f;
             p.c = Mix(ps.color, {1, 0.6f, 0.1f, 1}, Rand(e, 0, 0.6f));
-        } else if (ps.preset == "confetti") {
+        } else if (ps.preset == ParticlePreset::Confetti) {
             a = kPi / 2 + Rand(e, -0.7f, 0.7f);
             sp = ps.speed * Rand(e, 0.7f, 1.3f);
             p.v = {std::cos(a) * sp, std::sin(a) * sp};
             p.angle = Rand(e, 0, 360);
             p.spin = Rand(e, -540, 540);
             if (ps.color == Color{1, 1, 1, 1}) p.c = kConfetti[static_cast<int>(Rand(e, 0, 4.99f))];
-        } else if (ps.preset == "smoke") {
+        } else if (ps.preset == ParticlePreset::Smoke) {
             p.v = {Rand(e, -0.2f, 0.2f) * ps.speed, ps.speed * Rand(e, 0.15f, 0.3f)};
         } else {  // burst
             p.v = {std::cos(a) * sp, std::sin(a) * sp};
@@ -357,7 +357,7 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, fl
         if (e.seed == 0) e.seed = 1;
     }
     Vec2 origin = ps.transform().Position().xy();
-    bool continuous = ps.preset == "rain" || ps.preset == "smoke";
+    bool continuous = ps.preset == ParticlePreset::Rain || ps.preset == ParticlePreset::Smoke;
     if (ps.PlayCount() != e.seenPlays) {
         e.seenPlays = ps.PlayCount();
         e.playingFor = 0;
@@ -373,12 +373,12 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, fl
     }
     if (ps.IsPlaying()) e.playingFor += dt;
 
-    float gravity = ps.preset == "blood" ? -9.8f : ps.preset == "sparks" || ps.preset == "confetti" ? -4.0f
-                  : ps.preset == "burst" ? -2.0f : 0.0f;
+    float gravity = ps.preset == ParticlePreset::Blood ? -9.8f : ps.preset == ParticlePreset::Sparks || ps.preset == ParticlePreset::Confetti ? -4.0f
+                  : ps.preset == ParticlePreset::Burst ? -2.0f : 0.0f;
     for (Particle& p : e.particles) {
         p.age += dt;
         p.v.y += gravity * dt;
-        if (ps.preset == "confetti") p.v = p.v * std::max(0.0f, 1 - 1.5f * dt);
+        if (ps.preset == ParticlePreset::Confetti) p.v = p.v * std::max(0.0f, 1 - 1.5f * dt);
         p.p += p.v * dt;
         p.angle += p.spin * dt;
     }
@@ -391,7 +391,7 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, fl
         float k = p.age / p.life;
         Color c = p.c;
         float size = p.size;
-        if (ps.preset == "smoke") {
+        if (ps.preset == ParticlePreset::Smoke) {
             size *= 1 + 2 * k;
             c.a *= 0.6f * (1 - k);
         } else {
@@ -400,12 +400,12 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, fl
         SDL_Color sc = ToSdlColor(c);
         SDL_FPoint at = Screen(cam, p.p);
         float px = std::max(1.0f, size / upp);
-        if (ps.preset == "rain" || ps.preset == "sparks") {
+        if (ps.preset == ParticlePreset::Rain || ps.preset == ParticlePreset::Sparks) {
             Vec2 dir = p.v.Normalized();
-            float len = ps.preset == "rain" ? px * 4 : px * 2.5f;
+            float len = ps.preset == ParticlePreset::Rain ? px * 4 : px * 2.5f;
             SDL_FPoint tail{at.x - dir.x * len, at.y + dir.y * len};
             AddQuad(v, idx, tail, at, std::max(1.0f, px * 0.3f), sc);
-        } else if (ps.preset == "confetti") {
+        } else if (ps.preset == ParticlePreset::Confetti) {
             float a = p.angle * kPi / 180, ca = std::cos(a), sa = std::sin(a);
             float hw = px / 2, hh = px / 4;
             std::vector<SDL_FPoint> q;
@@ -521,7 +521,7 @@ void Renderer::DrawUi(World& world, Object& o) {
             st.size = l->fontSize;
             st.bold = l->bold;
             st.color = l->color;
-            int align = l->align == "left" ? -1 : l->align == "right" ? 1 : 0;
+            int align = l->align == TextAlign::Left ? -1 : l->align == TextAlign::Right ? 1 : 0;
             DrawLabelText(l->text, st, l->rich, l->rect, align);
         }
     }

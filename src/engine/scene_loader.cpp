@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -53,7 +54,7 @@ json Parse(const std::string& text, const Where& w) {
 
 /// One object entry after prefabs are expanded.
 struct Node {
-    json spec;
+    json entry;           // the object's entry of its file, overrides applied
     std::string id;
     int parent = -1;
     std::string prefix;   // id prefix of the prefab instance it came from
@@ -69,15 +70,15 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
     std::string rest = key.substr(dot + 1);
     for (size_t i = first; i < nodes.size(); ++i) {
         if (nodes[i].id != id) continue;
-        json& spec = nodes[i].spec;
+        json& entry = nodes[i].entry;
         auto dot2 = rest.find('.');
         if (dot2 == std::string::npos) {
-            spec[rest] = value;
+            entry[rest] = value;
             return;
         }
         std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
-        if (spec.contains("components") && spec["components"].is_array()) {
-            for (json& c : spec["components"]) {
+        if (entry.contains("components") && entry["components"].is_array()) {
+            for (json& c : entry["components"]) {
                 if (c.is_object() && c.value("type", "") == type) {
                     c[field] = value;
                     return;
@@ -107,7 +108,7 @@ public:
             }
             Node n;
             n.id = prefix + entry["id"].get<std::string>();
-            n.spec = entry;
+            n.entry = entry;
             n.parent = parent;
             n.prefix = prefix;
             n.file = file;
@@ -151,8 +152,8 @@ private:
                 auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
                                        [&](const Node& n) { return n.id == inner + id; });
                 if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + inner + id + "'");
-                if (!it->spec.contains("components")) it->spec["components"] = json::array();
-                for (const json& c : list) it->spec["components"].push_back(c);
+                if (!it->entry.contains("components")) it->entry["components"] = json::array();
+                for (const json& c : list) it->entry["components"].push_back(c);
             }
         }
     }
@@ -218,74 +219,99 @@ public:
     }
 
 private:
+    /// Makes every node's object with its tag, switch, parent, transform
+    /// and components (fields are set later, once every object exists).
     void CreateObjects() {
         std::map<std::string, size_t> seen;
         for (size_t i = 0; i < nodes_.size(); ++i) {
-            Node& n = nodes_[i];
-            Where w{n.file, n.id, ""};
-            if (auto it = seen.find(n.id); it != seen.end()) {
-                Fail(w, "the id is used twice in this scene; give each object its own id (use a prefab's "
-                        "\"prefix\" when placing one prefab twice)");
-            }
-            seen[n.id] = i;
-            const json& s = n.spec;
-            for (auto& [key, value] : s.items()) {
-                static const char* known[] = {"id", "tag", "active", "position", "rotation", "scale",
-                                              "components", "children"};
-                bool ok = false;
-                for (const char* k : known) ok = ok || key == k;
-                if (!ok) Fail(Where{n.file, n.id, key}, "unknown key; an object has id, tag, active, position, "
-                                                          "rotation, scale, components and children");
-            }
+            const Node& n = nodes_[i];
+            CheckUniqueId(n, seen, i);
+            CheckObjectKeys(n);
             auto obj = std::make_unique<Object>(world_, n.id);
-            if (s.contains("tag")) {
-                if (!s["tag"].is_string()) Fail(Where{n.file, n.id, "tag"}, "expected a text");
-                obj->SetTag(s["tag"]);
-            }
-            if (s.contains("active")) {
-                if (!s["active"].is_boolean()) Fail(Where{n.file, n.id, "active"}, "expected true or false");
-                obj->SetActive(s["active"].get<bool>());
-            }
+            ReadHeader(n, *obj);
             // Parent first: authored transforms are local to the parent.
             if (n.parent >= 0) obj->SetParent(objects_[static_cast<size_t>(n.parent)].get());
-            Transform& t = obj->transform();
-            t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
-            t.localRotation = Quat{};
-            if (s.contains("rotation")) {
-                const json& r = s["rotation"];
-                t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
-                                                : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
-            }
-            if (s.contains("scale")) {
-                const json& sc = s["scale"];
-                if (sc.is_number()) {
-                    float f = sc.get<float>();
-                    t.localScale = {f, f, 1};
-                } else {
-                    Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
-                    if (sc.size() == 2) v.z = 1;
-                    t.localScale = v;
-                }
-            }
-            if (s.contains("components")) {
-                if (!s["components"].is_array()) Fail(Where{n.file, n.id, "components"}, "expected a list");
-                for (const json& c : s["components"]) {
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                        Fail(Where{n.file, n.id, "components"}, "each component needs \"type\": its class name");
-                    }
-                    std::string type = c["type"];
-                    const ClassDecl* decl = Registry::Instance().Find(type);
-                    if (!decl) Fail(Where{n.file, n.id, type}, "unknown component class '" + type + "'; " + Suggest(type));
-                    auto comp = decl->make();
-                    if (c.contains("enabled")) {
-                        if (!c["enabled"].is_boolean()) Fail(Where{n.file, n.id, type + ".enabled"}, "expected true or false");
-                        comp->SetEnabled(c["enabled"].get<bool>());
-                    }
-                    obj->Attach(std::move(comp));
-                }
-            }
+            ReadTransform(n, obj->transform());
+            AttachComponents(n, *obj);
             ids_[n.id] = obj.get();
             objects_.push_back(std::move(obj));
+        }
+    }
+
+    static void CheckUniqueId(const Node& n, std::map<std::string, size_t>& seen, size_t index) {
+        if (seen.count(n.id)) {
+            Fail(Where{n.file, n.id, ""}, "the id is used twice in this scene; give each object its own id (use a "
+                                          "prefab's \"prefix\" when placing one prefab twice)");
+        }
+        seen[n.id] = index;
+    }
+
+    static void CheckObjectKeys(const Node& n) {
+        static const char* known[] = {"id", "tag", "active", "position", "rotation", "scale", "components", "children"};
+        for (auto& [key, value] : n.entry.items()) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || key == k;
+            if (!ok) Fail(Where{n.file, n.id, key}, "unknown key; an object has id, tag, active, position, "
+                                                      "rotation, scale, components and children");
+        }
+    }
+
+    /// The object's tag and switched-on flag.
+    static void ReadHeader(const Node& n, Object& obj) {
+        const json& s = n.entry;
+        if (s.contains("tag")) {
+            if (!s["tag"].is_string()) Fail(Where{n.file, n.id, "tag"}, "expected a text");
+            obj.SetTag(s["tag"]);
+        }
+        if (s.contains("active")) {
+            if (!s["active"].is_boolean()) Fail(Where{n.file, n.id, "active"}, "expected true or false");
+            obj.SetActive(s["active"].get<bool>());
+        }
+    }
+
+    /// Local position, rotation (degrees about z, or [x, y, z]) and scale (one
+    /// number, or [x, y] / [x, y, z]).
+    static void ReadTransform(const Node& n, Transform& t) {
+        const json& s = n.entry;
+        t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
+        t.localRotation = Quat{};
+        if (s.contains("rotation")) {
+            const json& r = s["rotation"];
+            t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
+                                            : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
+        }
+        if (s.contains("scale")) {
+            const json& sc = s["scale"];
+            if (sc.is_number()) {
+                float f = sc.get<float>();
+                t.localScale = {f, f, 1};
+            } else {
+                Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
+                if (sc.size() == 2) v.z = 1;
+                t.localScale = v;
+            }
+        }
+    }
+
+    /// Makes the components of the entry's list, in order, with their
+    /// enabled flags.
+    static void AttachComponents(const Node& n, Object& obj) {
+        const json& s = n.entry;
+        if (!s.contains("components")) return;
+        if (!s["components"].is_array()) Fail(Where{n.file, n.id, "components"}, "expected a list");
+        for (const json& c : s["components"]) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                Fail(Where{n.file, n.id, "components"}, "each component needs \"type\": its class name");
+            }
+            std::string type = c["type"];
+            const ClassDecl* decl = Registry::Instance().Find(type);
+            if (!decl) Fail(Where{n.file, n.id, type}, "unknown component class '" + type + "'; " + Suggest(type));
+            auto comp = decl->make();
+            if (c.contains("enabled")) {
+                if (!c["enabled"].is_boolean()) Fail(Where{n.file, n.id, type + ".enabled"}, "expected true or false");
+                comp->SetEnabled(c["enabled"].get<bool>());
+            }
+            obj.Attach(std::move(comp));
         }
     }
 
@@ -361,40 +387,39 @@ private:
             const OpDecl* od = d->FindOp(op);
             if (!od) continue;
             FieldValue::Binding out{c.get(), op, {}};
-            if (b.contains("arg")) {
-                const json& a = b["arg"];
-                switch (od->arg) {
-                    case ArgKind::None: Fail(w, "operation " + d->name + "." + op + " takes no argument");
-                    case ArgKind::Int:
-                        if (!a.is_number_integer()) Fail(w, "operation " + d->name + "." + op + " takes a whole number");
-                        out.arg = a.get<int>();
-                        break;
-                    case ArgKind::Float:
-                        if (!a.is_number()) Fail(w, "operation " + d->name + "." + op + " takes a number");
-                        out.arg = a.get<float>();
-                        break;
-                    case ArgKind::Bool:
-                        if (!a.is_boolean()) Fail(w, "operation " + d->name + "." + op + " takes true or false");
-                        out.arg = a.get<bool>();
-                        break;
-                    case ArgKind::Text:
-                        if (!a.is_string()) Fail(w, "operation " + d->name + "." + op + " takes a text");
-                        out.arg = a.get<std::string>();
-                        break;
-                }
-            }
+            if (b.contains("arg")) out.arg = ParseOpArg(d->name + "." + op, od->arg, b["arg"], w);
             return out;
         }
         Fail(w, "object '" + target->Id() + "' has no " + (cls.empty() ? "component with an" : cls + " with the") +
                     " operation '" + op + "'");
     }
 
+    /// A binding's argument, checked against what the operation `name` takes.
+    static OpArg ParseOpArg(const std::string& name, ArgKind kind, const json& a, const Where& w) {
+        switch (kind) {
+            case ArgKind::None: Fail(w, "operation " + name + " takes no argument");
+            case ArgKind::Int:
+                if (!a.is_number_integer()) Fail(w, "operation " + name + " takes a whole number");
+                return a.get<int>();
+            case ArgKind::Float:
+                if (!a.is_number()) Fail(w, "operation " + name + " takes a number");
+                return a.get<float>();
+            case ArgKind::Bool:
+                if (!a.is_boolean()) Fail(w, "operation " + name + " takes true or false");
+                return a.get<bool>();
+            case ArgKind::Text:
+                if (!a.is_string()) Fail(w, "operation " + name + " takes a text");
+                return a.get<std::string>();
+        }
+        return {};
+    }
+
     void SetFields(size_t index) {
         Node& n = nodes_[index];
         Object& obj = *objects_[index];
-        if (!n.spec.contains("components")) return;
+        if (!n.entry.contains("components")) return;
         size_t ci = 0;
-        for (const json& c : n.spec["components"]) {
+        for (const json& c : n.entry["components"]) {
             Component& comp = *obj.Components()[ci++];
             std::string type = c["type"];
             const ClassDecl* decl = Registry::Instance().Find(type);
@@ -405,44 +430,89 @@ private:
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
                 f->set(comp, Parse(n, *f, value, w));
             }
-            if (decl->check) {
-                std::string problem = decl->check(comp);
-                if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
-            }
+            std::string problem = decl->Check(comp);
+            if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
         }
     }
 
+    /// The position of `v` among the names a choice field allows.
+    static size_t ChoiceIndex(const FieldDecl& f, const json& v, const Where& w) {
+        auto it = v.is_string() ? std::find(f.choices.begin(), f.choices.end(), v.get<std::string>()) : f.choices.end();
+        if (it != f.choices.end()) return static_cast<size_t>(it - f.choices.begin());
+        std::string names;
+        for (size_t i = 0; i < f.choices.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == f.choices.size() ? " or " : ", ") + f.choices[i];
+        }
+        std::string given = v.is_string() ? "'" + v.get<std::string>() + "'" : v.dump();
+        Fail(w, f.name + " " + given + " is unknown; use " + names);
+    }
+
     static std::string FieldList(const ClassDecl& d) {
-        if (d.fields.empty()) return "no fields";
+        auto fields = d.AllFields();
+        if (fields.empty()) return "no fields";
         std::string s;
-        for (const auto& f : d.fields) s += (s.empty() ? "" : ", ") + f.name;
+        for (const FieldDecl* f : fields) s += (s.empty() ? "" : ", ") + f->name;
         return s;
     }
 
+    /// The value of field `f` as the entry writes it, checked against its kind.
     FieldValue Parse(const Node& n, const FieldDecl& f, const json& v, const Where& w) const {
         FieldValue out;
-        auto expect = [&](bool ok) {
-            if (!ok) Fail(w, std::string("expected ") + FieldKindName(f.kind));
-        };
         switch (f.kind) {
             case FieldKind::Int:
-                expect(v.is_number_integer() ||
-                       (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()));
-                expect(v.get<double>() >= -2147483648.0 && v.get<double>() <= 2147483647.0);
+            case FieldKind::Float:
+            case FieldKind::Bool:
+            case FieldKind::Text: ParseScalar(f, v, w, out); break;
+            case FieldKind::Vec2:
+            case FieldKind::Vec3:
+            case FieldKind::Color:
+            case FieldKind::Rect: ParseVector(f, v, w, out); break;
+            case FieldKind::IntList:
+            case FieldKind::FloatList:
+            case FieldKind::TextList:
+            case FieldKind::Vec2List:
+            case FieldKind::Vec3List: ParseValueList(f, v, w, out); break;
+            case FieldKind::ObjectRef:
+            case FieldKind::ComponentRef:
+            case FieldKind::Event:
+            case FieldKind::ObjectRefList:
+            case FieldKind::ComponentRefList: ParseReference(n, f, v, w, out); break;
+            case FieldKind::Choice: out.number = static_cast<double>(ChoiceIndex(f, v, w)); break;
+        }
+        return out;
+    }
+
+    static void Expect(bool ok, const FieldDecl& f, const Where& w) {
+        if (!ok) Fail(w, std::string("expected ") + FieldKindName(f.kind));
+    }
+
+    /// A whole number (in the int range), a number, true/false or a text.
+    static void ParseScalar(const FieldDecl& f, const json& v, const Where& w, FieldValue& out) {
+        switch (f.kind) {
+            case FieldKind::Int:
+                Expect(v.is_number_integer() || (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>()),
+                       f, w);
+                Expect(v.get<double>() >= -2147483648.0 && v.get<double>() <= 2147483647.0, f, w);
                 out.number = v.get<double>();
                 break;
             case FieldKind::Float:
-                expect(v.is_number());
+                Expect(v.is_number(), f, w);
                 out.number = v.get<double>();
                 break;
             case FieldKind::Bool:
-                expect(v.is_boolean());
+                Expect(v.is_boolean(), f, w);
                 out.boolean = v.get<bool>();
                 break;
-            case FieldKind::Text:
-                expect(v.is_string());
+            default:
+                Expect(v.is_string(), f, w);
                 out.text = v.get<std::string>();
                 break;
+        }
+    }
+
+    /// A point, a colour or a rectangle: a fixed count of numbers.
+    static void ParseVector(const FieldDecl& f, const json& v, const Where& w, FieldValue& out) {
+        switch (f.kind) {
             case FieldKind::Vec2: out.numbers = Numbers(v, 2, 2, w, f.kind); break;
             case FieldKind::Vec3: {
                 Vec3 p = ParsePoint(v, w, f.kind);
@@ -450,7 +520,37 @@ private:
                 break;
             }
             case FieldKind::Color: out.numbers = ParseColor(v, w); break;
-            case FieldKind::Rect: out.numbers = Numbers(v, 4, 4, w, f.kind); break;
+            default: out.numbers = Numbers(v, 4, 4, w, f.kind); break;
+        }
+    }
+
+    /// A list of whole numbers, numbers, texts or points.
+    static void ParseValueList(const FieldDecl& f, const json& v, const Where& w, FieldValue& out) {
+        Expect(v.is_array(), f, w);
+        for (const json& e : v) {
+            switch (f.kind) {
+                case FieldKind::IntList:
+                    Expect(e.is_number_integer(), f, w);
+                    out.numbers.push_back(e.get<double>());
+                    break;
+                case FieldKind::FloatList:
+                    Expect(e.is_number(), f, w);
+                    out.numbers.push_back(e.get<double>());
+                    break;
+                case FieldKind::TextList:
+                    Expect(e.is_string(), f, w);
+                    out.texts.push_back(e.get<std::string>());
+                    break;
+                default: out.points.push_back(ParsePoint(e, w, f.kind)); break;
+            }
+        }
+    }
+
+    /// Ids of objects of this scene: an object, a component on one, the
+    /// bindings of an event, or a list of objects or components. A single
+    /// reference may be null.
+    void ParseReference(const Node& n, const FieldDecl& f, const json& v, const Where& w, FieldValue& out) const {
+        switch (f.kind) {
             case FieldKind::ObjectRef:
                 if (!v.is_null()) out.objects.push_back(ResolveObject(n, v, w));
                 break;
@@ -458,45 +558,18 @@ private:
                 if (!v.is_null()) out.components.push_back(ResolveComponent(n, v, f, w));
                 break;
             case FieldKind::Event:
-                expect(v.is_array());
+                Expect(v.is_array(), f, w);
                 for (const json& b : v) out.bindings.push_back(ResolveBinding(n, b, w));
                 break;
-            case FieldKind::IntList:
-                expect(v.is_array());
-                for (const json& e : v) {
-                    expect(e.is_number_integer());
-                    out.numbers.push_back(e.get<double>());
-                }
-                break;
-            case FieldKind::FloatList:
-                expect(v.is_array());
-                for (const json& e : v) {
-                    expect(e.is_number());
-                    out.numbers.push_back(e.get<double>());
-                }
-                break;
-            case FieldKind::TextList:
-                expect(v.is_array());
-                for (const json& e : v) {
-                    expect(e.is_string());
-                    out.texts.push_back(e.get<std::string>());
-                }
-                break;
-            case FieldKind::Vec2List:
-            case FieldKind::Vec3List:
-                expect(v.is_array());
-                for (const json& e : v) out.points.push_back(ParsePoint(e, w, f.kind));
-                break;
             case FieldKind::ObjectRefList:
-                expect(v.is_array());
+                Expect(v.is_array(), f, w);
                 for (const json& e : v) out.objects.push_back(ResolveObject(n, e, w));
                 break;
-            case FieldKind::ComponentRefList:
-                expect(v.is_array());
+            default:
+                Expect(v.is_array(), f, w);
                 for (const json& e : v) out.components.push_back(ResolveComponent(n, e, f, w));
                 break;
         }
-        return out;
     }
 
     World& world_;

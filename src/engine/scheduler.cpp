@@ -39,7 +39,7 @@ void Scheduler::Start(Component& owner, Routine routine) {
     auto entry = std::make_unique<Entry>();
     entry->handle = routine.Release();
     entry->owner = &owner;
-    entry->token = owner.Token();
+    entry->owner_life = owner.Life();
     if (!entry->handle) return;
     Entry* raw = entry.get();
     entries_.push_back(std::move(entry));
@@ -88,8 +88,7 @@ void Scheduler::RunDue() {
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = *entries_[i];
         if (e.cancelled || !e.handle) continue;
-        auto token = e.token.lock();
-        if (!token || !token->alive) {
+        if (!LifeTable::Alive(e.owner_life)) {
             e.cancelled = true;
             Destroy(e);
             continue;

@@ -38,7 +38,7 @@ private:
     struct Entry {
         Routine::HandleType handle;
         const Component* owner;
-        std::weak_ptr<LifeToken> token;
+        LifeId owner_life;
         uint64_t suspendedInFrame = 0;
         bool cancelled = false;
         bool running = false;  // on the stack: destroy only once it suspends

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "engine/scheduler.h"
 #include "platform/camera.h"
@@ -7,6 +9,48 @@
 #include "platform/store.h"
 
 namespace knack {
+
+// ---------------------------------------------------------------------------
+// LifeTable
+
+namespace {
+/// The slots in use and the free ones; made on first use and never destroyed,
+/// so that targets ending at exit still find it.
+struct LifeSlots {
+    size_t size = 0;
+    size_t capacity = 0;
+    std::vector<uint32_t> free;
+};
+LifeSlots& Slots() {
+    static LifeSlots* slots = new LifeSlots;
+    return *slots;
+}
+}  // namespace
+
+LifeId LifeTable::Begin() {
+    LifeSlots& s = Slots();
+    if (!s.free.empty()) {
+        uint32_t slot = s.free.back();
+        s.free.pop_back();
+        return LifeId{slot, generations_[slot]};
+    }
+    if (s.size == s.capacity) {
+        s.capacity = std::max<size_t>(1024, s.capacity * 2);
+        auto* grown = static_cast<uint32_t*>(std::realloc(generations_, s.capacity * sizeof(uint32_t)));
+        if (!grown) throw std::bad_alloc();
+        generations_ = grown;
+    }
+    uint32_t slot = static_cast<uint32_t>(s.size++);
+    generations_[slot] = 1;
+    return LifeId{slot, 1};
+}
+
+void LifeTable::End(LifeId id) {
+    if (!Alive(id)) return;
+    uint32_t& g = generations_[id.slot];
+    g = g == UINT32_MAX ? 1 : g + 1;  // 0 stays the null id
+    Slots().free.push_back(id.slot);
+}
 
 // ---------------------------------------------------------------------------
 // Event
@@ -40,7 +84,7 @@ bool Event::Bind(Component* target, const std::string& op, OpArg arg) {
 // ---------------------------------------------------------------------------
 // Component
 
-Component::~Component() { token_->alive = false; }
+Component::~Component() { LifeTable::End(life_); }
 
 World& Component::world() const { return object_->world(); }
 Transform& Component::transform() const { return object_->transform(); }
@@ -95,7 +139,7 @@ const std::string& Component::ClassName() const { return Registry::Instance().Na
 
 Object::Object(World& world, std::string id) : world_(&world), id_(std::move(id)) {}
 
-Object::~Object() { token_->alive = false; }
+Object::~Object() { LifeTable::End(life_); }
 
 bool Object::ActiveInHierarchy() const {
     for (const Object* o = this; o; o = o->parent_) {
@@ -371,9 +415,9 @@ void World::RunRemovals() {
         if (!o->removing_) continue;
         for (auto& c : o->components_) {
             scheduler_->Forget(*c);
-            c->token_->alive = false;
+            LifeTable::End(c->life_);
         }
-        o->token_->alive = false;
+        LifeTable::End(o->life_);
         if (o->parent_ && !o->parent_->removing_) std::erase(o->parent_->children_, o.get());
     }
     std::erase_if(objects_, [](const auto& o) { return o->removing_; });

@@ -10,9 +10,25 @@
 //
 // The loader reads only these declarations: a field or operation that is not
 // declared cannot be set or bound from a scene file.
+//
+// A base class that several components share declares its fields once,
+// without a name (it cannot be placed in a scene by itself), and each
+// subclass names it:
+//
+//   const auto kUiElement = knack::Declare<UiElement>()
+//       .Field("rect", &UiElement::rect);
+//   const auto kLabel = knack::Declare<Label>("Label").Base<UiElement>()
+//       .Field("text", &Label::text);
+//
+// A field that takes one of a few names is an enum with its names listed:
+//
+//   .Field("align", &Label::align, {{"left", TextAlign::Left}, {"center", TextAlign::Center}})
+//
+// The loader refuses any other name, listing the allowed ones.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +45,7 @@ enum class FieldKind {
     Int, Float, Bool, Text, Vec2, Vec3, Color, Rect,
     ObjectRef, ComponentRef, Event,
     IntList, FloatList, TextList, Vec2List, Vec3List, ObjectRefList, ComponentRefList,
+    Choice,  ///< one of a list of names, stored as an enum
 };
 
 /// The name of a kind as error messages write it ("a number", "an object id").
@@ -36,7 +53,7 @@ const char* FieldKindName(FieldKind kind);
 
 /// A value the loader has parsed and checked for a field of a given kind.
 struct FieldValue {
-    double number = 0;
+    double number = 0;                    // Int, Float; Choice: the index of the name
     bool boolean = false;
     std::string text;
     std::vector<double> numbers;          // Vec2, Vec3, Color, Rect, IntList, FloatList
@@ -59,6 +76,8 @@ struct FieldDecl {
     /// For component references: the class a target must have, and a test.
     std::function<std::string()> refClass;
     std::function<bool(const Component&)> accepts;
+    /// For choices: the names a scene file may write, in the enum's order.
+    std::vector<std::string> choices;
     std::function<void(Component&, const FieldValue&)> set;
 };
 
@@ -84,9 +103,22 @@ struct ClassDecl {
     /// error message ("" when the values are fine). The loader refuses the
     /// scene with that message, so nothing invalid reaches the engine.
     std::function<std::string(const Component&)> check;
+    /// The declared base class whose fields and operations this class shares
+    /// (typeid(void) when none). Looked up when used, so the order in which
+    /// source files declare their classes does not matter.
+    std::type_index base = typeid(void);
+    /// False for a base declared without a name: scene files cannot place it.
+    bool placeable = true;
 
+    /// A field or operation of this class or of a base, or null.
     const FieldDecl* FindField(const std::string& n) const;
     const OpDecl* FindOp(const std::string& n) const;
+    /// Every field, the bases' first.
+    std::vector<const FieldDecl*> AllFields() const;
+    /// Runs this class's check, then its bases': the first problem, or "".
+    std::string Check(const Component& c) const;
+    /// The declaration of the base class (null when none is declared).
+    const ClassDecl* Base() const;
 };
 
 /// Every declared component class, by name and by C++ type.
@@ -94,6 +126,8 @@ class Registry {
 public:
     static Registry& Instance();
     ClassDecl& Add(std::string name, std::type_index type);
+    /// Declares a base class, known by its type only.
+    ClassDecl& AddBase(std::type_index type);
     const ClassDecl* Find(const std::string& name) const;
     const ClassDecl* Find(std::type_index type) const;
     /// The declared class name of a component ("" if undeclared).
@@ -103,6 +137,7 @@ public:
 private:
     std::map<std::string, std::unique_ptr<ClassDecl>> byName_;
     std::map<std::type_index, ClassDecl*> byType_;
+    std::vector<std::unique_ptr<ClassDecl>> bases_;
 };
 
 namespace detail {
@@ -124,7 +159,7 @@ std::string RefClassName() {
         return "Component";
     } else {
         const ClassDecl* d = Registry::Instance().Find(std::type_index(typeid(U)));
-        return d ? d->name : std::string(typeid(U).name());
+        return d && d->placeable ? d->name : std::string(typeid(U).name());
     }
 }
 }  // namespace detail
@@ -136,8 +171,43 @@ public:
     explicit Declare(std::string name) : decl_(&Registry::Instance().Add(std::move(name), typeid(T))) {
         static_assert(std::is_base_of_v<Component, T>, "only components can be declared");
         static_assert(std::is_copy_constructible_v<T>, "components must be copyable (objects are copied)");
+        static_assert(!std::is_abstract_v<T>, "an abstract class is declared as a base: Declare<T>()");
         decl_->make = [] { return std::make_unique<T>(); };
         decl_->copy = [](const Component& c) { return std::make_unique<T>(static_cast<const T&>(c)); };
+    }
+    /// Declares a base class: its fields, operations and check, shared by
+    /// every declared subclass that names it with Base<T>().
+    Declare() : decl_(&Registry::Instance().AddBase(typeid(T))) {
+        static_assert(std::is_base_of_v<Component, T>, "only components can be declared");
+        decl_->placeable = false;
+    }
+
+    /// Shares the fields, operations and check declared for the base class B.
+    template <class B>
+    Declare& Base() {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "Base<B>() needs a base class of T");
+        decl_->base = typeid(B);
+        return *this;
+    }
+
+    /// Declares an enum field that scene files write as one of `choices`' names.
+    template <class M, class B>
+    Declare& Field(std::string name, M B::*member, std::initializer_list<std::pair<const char*, M>> choices) {
+        static_assert(std::is_enum_v<M>, "named choices are for enum fields");
+        static_assert(std::is_base_of_v<B, T>, "the field must belong to the class or a base");
+        FieldDecl f;
+        f.name = std::move(name);
+        f.kind = FieldKind::Choice;
+        std::vector<M> values;
+        for (const auto& [text, value] : choices) {
+            f.choices.emplace_back(text);
+            values.push_back(value);
+        }
+        f.set = [member, values = std::move(values)](Component& c, const FieldValue& v) {
+            static_cast<T&>(c).*member = values[static_cast<size_t>(v.number)];
+        };
+        decl_->fields.push_back(std::move(f));
+        return *this;
     }
 
     /// Declares a public field under the name scene files use.
@@ -146,64 +216,18 @@ public:
         static_assert(std::is_base_of_v<B, T>, "the field must belong to the class or a base");
         FieldDecl f;
         f.name = std::move(name);
-        using Traits = detail::HandleTraits<M>;
-        if constexpr (std::is_same_v<M, int> || std::is_same_v<M, int32_t>) {
-            f.kind = FieldKind::Int;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
-        } else if constexpr (std::is_same_v<M, float> || std::is_same_v<M, double>) {
-            f.kind = FieldKind::Float;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
-        } else if constexpr (std::is_same_v<M, bool>) {
-            f.kind = FieldKind::Bool;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.boolean; };
-        } else if constexpr (std::is_same_v<M, std::string>) {
-            f.kind = FieldKind::Text;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.text; };
-        } else if constexpr (std::is_same_v<M, Vec2>) {
-            f.kind = FieldKind::Vec2;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = Vec2{float(v.numbers[0]), float(v.numbers[1])};
-            };
-        } else if constexpr (std::is_same_v<M, Vec3>) {
-            f.kind = FieldKind::Vec3;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = Vec3{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2])};
-            };
-        } else if constexpr (std::is_same_v<M, Color>) {
-            f.kind = FieldKind::Color;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member =
-                    Color{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]), float(v.numbers[3])};
-            };
-        } else if constexpr (std::is_same_v<M, Rect>) {
-            f.kind = FieldKind::Rect;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member =
-                    Rect{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]), float(v.numbers[3])};
-            };
-        } else if constexpr (std::is_same_v<M, Event>) {
-            f.kind = FieldKind::Event;
-            f.set = [member](Component& c, const FieldValue& v) {
-                Event& e = static_cast<T&>(c).*member;
-                for (const auto& b : v.bindings) e.Bind(b.target, b.op, b.arg);
-            };
-        } else if constexpr (std::is_same_v<M, ObjRef>) {
-            f.kind = FieldKind::ObjectRef;
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member = v.objects.empty() ? ObjRef{} : ObjRef{v.objects[0]};
-            };
-        } else if constexpr (Traits::value) {
-            using U = typename Traits::Target;
-            f.kind = FieldKind::ComponentRef;
-            f.refClass = [] { return detail::RefClassName<U>(); };
-            f.accepts = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
-            f.set = [member](Component& c, const FieldValue& v) {
-                static_cast<T&>(c).*member =
-                    v.components.empty() ? Handle<U>{} : Handle<U>{dynamic_cast<U*>(v.components[0])};
-            };
+        if constexpr (std::is_arithmetic_v<M> || std::is_same_v<M, std::string>) {
+            SetScalarField(f, member);
+        } else if constexpr (std::is_same_v<M, Vec2> || std::is_same_v<M, Vec3> || std::is_same_v<M, Color> ||
+                             std::is_same_v<M, Rect>) {
+            SetVectorField(f, member);
+        } else if constexpr (std::is_same_v<M, Event> || detail::HandleTraits<M>::value) {
+            SetReferenceField(f, member);
         } else if constexpr (detail::ListTraits<M>::value) {
             using Item = typename detail::ListTraits<M>::Item;
             SetListField<M, Item, B>(f, member);
+        } else if constexpr (std::is_enum_v<M>) {
+            static_assert(sizeof(M) == 0, "an enum field lists its names: .Field(name, member, {{\"a\", E::A}, ...})");
         } else {
             static_assert(sizeof(M) == 0, "this field type cannot be set from a scene file");
         }
@@ -261,52 +285,110 @@ private:
         return *this;
     }
 
+    template <class M, class B>
+    static void SetScalarField(FieldDecl& f, M B::*member) {
+        if constexpr (std::is_same_v<M, int> || std::is_same_v<M, int32_t>) {
+            f.kind = FieldKind::Int;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
+        } else if constexpr (std::is_same_v<M, float> || std::is_same_v<M, double>) {
+            f.kind = FieldKind::Float;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = static_cast<M>(v.number); };
+        } else if constexpr (std::is_same_v<M, bool>) {
+            f.kind = FieldKind::Bool;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.boolean; };
+        } else if constexpr (std::is_same_v<M, std::string>) {
+            f.kind = FieldKind::Text;
+            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.text; };
+        } else {
+            static_assert(sizeof(M) == 0, "this number type cannot be set from a scene file");
+        }
+    }
+
+    template <class M, class B>
+    static void SetVectorField(FieldDecl& f, M B::*member) {
+        if constexpr (std::is_same_v<M, Vec2>) {
+            f.kind = FieldKind::Vec2;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = Vec2{float(v.numbers[0]), float(v.numbers[1])};
+            };
+        } else if constexpr (std::is_same_v<M, Vec3>) {
+            f.kind = FieldKind::Vec3;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = Vec3{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2])};
+            };
+        } else {
+            // Color and Rect: four numbers.
+            f.kind = std::is_same_v<M, Color> ? FieldKind::Color : FieldKind::Rect;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member =
+                    M{float(v.numbers[0]), float(v.numbers[1]), float(v.numbers[2]), float(v.numbers[3])};
+            };
+        }
+    }
+
+    template <class M, class B>
+    static void SetReferenceField(FieldDecl& f, M B::*member) {
+        if constexpr (std::is_same_v<M, Event>) {
+            f.kind = FieldKind::Event;
+            f.set = [member](Component& c, const FieldValue& v) {
+                Event& e = static_cast<T&>(c).*member;
+                for (const auto& b : v.bindings) e.Bind(b.target, b.op, b.arg);
+            };
+        } else if constexpr (std::is_same_v<M, ObjRef>) {
+            f.kind = FieldKind::ObjectRef;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = v.objects.empty() ? ObjRef{} : ObjRef{v.objects[0]};
+            };
+        } else {
+            using U = typename detail::HandleTraits<M>::Target;
+            f.kind = FieldKind::ComponentRef;
+            f.refClass = [] { return detail::RefClassName<U>(); };
+            f.accepts = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member =
+                    v.components.empty() ? Handle<U>{} : Handle<U>{dynamic_cast<U*>(v.components[0])};
+            };
+        }
+    }
+
+    /// A setter that fills the list `member` from the parsed values in
+    /// `source`, each converted by `convert`.
+    template <class M, class B, class Source, class Convert>
+    static std::function<void(Component&, const FieldValue&)> ListSetter(M B::*member, Source FieldValue::*source,
+                                                                         Convert convert) {
+        return [member, source, convert](Component& c, const FieldValue& v) {
+            auto& out = static_cast<T&>(c).*member;
+            out.clear();
+            for (const auto& x : v.*source) out.push_back(convert(x));
+        };
+    }
+
     template <class M, class Item, class B>
     static void SetListField(FieldDecl& f, M B::*member) {
         if constexpr (std::is_same_v<Item, int>) {
             f.kind = FieldKind::IntList;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (double d : v.numbers) out.push_back(static_cast<int>(d));
-            };
+            f.set = ListSetter(member, &FieldValue::numbers, [](double d) { return static_cast<int>(d); });
         } else if constexpr (std::is_same_v<Item, float>) {
             f.kind = FieldKind::FloatList;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (double d : v.numbers) out.push_back(static_cast<float>(d));
-            };
+            f.set = ListSetter(member, &FieldValue::numbers, [](double d) { return static_cast<float>(d); });
         } else if constexpr (std::is_same_v<Item, std::string>) {
             f.kind = FieldKind::TextList;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.texts; };
+            f.set = ListSetter(member, &FieldValue::texts, [](const std::string& t) { return t; });
         } else if constexpr (std::is_same_v<Item, Vec2>) {
             f.kind = FieldKind::Vec2List;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (Vec3 p : v.points) out.push_back(p.xy());
-            };
+            f.set = ListSetter(member, &FieldValue::points, [](Vec3 p) { return p.xy(); });
         } else if constexpr (std::is_same_v<Item, Vec3>) {
             f.kind = FieldKind::Vec3List;
-            f.set = [member](Component& c, const FieldValue& v) { static_cast<T&>(c).*member = v.points; };
+            f.set = ListSetter(member, &FieldValue::points, [](Vec3 p) { return p; });
         } else if constexpr (std::is_same_v<Item, ObjRef>) {
             f.kind = FieldKind::ObjectRefList;
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (Object* o : v.objects) out.emplace_back(o);
-            };
+            f.set = ListSetter(member, &FieldValue::objects, [](Object* o) { return ObjRef{o}; });
         } else if constexpr (detail::HandleTraits<Item>::value) {
             using U = typename detail::HandleTraits<Item>::Target;
             f.kind = FieldKind::ComponentRefList;
             f.refClass = [] { return detail::RefClassName<U>(); };
             f.accepts = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
-            f.set = [member](Component& c, const FieldValue& v) {
-                auto& out = static_cast<T&>(c).*member;
-                out.clear();
-                for (Component* t : v.components) out.emplace_back(dynamic_cast<U*>(t));
-            };
+            f.set = ListSetter(member, &FieldValue::components, [](Component* t) { return Handle<U>{dynamic_cast<U*>(t)}; });
         } else {
             static_assert(sizeof(Item) == 0, "this list type cannot be set from a scene file");
         }

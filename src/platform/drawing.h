@@ -12,17 +12,24 @@
 
 namespace knack {
 
+/// What a Sprite draws (scene files write the names in lower case: "rect",
+/// "circle", "roundbox", "polygon", "emoji", "text").
+enum class SpriteShape : uint8_t { Rect, Circle, RoundBox, Polygon, Emoji, Text };
+
+/// How a ParticleSystem's particles start, fall and look (scene files:
+/// "burst", "rain", "blood", "sparks", "confetti", "smoke").
+enum class ParticlePreset : uint8_t { Burst, Rain, Blood, Sparks, Confetti, Smoke };
+
 /// An object's picture, centred on its position, turned and scaled with it.
 class Sprite : public Component {
 public:
-    /// "rect", "circle", "roundbox", "polygon", "emoji" or "text".
-    std::string shape = "rect";
+    SpriteShape shape = SpriteShape::Rect;
     Vec2 size{1, 1};             ///< world units (the emoji's or text's height is size.y)
     Color color{1, 1, 1, 1};     ///< fill, or the tint of an emoji; alpha is opacity
-    std::string emoji;           ///< for "emoji": the glyph, e.g. "🚪"
-    std::string text;            ///< for "text"
-    std::vector<Vec2> points;    ///< for "polygon": corners in local units
-    float cornerRadius = 0.15f;  ///< for "roundbox", world units
+    std::string emoji;           ///< for Emoji: the glyph, e.g. "🚪"
+    std::string text;            ///< for Text
+    std::vector<Vec2> points;    ///< for Polygon: corners in local units
+    float cornerRadius = 0.15f;  ///< for RoundBox, world units
     int layer = 0;               ///< higher layers are drawn over lower ones
     bool flipX = false;          ///< mirror left-right (a character facing left)
 };
@@ -44,8 +51,7 @@ public:
 /// draws the particles; the model holds the settings and the playing state.
 class ParticleSystem : public Component {
 public:
-    /// "burst", "rain", "blood", "sparks", "confetti" or "smoke".
-    std::string preset = "burst";
+    ParticlePreset preset = ParticlePreset::Burst;
     Color color{1, 1, 1, 1};
     float rate = 40;              ///< particles per second while playing (bursts emit once)
     float size = 0.12f;           ///< world units

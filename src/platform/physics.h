@@ -12,6 +12,7 @@
 // is 9.81 units per second squared downwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,32 +23,34 @@ namespace knack {
 /// The gravity of a new physics world, in world units per second squared.
 inline constexpr Vec2 kDefaultGravity{0, -9.81f};
 
-/// What the frame loop and the game ask of the physics world.
+struct BodyEntry;  // the engine's record of one object's body
+class RigidBody;
+class Collider;
+
+/// What the game may ask of the physics world (`world().physics()`). The
+/// engine steps it; its components reach it through the private hooks below.
 class PhysicsService {
 public:
     virtual ~PhysicsService() = default;
-    /// Advances the world by one fixed step, then delivers the contacts that
-    /// began or ended in it to the components of both objects.
-    virtual void Step(float seconds) = 0;
-    /// Reports the primary pointer going down, being held and going up over
-    /// objects' colliders to their components: PointerPressed on the frame it
-    /// goes down over a collider, PointerDragged on every frame it is held
-    /// while over one (wherever it went down), PointerReleased on the frame it
-    /// goes up, to the objects it went down on.
-    virtual void ReportPointer(const InputState& input, const CameraView& camera) = 0;
-    /// Forgets the bodies of removed objects (called after removals).
-    virtual void Sweep() = 0;
     /// The world's gravity in world units per second squared.
     virtual Vec2 Gravity() const = 0;
     virtual void SetGravity(Vec2 g) = 0;
     /// The objects whose colliders contain the world point `p` (tests, tools).
     virtual std::vector<Object*> ObjectsAt(Vec2 p) = 0;
+
+private:
+    friend class RigidBody;
+    friend class Collider;
+    /// The body record of `o`, made (with a body of the right kind) when missing.
+    virtual BodyEntry& EntryFor(Object& o) = 0;
+    /// Destroys the body of `o` and unlinks its components (o is being removed).
+    virtual void ForgetObject(Object& o) = 0;
 };
 
-struct BodyEntry;  // the engine's record of one object's body
-
-/// Engine-side links of a physics component to its body and shapes. A copy
-/// of a component (World::Copy) starts without any: it gets its own body.
+namespace detail {
+/// The links of a physics component to its body and shapes, kept by the
+/// engine. A copy of a component (World::Copy) starts without any: it gets
+/// its own body.
 struct PhysicsLink {
     BodyEntry* entry = nullptr;
     std::vector<void*> fixtures;
@@ -55,12 +58,17 @@ struct PhysicsLink {
     PhysicsLink(const PhysicsLink&) {}
     PhysicsLink& operator=(const PhysicsLink&) { return *this; }
 };
+}  // namespace detail
+
+/// How a body moves: dynamic (forces, gravity and contacts), kinematic (only
+/// its velocity and code) or static (never).
+enum class BodyType : uint8_t { Dynamic, Kinematic, Static };
 
 /// The body of its object: dynamic (moved by forces, gravity and contacts),
 /// kinematic (moved only by its velocity and by code) or static.
 class RigidBody : public Component {
 public:
-    std::string bodyType = "dynamic";  ///< "dynamic", "kinematic" or "static"
+    BodyType bodyType = BodyType::Dynamic;  ///< scene files: "dynamic", "kinematic" or "static"
     float mass = 1;                    ///< kilograms; 0 lets the colliders' density decide
     float gravityScale = 1;            ///< factor on the world's gravity
     float linearDrag = 0;              ///< damping of the velocity, per second
@@ -83,7 +91,7 @@ public:
     void SetGravityScale(float scale);
     /// The kinematic switch: on makes the body kinematic, off dynamic.
     void SetKinematic(bool on);
-    bool IsKinematic() const { return bodyType == "kinematic"; }
+    bool IsKinematic() const { return bodyType == BodyType::Kinematic; }
     /// Freezes or frees the x position, the y position and the rotation.
     void SetConstraints(bool x, bool y, bool rotation);
     /// The body's mass in kilograms as the world uses it.
@@ -93,9 +101,9 @@ public:
     void SwitchedOff() override;
     void Removed() override;
 
-    PhysicsLink link_;  ///< engine side; no entry while there is no body
-
 private:
+    friend class PhysicsWorld;
+    detail::PhysicsLink link_;  // no entry while there is no body
     Vec2 velocity_{};  // kept while there is no body
     float angular_ = 0;
 };
@@ -113,14 +121,20 @@ public:
     void SwitchedOff() override;
     void Removed() override;
 
-    /// Engine side: builds this collider's shapes on the body (none when off).
+private:
+    friend class PhysicsWorld;
+    friend class BoxCollider;
+    friend class CircleCollider;
+    friend class PolygonCollider;
+    friend class EdgeCollider;
+    /// Builds this collider's shapes on the body (none when off).
     virtual void BuildShapes() = 0;
-    /// Engine side: takes this collider's shapes off the body.
+    /// Takes this collider's shapes off the body.
     void DropShapes();
-    /// Engine side: the body was destroyed with its shapes.
+    /// The body was destroyed with its shapes.
     void ForgetShapes() { link_.fixtures.clear(); link_.entry = nullptr; }
 
-    PhysicsLink link_;  ///< engine side: the body and the shapes on it
+    detail::PhysicsLink link_;  // the body and the shapes on it
 };
 
 /// A rectangle of `size` local units around the offset.
@@ -128,12 +142,16 @@ class BoxCollider : public Collider {
 public:
     Vec2 size{1, 1};
     float angle = 0;  ///< degrees, relative to the object
+
+private:
     void BuildShapes() override;
 };
 
 class CircleCollider : public Collider {
 public:
     float radius = 0.5f;
+
+private:
     void BuildShapes() override;
 };
 
@@ -142,6 +160,8 @@ public:
 class PolygonCollider : public Collider {
 public:
     std::vector<Vec2> points;
+
+private:
     void BuildShapes() override;
 };
 
@@ -159,11 +179,13 @@ public:
     void SetPoints(std::vector<Vec2> p);
     /// Appends one point (builds one segment).
     void AddPoint(Vec2 p);
-    void BuildShapes() override;
-    /// Engine side: builds the segment from point i-1 to point i.
-    void BuildSegment(size_t i);
-    /// Engine side: the number of segments that have a shape.
+    /// The number of segments that have a shape (a segment without length has none).
     size_t ShapeCount() const { return link_.fixtures.size(); }
+
+private:
+    void BuildShapes() override;
+    /// Builds the segment from point i-1 to point i.
+    void BuildSegment(size_t i);
 };
 
 }  // namespace knack

@@ -31,14 +31,42 @@ class Store;
 // ---------------------------------------------------------------------------
 // Handles
 
-/// A token shared by an object or component and the handles to it; it is
-/// reset when the target goes, so every handle reads as empty afterwards.
-struct LifeToken {
-    bool alive = true;
+/// The identity of a live object or component: a slot of the life table and
+/// the slot's generation when the target took it. The target's end moves the
+/// slot to the next generation, so every id of it stops matching; a zeroed id
+/// is null. Cheap to copy and compare.
+struct LifeId {
+    uint32_t slot = 0;
+    uint32_t generation = 0;  ///< 0: the null id
+    bool operator==(const LifeId&) const = default;
+    /// Both halves in one number (a key for maps).
+    uint64_t Key() const { return (uint64_t{slot} << 32) | generation; }
+};
+
+/// The generations of every slot, shared by all worlds of the process. Slots
+/// of ended targets are reused with the next generation. Used from the game's
+/// thread only.
+class LifeTable {
+public:
+    /// True while the target of `id` has not ended.
+    static bool Alive(LifeId id) { return id.generation != 0 && generations_[id.slot] == id.generation; }
+
+private:
+    friend class Object;
+    friend class Component;
+    friend class World;
+    /// A fresh id for a new object or component.
+    static LifeId Begin();
+    /// Ends the target of `id` (does nothing when it has already ended).
+    static void End(LifeId id);
+    // A plain array so that it needs no construction or destruction: targets
+    // may begin and end during static initialisation and at exit.
+    static inline uint32_t* generations_ = nullptr;
 };
 
 /// A non-owning reference to an object or component that reads as empty once
-/// its target is removed. Never dangles.
+/// its target is removed. Never dangles. It holds the target's address and
+/// its LifeId; reading it compares the id's generation with the table's.
 template <class T>
 class Handle {
 public:
@@ -48,20 +76,17 @@ public:
     Handle(T* target);  // NOLINT: taking a handle is implicit, as with pointers
 
     /// The target, or null when it is gone or was never set.
-    T* get() const { return Alive() ? ptr_ : nullptr; }
+    T* get() const { return LifeTable::Alive(id_) ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Handle& o) const { return get() == o.get(); }
+    /// The target's id (null for an empty handle; kept after the target ends).
+    LifeId Id() const { return id_; }
 
 private:
-    bool Alive() const {
-        if (!ptr_) return false;
-        auto token = token_.lock();
-        return token && token->alive;
-    }
     T* ptr_ = nullptr;
-    std::weak_ptr<LifeToken> token_;
+    LifeId id_;
 };
 
 /// A reference to an object.
@@ -252,7 +277,8 @@ public:
 
     /// The class name this component was declared under ("LevelLoader").
     const std::string& ClassName() const;
-    const std::shared_ptr<LifeToken>& Token() const { return token_; }
+    /// This component's identity, as its handles hold it.
+    LifeId Life() const { return life_; }
 
 private:
     friend class Object;
@@ -261,7 +287,7 @@ private:
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
-    std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+    LifeId life_ = LifeTable::Begin();
 };
 
 // ---------------------------------------------------------------------------
@@ -337,7 +363,8 @@ public:
     Component* Attach(std::unique_ptr<Component> component);
 
     World& world() const { return *world_; }
-    const std::shared_ptr<LifeToken>& Token() const { return token_; }
+    /// This object's identity, as its handles hold it.
+    LifeId Life() const { return life_; }
     /// True once the object has been marked to survive scene loads.
     bool Survives() const { return survives_; }
 
@@ -354,12 +381,12 @@ private:
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+    LifeId life_ = LifeTable::Begin();
 };
 
 template <class T>
 Handle<T>::Handle(T* target) : ptr_(target) {
-    if (target) token_ = target->Token();
+    if (target) id_ = target->Life();
 }
 
 }  // namespace knack
@@ -441,7 +468,6 @@ public:
     const InputState& input() const { return input_; }
     const Clock& time() const { return clock_; }
     Random& random() const { return random_; }
-    Scheduler& scheduler() const { return *scheduler_; }
     /// The physics world (null until the engine provides one).
     PhysicsService* physics() const { return physics_; }
     /// The sound output (null when there is none, e.g. headless).
@@ -449,9 +475,14 @@ public:
     /// The stand-ins for the phone SDKs (null until the engine provides them).
     SdkServices* sdk() const { return sdk_; }
 
-    // --- Engine side ------------------------------------------------------
-    // What follows is used by the engine's frame loop and loader, not by game
-    // components.
+private:
+    friend class Object;
+    friend class Component;
+    // The engine's frame loop and loader reach what follows through
+    // WorldDriver (engine/world_driver.h); components never do.
+    friend class WorldDriver;
+
+    Scheduler& scheduler() const { return *scheduler_; }
     void SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
     void SetPhysics(PhysicsService* p) { physics_ = p; }
     void SetAudio(AudioService* a) { audio_ = a; }
@@ -473,8 +504,6 @@ public:
     void RunFrameCallbacks();
     void RunRemovals();
 
-private:
-    friend class Object;
     /// Calls fn for each live, switched-on component in creation order. It is
     /// safe for fn to create or remove objects.
     void ForEachActiveComponent(const std::function<void(Component&)>& fn);

@@ -3,6 +3,7 @@
 // that pointer hits are tested against; controls later in the scene lie on top.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/scene.h"
@@ -17,6 +18,9 @@ public:
     bool catchesPointer = true; ///< false lets presses through to what lies below
 };
 
+/// Where a label's lines sit in its rectangle.
+enum class TextAlign : uint8_t { Left, Center, Right };
+
 /// A text label. With `rich` on, <b>, <i>, <color=#rrggbb>, <size=N> tags style
 /// parts of the text.
 class Label : public UiElement {
@@ -26,7 +30,7 @@ public:
     float fontSize = 32;        ///< pixels
     Color color{1, 1, 1, 1};
     bool rich = false;
-    std::string align = "center";  ///< "left", "center" or "right"
+    TextAlign align = TextAlign::Center;  ///< scene files: "left", "center" or "right"
     bool bold = false;
 };
 
