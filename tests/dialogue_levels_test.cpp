@@ -287,11 +287,15 @@ TEST(LevelSix, TheFifthSentenceSolvesTheLevelTwoSecondsLaterEvenWhenTheLineIsEmp
         double whole = l.e->clock().gameTime;
         RunFrames(*l.e, 1);
         EXPECT_EQ(l.reaction(), "");
+        auto* chime = l.e->world().FindById("dialogue")->Get<AudioSource>();
+        EXPECT_EQ(chime->PlayCount(), 1);
         if (pressAgain) {
             l.PressTheWord();  // the last sentence: the line empties, the dialogue ends
             EXPECT_EQ(l.line(), "");
             EXPECT_FALSE(l.CanContinue());
         }
+        RunFrames(*l.e, 60);
+        EXPECT_EQ(chime->PlayCount(), 1) << "switched on again in every frame, it plays once";
         ASSERT_TRUE(RunUntilScene(*l.e, "7", 200)) << "pressed again: " << pressAgain;
         EXPECT_NEAR(l.e->clock().gameTime - whole, 2.0, 2.5 / 60) << "pressed again: " << pressAgain;
     }
