@@ -1,5 +1,7 @@
 // The engine's own components: camera, controls and audio sources, with the
 // declarations that let scene files use them.
+#include <string_view>
+
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/declare.h"
@@ -23,12 +25,57 @@ void Toggle::Press() {
     Set(!isOn);
 }
 
+namespace {
+
+// Decodes the UTF-8 character at s[i] into `cp`; returns its length in bytes,
+// or 0 for a malformed sequence (a stray byte, an overlong form, a surrogate).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char lead = byte(i);
+    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    cp = lead & kLeadBits[n];
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Characters a one-line field never holds: control codes (tab, escape,
+// newlines, delete) and the Unicode line and paragraph separators.
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029; }
+
+int CountCharacters(std::string_view s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
 void InputField::TakeInput(const InputState& in) {
     if (!focused_ || !interactable) return;
-    for (char ch : in.TypedText()) {
-        if (ch == '\n' || ch == '\r') continue;
-        if (characterLimit > 0 && static_cast<int>(text.size()) >= characterLimit) break;
-        text.push_back(ch);
+    // The limit counts characters, not bytes, so a letter of several bytes
+    // is never cut in half; malformed bytes and control codes are dropped.
+    std::string_view typed = in.TypedText();
+    int length = CountCharacters(text);
+    for (size_t i = 0; i < typed.size();) {
+        char32_t cp = 0;
+        size_t n = DecodeUtf8(typed, i, cp);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        bool fits = characterLimit <= 0 || length < characterLimit;
+        if (fits && !IsControl(cp)) {
+            text.append(typed.substr(i, n));
+            ++length;
+        }
+        i += n;
     }
     if (in.KeyWentDown(Key::Backspace) && !text.empty()) {
         // Remove one whole UTF-8 character.

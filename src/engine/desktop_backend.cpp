@@ -305,6 +305,9 @@ void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool 
         default: break;
     }
     if (e.repeat) return;
+    // While a text field has the focus, printable keys type (SDL_TEXTINPUT)
+    // and are not also the game's keys: a capital R typed must not wipe the store.
+    if (down && textInput_ && k >= SDLK_SPACE && k <= SDLK_z) return;
     if (auto key = MapKey(k)) in.SetKey(*key, down);
 }
 

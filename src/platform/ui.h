@@ -56,13 +56,13 @@ public:
     void Press();
 };
 
-/// A one-line text field: a press focuses it, typed text goes in, Backspace
-/// deletes, Return submits.
+/// A one-line text field: a press focuses it, typed text goes in (control
+/// codes and malformed UTF-8 are dropped), Backspace deletes, Return submits.
 class InputField : public UiElement {
 public:
     std::string text;
     std::string placeholder;
-    int characterLimit = 0;     ///< 0: no limit
+    int characterLimit = 0;     ///< most characters (not bytes) it holds; 0: no limit
     bool interactable = true;
     float fontSize = 32;
     Color color{1, 1, 1, 1};
