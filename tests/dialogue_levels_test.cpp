@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "engine/world_driver.h"
 #include "support/test_support.h"
 
 using namespace knack;
@@ -346,7 +347,7 @@ TEST(LevelThirteen, TheThumpComesWithTheShakeAndTheChimeOnceInTheStepThatLoadsTh
     auto e = MakeEngine(dir.str(), "13");
     ASSERT_TRUE(e);
     HeardSounds sounds(e->clock());
-    e->world().SetAudio(&sounds);
+    knack::WorldDriver(e->world()).SetAudio(&sounds);
     RunFrames(*e, 5);
     uint64_t shake = e->clock().frame;  // the number of the frame about to run
     FrameWith(*e, [](InputState& in) { in.SetAcceleration({0, 0, -3.5f}); });
@@ -354,7 +355,7 @@ TEST(LevelThirteen, TheThumpComesWithTheShakeAndTheChimeOnceInTheStepThatLoadsTh
     FrameWith(*e, [](InputState& in) { in.SetAcceleration({0, 0, -1}); });
     ASSERT_TRUE(RunUntilScene(*e, "14", 150));
     uint64_t loaded = e->clock().frame - 1;  // the frame that asked for the load
-    e->world().SetAudio(nullptr);
+    knack::WorldDriver(e->world()).SetAudio(nullptr);
     ASSERT_EQ(sounds.heard.size(), 2u) << "one thump however long the shake, one chime";
     EXPECT_EQ(sounds.heard[0].clip, "thump");
     EXPECT_EQ(sounds.heard[0].frame, shake);
