@@ -125,9 +125,10 @@ class ReplayErrors : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(ReplayErrors, NameTheFileTheLineAndTheReason) {
     knack::Replay replay;
-    std::string error;
     std::string text = std::string("# fine\n4 key down Left\n") + GetParam().line + "\n";
-    EXPECT_FALSE(replay.Parse(text, "x.replay", error));
+    knack::Status st = replay.Parse(text, "x.replay");
+    EXPECT_FALSE(st);
+    const std::string& error = st.message();
     EXPECT_EQ(error.rfind("x.replay:3: ", 0), 0u) << error;
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
 }
@@ -151,13 +152,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReplayErrors,
 
 TEST(Replay, FormatAndParseAgree) {
     knack::Replay replay;
-    std::string error;
     const std::string text =
         "0 key down Left\n1 pointer down @startButton\n2 pointer move world 1.5 -2\n3 pointer up 10 20\n"
         "4 touch 2 down 100 200\n5 accel 0 0 -3.5\n6 gyro 0 0 1 0\n7 gyro off\n8 text may the force\\n\n";
-    ASSERT_TRUE(replay.Parse(text, "x.replay", error)) << error;
+    knack::Status st = replay.Parse(text, "x.replay");
+    ASSERT_TRUE(st) << st.message();
     std::string again;
-    for (const auto& e : replay.Events()) again += knack::Replay::Format(e) + "\n";
+    for (const auto& e : replay.Events()) again += knack::Replay::FormatLine(e) + "\n";
     EXPECT_EQ(again, text);
 }
 

@@ -15,15 +15,6 @@ namespace {
 const char* kPushScene = R"({"objects": [{"id": "push", "components": [{"type": "FirstbaseNotificationController"}]}]})";
 const char* kSecret = "tok-7f3a9c-SECRET-do-not-print";
 
-std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store,
-                                     std::vector<std::pair<std::string, std::string>> sdk) {
-    knack::Options o;
-    o.scenesDir = scenes;
-    o.storeDir = store;
-    o.sdkSets = std::move(sdk);
-    return testing_support::StartEngine(o);
-}
-
 long Count(knack::Engine& e, const std::string& line) {
     const auto& l = e.log().Lines();
     return std::count(l.begin(), l.end(), line);
@@ -33,8 +24,7 @@ long Count(knack::Engine& e, const std::string& line) {
 TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(),
-                   {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}});
+    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 60 * 4);
     EXPECT_EQ(Count(*e, "Received Registration Token: "), 1);
@@ -46,7 +36,7 @@ TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
 TEST(Push, EachStartOfTheControllerAddsAPairOfSubscriptions) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(), {{"push.tokenDelay", "2"}});
+    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"push.tokenDelay", "2"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 5);
     e->world().LoadScene("Menu");

@@ -22,14 +22,16 @@ std::string Slurp(const std::string& path) {
     return ss.str();
 }
 
-/// Applies recorded lines to `state` as the replay reader does.
-void ApplyLines(const std::vector<std::string>& lines, uint64_t frame, InputState& state, const World& world) {
+/// Writes recorded events as lines and applies them to `state` as the replay
+/// reader does.
+void ApplyLines(const std::vector<ReplayEvent>& events, uint64_t frame, InputState& state, const World& world) {
     std::string text;
-    for (const auto& l : lines) text += l + "\n";
+    for (const auto& e : events) text += Replay::FormatLine(e) + "\n";
     Replay r;
-    std::string error;
-    ASSERT_TRUE(r.Parse(text, "recorded", error)) << error << "\n" << text;
-    ASSERT_TRUE(r.Apply(frame, state, world, error)) << error;
+    Status parsed = r.Parse(text, "recorded");
+    ASSERT_TRUE(parsed) << parsed.message() << "\n" << text;
+    Status applied = r.Apply(frame, state, world);
+    ASSERT_TRUE(applied) << applied.message();
 }
 
 void ExpectSame(const InputState& a, const InputState& b, const std::string& what) {

@@ -80,12 +80,20 @@ std::unique_ptr<knack::Engine> StartEngine(knack::Options options) {
     options.headless = true;
     auto e = std::make_unique<knack::Engine>(options);
     e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        ADD_FAILURE() << "engine did not start: " << error;
+    if (knack::Status st = e->Start(); !st) {
+        ADD_FAILURE() << "engine did not start: " << st.message();
         return nullptr;
     }
     return e;
+}
+
+std::string RefusalOf(knack::Options options) {
+    options.headless = true;
+    knack::Engine e(options);
+    e.log().SetEcho(false);
+    knack::Status st = e.Start();
+    if (st) ADD_FAILURE() << "the engine started, but was expected to refuse";
+    return st.message();
 }
 
 std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,

@@ -38,8 +38,12 @@ struct RunResult {
 RunResult RunGame(const std::vector<std::string>& args);
 
 /// Starts a headless engine with `options` (the log is kept in memory only);
-/// null, with a test failure, when it refuses to start.
+/// null, with a test failure, when it refuses to start. Name only what the
+/// test needs: StartEngine({.scene = "3", .storeDir = dir, .sdkSets = {...}}).
 std::unique_ptr<knack::Engine> StartEngine(knack::Options options);
+/// Starts a headless engine that should refuse, and returns why it did
+/// (empty, with a test failure, when it started).
+std::string RefusalOf(knack::Options options);
 
 /// An engine on the real scenes, headless, with a private store and the log
 /// kept in memory only.
