@@ -21,7 +21,7 @@ const char* const kPressStart =
 TEST(Cli, MenuRunsHeadlessAndLogsTheStoredLevel) {
     TempDir dir;
     auto r = RunGame({"--headless", "--frames", "60", "--store", dir.str()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     EXPECT_EQ(r.Lines(), (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False"}));
 }
 
@@ -30,13 +30,13 @@ TEST(Cli, PressingStartReachesTheSavedLevel) {
     std::string replay = dir.Write("start.replay", kPressStart);
     std::string store = dir.str() + "/store";
     auto fresh = RunGame({"--headless", "--frames", "120", "--store", store, "--replay", replay, "--until-scene", "1"});
-    EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_EQ(fresh.exitCode, knack::ExitCode::Ok) << fresh.err;
     EXPECT_EQ(fresh.Lines(),
               (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False", "Added 1"}));
 
     auto saved = RunGame({"--headless", "--frames", "120", "--store", store, "--set", "level=5", "--replay", replay,
                           "--until-scene", "5"});
-    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.exitCode, knack::ExitCode::Ok) << saved.err;
     EXPECT_EQ(saved.Lines(),
               (std::vector<std::string>{"5", "Game open: 2, remind rating: 3, is app rated: False", "5"}));
     auto print = RunGame({"--print-store", "--store", store});
@@ -46,7 +46,7 @@ TEST(Cli, PressingStartReachesTheSavedLevel) {
 TEST(Cli, UntilSceneFailsClearlyWhenTheFramesRunOut) {
     TempDir dir;
     auto r = RunGame({"--headless", "--frames", "10", "--store", dir.str(), "--until-scene", "3"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, knack::ExitCode::NotReached);
     EXPECT_NE(r.err.find("scene \"3\" was not reached within 10 frames"), std::string::npos) << r.err;
 }
 
@@ -54,7 +54,7 @@ TEST(Cli, DumpStateShowsSceneObjectsAndControls) {
     TempDir dir;
     std::string out = dir.str() + "/state.json";
     auto r = RunGame({"--headless", "--frames", "2", "--store", dir.str(), "--scene", "LAST", "--dump-state", out});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"scene\": \"LAST\""), std::string::npos);
@@ -74,7 +74,7 @@ TEST_P(CliErrors, RefuseWithOneClearLineAndNonZeroExit) {
     std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str()};
     for (const auto& a : GetParam().args) args.push_back(a);
     auto r = RunGame(args);
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
 }
 
@@ -94,7 +94,7 @@ TEST(Cli, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     auto r = RunGame({"--frames", "1", "--store", dir.str()});
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find("no display found"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
@@ -103,7 +103,7 @@ TEST(Cli, DamagedStoreReadsAsEmptyWithOneLineAndIsKeptAside) {
     TempDir dir;
     dir.Write("store.txt", std::string(64, '\0'));
     auto r = RunGame({"--headless", "--frames", "3", "--store", dir.str()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     ASSERT_EQ(r.Lines().size(), 3u) << r.out;
     EXPECT_NE(r.Lines()[0].find("damaged"), std::string::npos) << r.Lines()[0];
     EXPECT_EQ(r.Lines()[1], "0");
@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReplayErrors,
                                            BadLine{"5 gyro 1 2 3", "gyro X Y Z W"},
                                            BadLine{"5 pointer down @", "object id"},
                                            BadLine{"5 pointer down 1 2 3", "unexpected '3'"},
-                                           BadLine{"0 key up Left", "go backwards"}));
+                                           BadLine{"0 key up Left", "go backwards"}),
+                         [](const auto& info) { return testing_support::TestName(info.param.line); });
 
 TEST(Replay, FormatAndParseAgree) {
     knack::Replay replay;
@@ -166,7 +167,7 @@ TEST(Replay, AnUnknownObjectStopsTheRunWithFileAndLine) {
     TempDir dir;
     std::string replay = dir.Write("ghost.replay", "# aims at nothing\n3 pointer down @ghost\n");
     auto r = RunGame({"--headless", "--frames", "10", "--store", dir.str(), "--replay", replay});
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find("ghost.replay:2: no object 'ghost' in scene \"Menu\""), std::string::npos) << r.err;
 }
 

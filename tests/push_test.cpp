@@ -52,7 +52,7 @@ TEST(Push, TheTokenReachesNoOutputOfTheGame) {
     auto r = testing_support::RunGame({"--headless", "--frames", "240", "--store", (dir.path() / "s").string(),
                                        "--sdk", std::string("push.token=") + kSecret, "--log", log,
                                        "--dump-state", dump});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     auto slurp = [](const std::string& p) {
         std::ifstream in(p);
         std::ostringstream ss;
@@ -66,6 +66,6 @@ TEST(Push, TheTokenReachesNoOutputOfTheGame) {
     // Nor does a refused setting echo it.
     auto bad = testing_support::RunGame({"--headless", "--frames", "1", "--store", (dir.path() / "s").string(),
                                          "--sdk", std::string("push.token=") + kSecret, "--sdk", "push.tokenDelay=x"});
-    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.exitCode, knack::ExitCode::Ok);
     EXPECT_EQ(bad.err.find(kSecret), std::string::npos);
 }

@@ -128,13 +128,13 @@ TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
     };
     std::string recorded = (dir.path() / "recorded.replay").string();
     auto first = run(replay, (dir.path() / "a").string(), recorded);
-    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(first.exitCode, knack::ExitCode::Ok) << first.err;
     std::string text = Slurp(recorded);
     EXPECT_NE(text.find("pointer down"), std::string::npos) << text;
     EXPECT_NE(text.find("text hi there"), std::string::npos) << text;
 
     auto second = run(recorded, (dir.path() / "b").string(), "");
-    ASSERT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_EQ(second.exitCode, knack::ExitCode::Ok) << second.err;
     EXPECT_EQ(first.Lines(), second.Lines());
     auto storeOf = [&](const std::string& d) {
         return testing_support::RunGame({"--headless", "--store", (dir.path() / d).string(), "--print-store"}).out;
@@ -145,6 +145,6 @@ TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
 
 TEST(Recorder, UnwritableFileIsAClearError) {
     auto r = testing_support::RunGame({"--headless", "--frames", "1", "--record", "/nonexistent-folder/x.replay"});
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
     EXPECT_NE(r.err.find("cannot write the recording /nonexistent-folder/x.replay"), std::string::npos) << r.err;
 }

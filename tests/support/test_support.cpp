@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -30,6 +31,22 @@ std::string TempDir::Write(const std::string& name, const std::string& text) con
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
     return p.string();
+}
+
+std::string TestName(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            if (gap) out += '_';
+            out += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    if (gap) out += '_';
+    return out.empty() ? "_" : out;
 }
 
 std::vector<std::string> RunResult::Lines() const {
@@ -70,7 +87,7 @@ RunResult RunGame(const std::vector<std::string>& args) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exitCode = static_cast<knack::ExitCode>(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     r.out = Slurp(outPath);
     r.err = Slurp(errPath);
     return r;
