@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
+#include "engine/options.h"
 #include "engine/replay.h"
 #include "platform/store.h"
 #include "support/test_support.h"
@@ -89,6 +92,72 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"MissingReplay", {"--replay", "/nonexistent/x.replay"}, "cannot read the replay file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Exit codes and --help ---------------------------------------------------
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;
+    knack::ExitCode code;
+};
+
+class ExitCodes : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCodes, NameWhatEndedTheRun) {
+    TempDir dir;
+    std::string ghost = dir.Write("ghost.replay", "2 pointer down @ghost\n");
+    std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str()};
+    for (const auto& a : GetParam().args) args.push_back(a == "GHOST" ? ghost : a);
+    auto r = RunGame(args);
+    EXPECT_EQ(r.exitCode, GetParam().code) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCodes,
+    ::testing::Values(ExitCase{"FramesDone", {}, knack::ExitCode::Ok},
+                      ExitCase{"SceneReached", {"--until-scene", "Menu"}, knack::ExitCode::Ok},
+                      ExitCase{"SceneNotReached", {"--until-scene", "3"}, knack::ExitCode::NotReached},
+                      ExitCase{"BadOption", {"--frames"}, knack::ExitCode::Refused},
+                      ExitCase{"ReplayNamesNoObject", {"--replay", "GHOST"}, knack::ExitCode::RunError},
+                      ExitCase{"ScreenshotUnwritable", {"--screenshot", "/nonexistent/dir/x.png"},
+                               knack::ExitCode::OutputError},
+                      ExitCase{"PlayErrorOutranksAnUnwritableScreenshot",
+                               {"--replay", "GHOST", "--screenshot", "/nonexistent/dir/x.png"},
+                               knack::ExitCode::RunError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, HelpListsTheExitCodesByNumber) {
+    auto r = RunGame({"--help"});
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Ok);
+    EXPECT_EQ(RunGame({"-h"}).out, r.out);
+    for (auto code : {knack::ExitCode::Ok, knack::ExitCode::NotReached, knack::ExitCode::Refused,
+                      knack::ExitCode::RunError, knack::ExitCode::OutputError}) {
+        EXPECT_NE(r.out.find("\n  " + std::to_string(knack::ToInt(code)) + "  "), std::string::npos) << r.out;
+    }
+}
+
+TEST(Cli, EveryOptionTheHelpListsIsAccepted) {
+    // A sample value for each kind of value --help names.
+    const std::map<std::string, std::string> samples = {{"N", "5"},    {"S", "0.02"}, {"NAME", "Menu"},
+                                                        {"FILE", "x"}, {"DIR", "d"},  {"KEY=VALUE", "level=5"}};
+    std::istringstream help(knack::UsageText());
+    std::string line;
+    int listed = 0;
+    while (std::getline(help, line)) {
+        std::istringstream words(line);
+        std::string option, value;
+        words >> option;
+        if (option.rfind("--", 0) != 0) continue;
+        ++listed;
+        std::vector<std::string> args = {"puzzle", option};
+        if (words >> value && samples.count(value)) args.push_back(samples.at(value));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        auto parsed = knack::ParseOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_TRUE(parsed) << line << ": " << parsed.message();
+    }
+    EXPECT_GT(listed, 0);
+}
+
 TEST(Cli, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
     TempDir dir;
     ::unsetenv("DISPLAY");
@@ -161,6 +230,95 @@ TEST(Replay, FormatAndParseAgree) {
     std::string again;
     for (const auto& e : replay.Events()) again += knack::Replay::FormatLine(e) + "\n";
     EXPECT_EQ(again, text);
+}
+
+// Every event kind written by the one formatter reads back to the same event.
+struct RoundTrip {
+    const char* name;
+    knack::ReplayEvent event;
+};
+
+knack::ReplayEvent Event(knack::ReplayEvent::Type type, uint64_t frame) {
+    knack::ReplayEvent e;
+    e.type = type;
+    e.frame = frame;
+    return e;
+}
+
+template <class Fn>
+knack::ReplayEvent Event(knack::ReplayEvent::Type type, uint64_t frame, Fn fill) {
+    knack::ReplayEvent e = Event(type, frame);
+    fill(e);
+    return e;
+}
+
+using T = knack::ReplayEvent::Type;
+using knack::ReplayEvent;
+using knack::ReplayPosition;
+
+const RoundTrip kRoundTrips[] = {
+    {"KeyDown", Event(T::KeyDown, 0, [](ReplayEvent& e) { e.key = knack::Key::Left; })},
+    {"KeyUp", Event(T::KeyUp, 7, [](ReplayEvent& e) { e.key = knack::Key::Num5; })},
+    {"PointerDownAtOddPixels",
+     Event(T::PointerDown, 12, [](ReplayEvent& e) { e.position = ReplayPosition::AtPixels({123.456789f, 0.1f / 3}); })},
+    {"PointerDownWhereItIs", Event(T::PointerDown, 12)},
+    {"PointerMoveInWorldUnits",
+     Event(T::PointerMove, 13, [](ReplayEvent& e) { e.position = {ReplayPosition::Kind::World, {-1.0f / 7, 2.5f}, {}}; })},
+    {"PointerUpOnAnObject",
+     Event(T::PointerUp, 14, [](ReplayEvent& e) { e.position = {ReplayPosition::Kind::Object, {}, "startButton"}; })},
+    {"TouchDown", Event(T::TouchDown, 20, [](ReplayEvent& e) {
+         e.finger = 3;
+         e.position = ReplayPosition::AtPixels({1e-7f, 719.99994f});
+     })},
+    {"TouchMove", Event(T::TouchMove, 21, [](ReplayEvent& e) {
+         e.finger = 0;
+         e.position = {ReplayPosition::Kind::World, {1e6f, -3}, {}};
+     })},
+    {"TouchUp", Event(T::TouchUp, 22, [](ReplayEvent& e) {
+         e.finger = 12;
+         e.position = {ReplayPosition::Kind::Object, {}, "level.door_2"};
+     })},
+    {"Accel", Event(T::Accel, 30, [](ReplayEvent& e) { e.vector = {3.6f, 0.8f, -1.0f / 3}; })},
+    {"Gyro", Event(T::Gyro, 31, [](ReplayEvent& e) { e.attitude = knack::Quat::Euler(10, 20, 33.3f); })},
+    {"GyroOff", Event(T::GyroOff, 32)},
+    {"TextWithEscapesAndSpaces", Event(T::Text, 40, [](ReplayEvent& e) { e.text = " a\\b\nc # not a comment "; })},
+    {"EmptyText", Event(T::Text, 41)},
+};
+
+class ReplayLines : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ReplayLines, ReadBackToTheEventTheyWereWrittenFrom) {
+    const ReplayEvent& want = GetParam().event;
+    std::string line = knack::Replay::FormatLine(want);
+    knack::Result<ReplayEvent> got = knack::Replay::ParseLine(line);
+    ASSERT_TRUE(got) << line << ": " << got.message();
+    EXPECT_EQ(got->type, want.type) << line;
+    EXPECT_EQ(got->frame, want.frame) << line;
+    EXPECT_EQ(got->key, want.key) << line;
+    EXPECT_EQ(got->finger, want.finger) << line;
+    EXPECT_EQ(got->position.kind, want.position.kind) << line;
+    EXPECT_EQ(got->position.value, want.position.value) << line;
+    EXPECT_EQ(got->position.object, want.position.object) << line;
+    EXPECT_EQ(got->vector, want.vector) << line;
+    EXPECT_EQ(got->attitude, want.attitude) << line;
+    EXPECT_EQ(got->text, want.text) << line;
+    // The line is also what a whole file holds.
+    knack::Replay file;
+    knack::Status st = file.Parse("# one event\n" + line + "\n", "x.replay");
+    ASSERT_TRUE(st) << st.message();
+    ASSERT_EQ(file.Events().size(), 1u);
+    EXPECT_EQ(file.Events()[0].line, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayLines, ::testing::ValuesIn(kRoundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplayRoundTrips, CoverEveryEventKind) {
+    for (int t = 0; t <= static_cast<int>(T::Text); ++t) {
+        bool covered = std::any_of(std::begin(kRoundTrips), std::end(kRoundTrips),
+                                   [t](const RoundTrip& r) { return static_cast<int>(r.event.type) == t; });
+        EXPECT_TRUE(covered) << "no round trip for event type " << t;
+    }
 }
 
 TEST(Replay, AnUnknownObjectStopsTheRunWithFileAndLine) {
