@@ -97,8 +97,25 @@ void AddCircle(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint c, 
     AddFan(v, idx, pts, col, true);
 }
 
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+/// The first switched-on camera of the scene, as World::MainCamera finds it,
+/// with its background colour.
+struct MainView {
+    CameraView view;
+    Color background{0.1f, 0.12f, 0.16f, 1};
+};
+
+MainView FindMainView(const std::vector<Object*>& objects) {
+    MainView out;
+    for (Object* o : objects) {
+        if (!o->ActiveInHierarchy()) continue;
+        if (auto* cam = o->Get<Camera>()) {
+            out.view.position = o->transform().Position();
+            out.view.halfHeight = cam->halfHeight;
+            out.background = cam->background;
+            break;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -142,61 +159,48 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
 
 Renderer::~Renderer() = default;
 
-int Renderer::ParticleCount(const ParticleSystem* ps) const {
-    auto it = effects_.find(ps);
-    return it == effects_.end() ? 0 : static_cast<int>(it->second.particles.size());
-}
+int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.Count(ps); }
 
 void Renderer::Draw(World& world, float dt) {
     clock_ += dt;
     // Letterbox bars are black; the game view gets the camera's background.
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
-    Color bg{0.1f, 0.12f, 0.16f, 1};
     std::vector<Object*> objects = world.Objects();
-    for (Object* o : objects) {
-        if (!o->ActiveInHierarchy()) continue;
-        if (auto* cam = o->Get<Camera>(); cam) {
-            bg = cam->background;
-            break;
-        }
-    }
-    SDL_Color b = ToSdlColor(bg);
+    const MainView main = FindMainView(objects);
+    const CameraView& cam = main.view;
+    SDL_Color b = ToSdlColor(main.background);
     SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
     SDL_FRect all{0, 0, kViewWidth, kViewHeight};
     SDL_RenderFillRectF(r_, &all);
-    CameraView cam = world.MainCamera();
 
     // World drawables, stable in scene order within a layer.
     struct Item { int layer; size_t order; Component* c; };
     std::vector<Item> items;
+    std::vector<ParticleSystem*> systems;
     for (Object* o : objects) {
         if (!o->ActiveInHierarchy()) continue;
         for (const auto& c : o->Components()) {
             if (!c->Enabled()) continue;
             if (auto* s = dynamic_cast<Sprite*>(c.get())) items.push_back({s->layer, items.size(), s});
             else if (auto* l = dynamic_cast<LineRenderer*>(c.get())) items.push_back({l->layer, items.size(), l});
-            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) items.push_back({p->layer, items.size(), p});
+            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) {
+                items.push_back({p->layer, items.size(), p});
+                systems.push_back(p);
+            }
         }
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.layer < b.layer; });
-    std::map<const ParticleSystem*, bool> drawn;
+    // The effects move on before anything is drawn; drawing only reads them.
+    particles_.Step(systems, dt);
     for (const Item& it : items) {
         if (auto* s = dynamic_cast<Sprite*>(it.c)) DrawSprite(cam, *s);
         else if (auto* l = dynamic_cast<LineRenderer*>(it.c)) DrawLine(cam, *l);
-        else if (auto* p = dynamic_cast<ParticleSystem*>(it.c)) {
-            DrawParticles(cam, *p, dt);
-            drawn[p] = true;
-        }
-    }
-    // Effects of removed or hidden systems are dropped.
-    for (auto it = effects_.begin(); it != effects_.end();) {
-        if (!it->second.system || !drawn.count(it->first)) it = effects_.erase(it);
-        else ++it;
+        else if (auto* p = dynamic_cast<ParticleSystem*>(it.c)) DrawParticles(cam, *p);
     }
 
     for (Object* o : objects) {
-        if (o->ActiveInHierarchy()) DrawUi(world, *o);
+        if (o->ActiveInHierarchy()) DrawUi(*o);
     }
     if (world.sdk()) DrawCover(world.sdk()->Cover());
     if (overlayShown_) DrawOverlay();
@@ -300,94 +304,11 @@ void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {
     Geometry(r_, v, idx);
 }
 
-float Renderer::Rand(Effect& e, float lo, float hi) {
-    // xorshift: the effects keep their own numbers, so drawing never changes
-    // what the game's random numbers are.
-    e.seed ^= e.seed << 13;
-    e.seed ^= e.seed >> 17;
-    e.seed ^= e.seed << 5;
-    return lo + (hi - lo) * static_cast<float>(e.seed & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
-}
-
-void Renderer::Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count) {
-    static const Color kConfetti[] = {{0.98f, 0.34f, 0.36f, 1}, {0.99f, 0.78f, 0.2f, 1}, {0.3f, 0.8f, 0.45f, 1},
-                                      {0.3f, 0.6f, 1, 1}, {0.75f, 0.45f, 0.95f, 1}};
-    for (int i = 0; i < count && e.particles.size() < 4000; ++i) {
-        Particle p;
-        p.p = origin + Vec2{Rand(e, -ps.area.x / 2, ps.area.x / 2), Rand(e, -ps.area.y / 2, ps.area.y / 2)};
-        p.life = ps.lifetime * Rand(e, 0.7f, 1.0f);
-        p.size = ps.size * Rand(e, 0.7f, 1.3f);
-        p.c = ps.color;
-        float a = Rand(e, 0, 2 * kPi);
-        float sp = ps.speed * Rand(e, 0.4f, 1.0f);
-        if (ps.preset == "rain") {
-            p.p.y = origin.y + ps.area.y / 2;
-            p.v = {ps.speed * 0.08f, -ps.speed * Rand(e, 0.9f, 1.2f)};
-        } else if (ps.preset == "blood") {
-            a = kPi / 2 + Rand(e, -1.1f, 1.1f);
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-            p.c = Mix(ps.color, {0.3f, 0, 0, ps.color.a}, Rand(e, 0, 0.4f));
-        } else if (ps.preset == "sparks") {
-            sp = ps.speed * Rand(e, 1.0f, 2.0f);
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-            p.life *= 0.5f;
-            p.c = Mix(ps.color, {1, 0.6f, 0.1f, 1}, Rand(e, 0, 0.6f));
-        } else if (ps.preset == "confetti") {
-            a = kPi / 2 + Rand(e, -0.7f, 0.7f);
-            sp = ps.speed * Rand(e, 0.7f, 1.3f);
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-            p.angle = Rand(e, 0, 360);
-            p.spin = Rand(e, -540, 540);
-            if (ps.color == Color{1, 1, 1, 1}) p.c = kConfetti[static_cast<int>(Rand(e, 0, 4.99f))];
-        } else if (ps.preset == "smoke") {
-            p.v = {Rand(e, -0.2f, 0.2f) * ps.speed, ps.speed * Rand(e, 0.15f, 0.3f)};
-        } else {  // burst
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-        }
-        e.particles.push_back(p);
-    }
-}
-
-void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, float dt) {
-    Effect& e = effects_[&ps];
-    if (!e.system) {
-        e = Effect{};
-        e.system = const_cast<ParticleSystem*>(&ps);
-        e.seed ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4) * 2654435761u;
-        if (e.seed == 0) e.seed = 1;
-    }
-    Vec2 origin = ps.transform().Position().xy();
-    bool continuous = ps.preset == "rain" || ps.preset == "smoke";
-    if (ps.PlayCount() != e.seenPlays) {
-        e.seenPlays = ps.PlayCount();
-        e.playingFor = 0;
-        e.emitCarry = 0;
-        // Bursts fire once for each Play.
-        if (!continuous) Emit(e, ps, origin, std::max(1, static_cast<int>(ps.rate)));
-    }
-    if (ps.IsPlaying() && continuous && (ps.loop || e.playingFor < ps.lifetime)) {
-        e.emitCarry += ps.rate * dt;
-        int n = static_cast<int>(e.emitCarry);
-        e.emitCarry -= static_cast<float>(n);
-        Emit(e, ps, origin, n);
-    }
-    if (ps.IsPlaying()) e.playingFor += dt;
-
-    float gravity = ps.preset == "blood" ? -9.8f : ps.preset == "sparks" || ps.preset == "confetti" ? -4.0f
-                  : ps.preset == "burst" ? -2.0f : 0.0f;
-    for (Particle& p : e.particles) {
-        p.age += dt;
-        p.v.y += gravity * dt;
-        if (ps.preset == "confetti") p.v = p.v * std::max(0.0f, 1 - 1.5f * dt);
-        p.p += p.v * dt;
-        p.angle += p.spin * dt;
-    }
-    std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
-
+void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
     float upp = cam.UnitsPerPixel();
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
-    for (const Particle& p : e.particles) {
+    for (const ParticleEffects::Particle& p : particles_.Of(ps)) {
         float k = p.age / p.life;
         Color c = p.c;
         float size = p.size;
@@ -446,85 +367,103 @@ void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool 
     SDL_RenderCopyF(r_, img.texture, nullptr, &dst);
 }
 
-void Renderer::DrawUi(World& world, Object& o) {
-    (void)world;
+void Renderer::DrawUi(const Object& o) {
     for (const auto& comp : o.Components()) {
-        if (!comp->Enabled()) continue;
-        if (auto* panel = dynamic_cast<Panel*>(comp.get())) {
-            FillRoundRect(r_, ToSdlRect(panel->rect), 16, ToSdlColor(panel->color));
-        } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
-            SDL_FRect box = ToSdlRect(b->rect);
-            float rad = std::min(18.0f, box.h / 2);
-            Color body = b->interactable ? b->color : DisabledColor(b->color);
-            FillRoundRect(r_, {box.x, box.y + 4, box.w, box.h}, rad, {0, 0, 0, 60});  // shadow
-            FillRoundRect(r_, box, rad, ToSdlColor(body));
-            if (b->interactable) {
-                // A soft light on the upper part gives the button its face.
-                FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.42f}, std::max(0.0f, rad - 3), {255, 255, 255, 20});
-            }
-        } else if (auto* t = dynamic_cast<Toggle*>(comp.get())) {
-            SDL_FRect box = ToSdlRect(t->rect);
-            float th = std::min(box.h, 44.0f), tw = std::min(box.w, th * 1.9f);
-            SDL_FRect track{box.x, box.y + (box.h - th) / 2, tw, th};
-            Color on = t->interactable ? t->color : DisabledColor(t->color);
-            Color off = t->interactable ? Color{0.39f, 0.45f, 0.55f, 1} : DisabledColor({0.39f, 0.45f, 0.55f, 1});
-            FillRoundRect(r_, track, th / 2, ToSdlColor(t->isOn ? on : off));
-            float kr = th / 2 - 4;
-            float kx = t->isOn ? track.x + tw - th / 2 : track.x + th / 2;
-            FillCircle(r_, {kx, track.y + th / 2}, kr, t->interactable ? SDL_Color{255, 255, 255, 255} : SDL_Color{200, 200, 200, 255});
-        } else if (auto* f = dynamic_cast<InputField*>(comp.get())) {
-            SDL_FRect box = ToSdlRect(f->rect);
-            bool focused = f->Focused() && f->interactable;
-            SDL_Color border = focused ? SDL_Color{255, 214, 90, 255} : SDL_Color{255, 255, 255, 110};
-            FillRoundRect(r_, box, 10, border);
-            FillRoundRect(r_, {box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 8,
-                          f->interactable ? SDL_Color{15, 23, 42, 230} : SDL_Color{60, 60, 60, 200});
-            TextStyle st;
-            st.size = f->fontSize;
-            st.color = f->color;
-            bool empty = f->text.empty();
-            if (empty) {
-                st.italic = true;
-                st.color.a *= 0.5f;
-            }
-            const std::string& shown = empty ? f->placeholder : f->text;
-            SDL_Rect clip{static_cast<int>(box.x + 4), static_cast<int>(box.y), static_cast<int>(box.w - 8), static_cast<int>(box.h)};
-            SDL_RenderSetClipRect(r_, &clip);
-            float textW = 0;
-            float pad = 14;
-            TextRequest req;
-            req.text = shown;
-            req.style = st;
-            req.style.color.a = 1;
-            req.scale = textScale_;
-            const TextImage* img = shown.empty() ? nullptr : &text_.Text(req);
-            if (img) textW = img->w;
-            // Long text scrolls left so the caret stays in view.
-            float caretX = box.x + pad + (empty ? 0 : textW);
-            float shift = std::max(0.0f, caretX - (box.x + box.w - pad));
-            if (img && img->texture) {
-                SDL_FRect dst{box.x + pad - shift, box.y + (box.h - img->h) / 2, img->w, img->h};
-                SDL_SetTextureColorMod(img->texture, 255, 255, 255);
-                SDL_SetTextureAlphaMod(img->texture, Channel(st.color.a));
-                SDL_RenderCopyF(r_, img->texture, nullptr, &dst);
-            }
-            if (focused && std::fmod(clock_, 1.0) < 0.6) {
-                float ch = f->fontSize * 1.1f;
-                SDL_FRect caret{caretX - shift + 1, box.y + (box.h - ch) / 2, 2.5f, ch};
-                SDL_Color cc = ToSdlColor(f->color);
-                SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, 255);
-                SDL_RenderFillRectF(r_, &caret);
-            }
-            SDL_RenderSetClipRect(r_, nullptr);
-        } else if (auto* l = dynamic_cast<Label*>(comp.get())) {
-            TextStyle st;
-            st.size = l->fontSize;
-            st.bold = l->bold;
-            st.color = l->color;
-            int align = l->align == "left" ? -1 : l->align == "right" ? 1 : 0;
-            DrawLabelText(l->text, st, l->rich, l->rect, align);
-        }
+        if (comp->Enabled()) DrawControlAs<Panel, Button, Toggle, InputField, Label>(*comp);
     }
+}
+
+template <class... Controls>
+bool Renderer::DrawControlAs(const Component& c) {
+    auto one = [&](auto* control) {
+        if (!control) return false;
+        DrawControl(*control);
+        return true;
+    };
+    return (one(dynamic_cast<const Controls*>(&c)) || ...);
+}
+
+void Renderer::DrawControl(const Panel& panel) {
+    FillRoundRect(r_, ToSdlRect(panel.rect), 16, ToSdlColor(panel.color));
+}
+
+void Renderer::DrawControl(const Button& b) {
+    SDL_FRect box = ToSdlRect(b.rect);
+    float rad = std::min(18.0f, box.h / 2);
+    Color body = b.interactable ? b.color : DisabledColor(b.color);
+    FillRoundRect(r_, {box.x, box.y + 4, box.w, box.h}, rad, {0, 0, 0, 60});  // shadow
+    FillRoundRect(r_, box, rad, ToSdlColor(body));
+    if (b.interactable) {
+        // A soft light on the upper part gives the button its face.
+        FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.42f}, std::max(0.0f, rad - 3), {255, 255, 255, 20});
+    }
+}
+
+void Renderer::DrawControl(const Toggle& t) {
+    SDL_FRect box = ToSdlRect(t.rect);
+    float th = std::min(box.h, 44.0f), tw = std::min(box.w, th * 1.9f);
+    SDL_FRect track{box.x, box.y + (box.h - th) / 2, tw, th};
+    Color on = t.interactable ? t.color : DisabledColor(t.color);
+    Color off = t.interactable ? Color{0.39f, 0.45f, 0.55f, 1} : DisabledColor({0.39f, 0.45f, 0.55f, 1});
+    FillRoundRect(r_, track, th / 2, ToSdlColor(t.isOn ? on : off));
+    float kr = th / 2 - 4;
+    float kx = t.isOn ? track.x + tw - th / 2 : track.x + th / 2;
+    FillCircle(r_, {kx, track.y + th / 2}, kr, t.interactable ? SDL_Color{255, 255, 255, 255} : SDL_Color{200, 200, 200, 255});
+}
+
+void Renderer::DrawControl(const InputField& f) {
+    SDL_FRect box = ToSdlRect(f.rect);
+    bool focused = f.Focused() && f.interactable;
+    SDL_Color border = focused ? SDL_Color{255, 214, 90, 255} : SDL_Color{255, 255, 255, 110};
+    FillRoundRect(r_, box, 10, border);
+    FillRoundRect(r_, {box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 8,
+                  f.interactable ? SDL_Color{15, 23, 42, 230} : SDL_Color{60, 60, 60, 200});
+    TextStyle st;
+    st.size = f.fontSize;
+    st.color = f.color;
+    bool empty = f.text.empty();
+    if (empty) {
+        st.italic = true;
+        st.color.a *= 0.5f;
+    }
+    const std::string& shown = empty ? f.placeholder : f.text;
+    SDL_Rect clip{static_cast<int>(box.x + 4), static_cast<int>(box.y), static_cast<int>(box.w - 8), static_cast<int>(box.h)};
+    SDL_RenderSetClipRect(r_, &clip);
+    float textW = 0;
+    float pad = 14;
+    TextRequest req;
+    req.text = shown;
+    req.style = st;
+    req.style.color.a = 1;
+    req.scale = textScale_;
+    const TextImage* img = shown.empty() ? nullptr : &text_.Text(req);
+    if (img) textW = img->w;
+    // Long text scrolls left so the caret stays in view.
+    float caretX = box.x + pad + (empty ? 0 : textW);
+    float shift = std::max(0.0f, caretX - (box.x + box.w - pad));
+    if (img && img->texture) {
+        SDL_FRect dst{box.x + pad - shift, box.y + (box.h - img->h) / 2, img->w, img->h};
+        SDL_SetTextureColorMod(img->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(img->texture, Channel(st.color.a));
+        SDL_RenderCopyF(r_, img->texture, nullptr, &dst);
+    }
+    if (focused && std::fmod(clock_, 1.0) < 0.6) {
+        float ch = f.fontSize * 1.1f;
+        SDL_FRect caret{caretX - shift + 1, box.y + (box.h - ch) / 2, 2.5f, ch};
+        SDL_Color cc = ToSdlColor(f.color);
+        SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, 255);
+        SDL_RenderFillRectF(r_, &caret);
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void Renderer::DrawControl(const Label& l) {
+    TextStyle st;
+    st.size = l.fontSize;
+    st.bold = l.bold;
+    st.color = l.color;
+    int align = l.align == "left" ? -1 : l.align == "right" ? 1 : 0;
+    DrawLabelText(l.text, st, l.rich, l.rect, align);
 }
 
 void Renderer::DrawCover(const std::string& cover) {
