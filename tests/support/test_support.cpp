@@ -115,11 +115,7 @@ std::string RefusalOf(knack::Options options) {
 
 std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,
                                           const std::string& replayFile) {
-    knack::Options o;
-    o.storeDir = storeDir;
-    o.scene = scene;
-    o.replay = replayFile;
-    return StartEngine(o);
+    return StartEngine({.scene = scene, .replay = replayFile, .storeDir = storeDir});
 }
 
 std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes) {
@@ -137,11 +133,7 @@ std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::s
 
 std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
                                                  const std::string& scene) {
-    knack::Options o;
-    o.storeDir = storeDir;
-    o.scene = scene;
-    o.scenesDir = scenesDir;
-    return StartEngine(o);
+    return StartEngine({.scene = scene, .storeDir = storeDir, .scenesDir = scenesDir});
 }
 
 SceneFixture::SceneFixture(const std::string& objects, double dt) {
