@@ -207,82 +207,119 @@ void Renderer::Draw(World& world, float dt) {
     text_.EndFrame();
 }
 
-void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
+/// Where and how a sprite stands this frame: its transform with what its
+/// animator changes.
+struct SpritePose {
+    std::string emoji;
+    Color color;
+    float angle = 0;  // degrees counter-clockwise
+    bool flip = false;
+    float sx = 1, sy = 1;
+    Vec2 pos{};
+};
+
+namespace {
+
+SpritePose PoseOf(const Sprite& s) {
     const Object& o = s.object();
     const Transform& t = o.transform();
-    std::string emoji = s.emoji;
-    Color color = s.color;
-    float angle = PlaneAngle(t);
+    SpritePose pose;
+    pose.emoji = s.emoji;
+    pose.color = s.color;
+    pose.angle = PlaneAngle(t);
     float squash = 1;
     if (auto* anim = o.Get<Animator>(); anim && anim->Enabled()) {
-        if (!anim->CurrentEmoji().empty()) emoji = anim->CurrentEmoji();
-        anim->CurrentColor(color);
-        angle += anim->CurrentRotation();
+        if (!anim->CurrentEmoji().empty()) pose.emoji = anim->CurrentEmoji();
+        anim->CurrentColor(pose.color);
+        pose.angle += anim->CurrentRotation();
         squash = anim->CurrentSquash();
     }
     Vec3 scale = t.LossyScale();
-    bool flip = s.flipX != (scale.x < 0);
-    float sx = std::abs(scale.x), sy = std::abs(scale.y) * squash;
-    Vec2 pos = t.Position().xy();
-    float upp = cam.UnitsPerPixel();
-    SDL_Color c = ToSdlColor(color);
-    float rad = angle * kPi / 180.0f;
-    float ca = std::cos(rad), sa = std::sin(rad);
-    auto place = [&](Vec2 local) {
-        if (flip) local.x = -local.x;
-        return Screen(cam, {pos.x + local.x * ca - local.y * sa, pos.y + local.x * sa + local.y * ca});
-    };
-    auto fill = [&](const std::vector<Vec2>& local, bool strip = false) {
-        std::vector<SDL_Vertex> v;
-        std::vector<int> idx;
-        std::vector<SDL_FPoint> pts;
-        pts.reserve(local.size());
-        for (Vec2 p : local) pts.push_back(place(p));
-        AddFan(v, idx, pts, c, strip);
-        Geometry(r_, v, idx);
-    };
-    float w = s.size.x * sx, h = s.size.y * sy;
+    pose.flip = s.flipX != (scale.x < 0);
+    pose.sx = std::abs(scale.x);
+    pose.sy = std::abs(scale.y) * squash;
+    pose.pos = t.Position().xy();
+    return pose;
+}
+
+/// The outline of a filled shape in local units, scaled; false for shapes
+/// that are pictures (emoji, text). `strip` is set for discs.
+bool ShapeOutline(const Sprite& s, const SpritePose& pose, float upp, std::vector<Vec2>& out, bool& strip) {
+    float w = s.size.x * pose.sx, h = s.size.y * pose.sy;
+    strip = false;
     if (s.shape == "rect") {
-        fill(RoundBoxPoints(w, h, 0, 1));
+        out = RoundBoxPoints(w, h, 0, 1);
     } else if (s.shape == "roundbox") {
         float rpx = s.cornerRadius / upp;
-        fill(RoundBoxPoints(w, h, s.cornerRadius * std::min(sx, sy), Segments(rpx) / 2 + 2));
+        out = RoundBoxPoints(w, h, s.cornerRadius * std::min(pose.sx, pose.sy), Segments(rpx) / 2 + 2);
     } else if (s.shape == "circle") {
-        std::vector<Vec2> pts;
         int n = Segments(std::max(w, h) / 2 / upp);
-        ArcPoints(pts, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
-        fill(pts, true);
+        ArcPoints(out, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
+        strip = true;
     } else if (s.shape == "polygon") {
-        std::vector<Vec2> pts;
-        for (Vec2 p : s.points) pts.push_back({p.x * sx, p.y * sy});
-        fill(pts);
-    } else if (s.shape == "emoji" || s.shape == "text") {
-        const TextImage* img = nullptr;
-        float hpx = h / upp;
-        float wpx = 0;
-        if (s.shape == "emoji") {
-            img = &text_.Emoji(emoji);
-            if (img->h > 0) wpx = hpx * img->w / img->h;
-        } else {
-            TextRequest req;
-            req.text = s.text;
-            req.style.size = std::max(4.0f, hpx / 1.17f);
-            req.style.color = Color{1, 1, 1, 1};
-            req.scale = textScale_;
-            img = &text_.Text(req);
-            if (img->h > 0) wpx = hpx * img->w / img->h;
-        }
-        if (!img->texture) {
-            // No font for it: a tinted box keeps the object visible.
-            fill(RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4));
-            return;
-        }
-        SDL_FPoint centre = Screen(cam, pos);
-        SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
-        SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(img->texture, c.a);
-        SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        for (Vec2 p : s.points) out.push_back({p.x * pose.sx, p.y * pose.sy});
+    } else {
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void Renderer::FillSpriteOutline(const CameraView& cam, const SpritePose& pose, const std::vector<Vec2>& local,
+                                 bool strip) {
+    float rad = pose.angle * kPi / 180.0f;
+    float ca = std::cos(rad), sa = std::sin(rad);
+    std::vector<SDL_FPoint> pts;
+    pts.reserve(local.size());
+    for (Vec2 p : local) {
+        if (pose.flip) p.x = -p.x;
+        pts.push_back(Screen(cam, {pose.pos.x + p.x * ca - p.y * sa, pose.pos.y + p.x * sa + p.y * ca}));
+    }
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    AddFan(v, idx, pts, ToSdlColor(pose.color), strip);
+    Geometry(r_, v, idx);
+}
+
+void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
+    SpritePose pose = PoseOf(s);
+    float upp = cam.UnitsPerPixel();
+    std::vector<Vec2> outline;
+    bool strip = false;
+    if (ShapeOutline(s, pose, upp, outline, strip)) {
+        FillSpriteOutline(cam, pose, outline, strip);
+    } else if (s.shape == "emoji" || s.shape == "text") {
+        DrawSpritePicture(cam, s, pose);
+    }
+}
+
+void Renderer::DrawSpritePicture(const CameraView& cam, const Sprite& s, const SpritePose& pose) {
+    float w = s.size.x * pose.sx, h = s.size.y * pose.sy;
+    float hpx = h / cam.UnitsPerPixel();
+    const TextImage* img = nullptr;
+    if (s.shape == "emoji") {
+        img = &text_.Emoji(pose.emoji);
+    } else {
+        TextRequest req;
+        req.text = s.text;
+        req.style.size = std::max(4.0f, hpx / 1.17f);
+        req.style.color = Color{1, 1, 1, 1};
+        req.scale = textScale_;
+        img = &text_.Text(req);
+    }
+    float wpx = img->h > 0 ? hpx * img->w / img->h : 0;
+    if (!img->texture) {
+        // No font for it: a tinted box keeps the object visible.
+        FillSpriteOutline(cam, pose, RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4), false);
+        return;
+    }
+    SDL_Color c = ToSdlColor(pose.color);
+    SDL_FPoint centre = Screen(cam, pose.pos);
+    SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(img->texture, c.a);
+    SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -pose.angle, nullptr, pose.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {

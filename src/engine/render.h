@@ -19,6 +19,8 @@
 
 namespace knack {
 
+struct SpritePose;
+
 class Renderer {
 public:
     /// Sets the renderer's logical size to the game view and its blend mode.
@@ -43,6 +45,11 @@ public:
 
 private:
     void DrawSprite(const CameraView& cam, const Sprite& s);
+    /// Fills a sprite's outline, given in its local units, where its pose puts it.
+    void FillSpriteOutline(const CameraView& cam, const SpritePose& pose, const std::vector<Vec2>& local,
+                           bool strip);
+    /// An emoji or text sprite: its picture, tinted, turned and flipped.
+    void DrawSpritePicture(const CameraView& cam, const Sprite& s, const SpritePose& pose);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
     void DrawParticles(const CameraView& cam, const ParticleSystem& ps);
     void DrawUi(const Object& o);
