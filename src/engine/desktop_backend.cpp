@@ -91,6 +91,11 @@ private:
     int FreeFinger() const;
     Vec2 FingerPosition(const SDL_TouchFingerEvent& e) const;
     void ToggleFullscreen();
+    /// Reads the remembered window placement from the store's folder.
+    void LoadWindowState(const std::string& storeDir);
+    /// Where to open the window: its remembered place while a display shows it.
+    SDL_Point RememberedPlace() const;
+    void OpenSensors();
     void SaveWindowState();
     void HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down);
     void UpdateSpread(InputState& in, Vec2 mouse);
@@ -154,37 +159,11 @@ Status DesktopBackend::Open(const Options& o) {
     }
     SDL_InitSubSystem(SDL_INIT_SENSOR);
 
-    std::filesystem::path folder;
-    if (!o.storeDir.empty()) {
-        folder = o.storeDir;
-    } else if (char* pref = SDL_GetPrefPath("KnackGames", "TrickPuzzle")) {
-        folder = pref;
-        SDL_free(pref);
-    }
-    if (!folder.empty()) {
-        statePath_ = (folder / "window.txt").string();
-        std::ifstream in(statePath_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (auto s = ParseWindowState(ss.str())) state_ = *s;
-        else state_ = WindowState{};
-    }
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (state_.x != 0 || state_.y != 0) {
-        // Only where a display still is (a monitor may have gone).
-        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-            SDL_Rect b;
-            SDL_Rect w{state_.x, state_.y, state_.w, state_.h};
-            SDL_Rect inter;
-            if (SDL_GetDisplayBounds(d, &b) == 0 && SDL_IntersectRect(&b, &w, &inter) && inter.w > 100 && inter.h > 60) {
-                x = state_.x;
-                y = state_.y;
-            }
-        }
-    }
+    LoadWindowState(o.storeDir);
+    SDL_Point at = RememberedPlace();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (state_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Twenty Tricks", x, y, state_.w, state_.h, flags);
+    window_ = SDL_CreateWindow("Twenty Tricks", at.x, at.y, state_.w, state_.h, flags);
     if (!window_) return Status::Fail(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 180);
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -195,15 +174,51 @@ Status DesktopBackend::Open(const Options& o) {
     renderer_ = std::make_unique<Renderer>(sdl_);
     SDL_StopTextInput();  // on only while a text field has the focus (phones then show their keyboard)
 
+    OpenSensors();
+    lastMotion_ = Now();
+    lastPresent_ = Now();
+    return Status::Ok();
+}
+
+void DesktopBackend::LoadWindowState(const std::string& storeDir) {
+    std::filesystem::path folder;
+    if (!storeDir.empty()) {
+        folder = storeDir;
+    } else if (char* pref = SDL_GetPrefPath("KnackGames", "TrickPuzzle")) {
+        folder = pref;
+        SDL_free(pref);
+    }
+    if (folder.empty()) return;
+    statePath_ = (folder / "window.txt").string();
+    std::ifstream in(statePath_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (auto s = ParseWindowState(ss.str())) state_ = *s;
+    else state_ = WindowState{};
+}
+
+SDL_Point DesktopBackend::RememberedPlace() const {
+    SDL_Point at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+    if (state_.x == 0 && state_.y == 0) return at;
+    // Only where a display still is (a monitor may have gone).
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+        SDL_Rect b;
+        SDL_Rect w{state_.x, state_.y, state_.w, state_.h};
+        SDL_Rect inter;
+        if (SDL_GetDisplayBounds(d, &b) == 0 && SDL_IntersectRect(&b, &w, &inter) && inter.w > 100 && inter.h > 60) {
+            at = {state_.x, state_.y};
+        }
+    }
+    return at;
+}
+
+void DesktopBackend::OpenSensors() {
     for (int i = 0; i < SDL_NumSensors(); ++i) {
         SDL_SensorType t = SDL_SensorGetDeviceType(i);
         if (t == SDL_SENSOR_ACCEL && !accel_) accel_ = SDL_SensorOpen(i);
         if (t == SDL_SENSOR_GYRO && !gyro_) gyro_ = SDL_SensorOpen(i);
     }
     realSensors_ = accel_ != nullptr;
-    lastMotion_ = Now();
-    lastPresent_ = Now();
-    return Status::Ok();
 }
 
 DesktopBackend::~DesktopBackend() {
