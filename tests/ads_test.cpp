@@ -63,7 +63,10 @@ long Count(knack::Engine& e, const std::string& line) {
 TEST(PlayVideoAd, PollsAtHalfASecondThenEverySecondAndReportsEachChangeOnce) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-    auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"video.readyDelay", "0"}}});
+    auto e = testing_support::StartEngine({.scene = "3",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"video.readyDelay", "0"}}});
     ASSERT_TRUE(e);
     auto& watch = *e->world().FindById("watch")->Get<knack::Button>();
     RunFrames(*e, 1);
@@ -105,7 +108,11 @@ TEST(PlayVideoAd, ShowResultsReachTheRightEvent) {
         SCOPED_TRACE(std::string(c.outcome) + (c.click ? " + click" : ""));
         TempDir dir;
         auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-        auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"video.readyDelay", "0"}, {"video.outcome", c.outcome}, {"video.length", "2"}}});
+        auto e = testing_support::StartEngine(
+            {.scene = "3",
+             .storeDir = (dir.path() / "s").string(),
+             .scenesDir = scenes,
+             .sdkSets = {{"video.readyDelay", "0"}, {"video.outcome", c.outcome}, {"video.length", "2"}}});
         ASSERT_TRUE(e);
         RunFrames(*e, 40);
         Poller(*e).showAd();
@@ -129,8 +136,12 @@ TEST(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
         SCOPED_TRACE(rewardedFill);
         TempDir dir;
         auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(false)}});
-        auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"video.readyDelay", "0"}, {"video.rewarded.fill", rewardedFill ? "true" : "false"},
-                        {"video.default.fill", rewardedFill ? "false" : "true"}}});
+        auto e = testing_support::StartEngine({.scene = "3",
+                                               .storeDir = (dir.path() / "s").string(),
+                                               .scenesDir = scenes,
+                                               .sdkSets = {{"video.readyDelay", "0"},
+                                                           {"video.rewarded.fill", rewardedFill ? "true" : "false"},
+                                                           {"video.default.fill", rewardedFill ? "false" : "true"}}});
         ASSERT_TRUE(e);
         RunFrames(*e, 40);
         EXPECT_EQ(Poller(*e).AdvertisementAvailable(), !rewardedFill);
@@ -148,7 +159,10 @@ TEST(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
 TEST(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-    auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"video.readyDelay", "0"}}});
+    auto e = testing_support::StartEngine({.scene = "3",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"video.readyDelay", "0"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 40);
     ASSERT_TRUE(e->world().FindById("watch")->Get<knack::Button>()->interactable);
@@ -160,7 +174,10 @@ TEST(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
 TEST(Admanager, ShowFullScreenAdNeverStartsALoad) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}});
-    auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"fullscreen.loadDelay", "1"}}});
+    auto e = testing_support::StartEngine({.scene = "3",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"fullscreen.loadDelay", "1"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     auto* m = game::Admanager::instance.get();
@@ -220,7 +237,10 @@ TEST(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
 TEST(Admanager, RewardInTheMenuShowsNothing) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kManagerScene}});
-    auto e = testing_support::StartEngine({.scene = "Menu", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"rewarded.length", "1"}}});
+    auto e = testing_support::StartEngine({.scene = "Menu",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"rewarded.length", "1"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 150);
     EXPECT_FALSE(game::HintScript::instance);
@@ -232,7 +252,11 @@ TEST(Admanager, RewardInTheMenuShowsNothing) {
 TEST(Admanager, FailedLoadIsLoggedWithTheMessageAndNotRetried) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}});
-    auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"rewarded.fill", "false"}, {"rewarded.failMessage", "No fill"}}});
+    auto e =
+        testing_support::StartEngine({.scene = "3",
+                                      .storeDir = (dir.path() / "s").string(),
+                                      .scenesDir = scenes,
+                                      .sdkSets = {{"rewarded.fill", "false"}, {"rewarded.failMessage", "No fill"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 60 * 10);
     EXPECT_EQ(Count(*e, "Failed to loadNo fill"), 1);

@@ -135,7 +135,8 @@ TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
 TEST(RatePrompt, KKeyDeletesEveryKey) {
     TempDir dir;
     std::string replay = dir.Write("k.replay", "3 key down K\n4 key up K\n");
-    auto e = testing_support::StartEngine({.replay = replay, .storeDir = (dir.path() / "s").string(), .sets = {{"level", 7}, {"isAppRated", 1}}});
+    auto e = testing_support::StartEngine(
+        {.replay = replay, .storeDir = (dir.path() / "s").string(), .sets = {{"level", 7}, {"isAppRated", 1}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 6);
     EXPECT_TRUE(Logged(*e, "Deleted key"));

@@ -24,7 +24,10 @@ long Count(knack::Engine& e, const std::string& line) {
 TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
-    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}}});
+    auto e = testing_support::StartEngine(
+        {.storeDir = (dir.path() / "s").string(),
+         .scenesDir = scenes,
+         .sdkSets = {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 60 * 4);
     EXPECT_EQ(Count(*e, "Received Registration Token: "), 1);
@@ -36,7 +39,8 @@ TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
 TEST(Push, EachStartOfTheControllerAddsAPairOfSubscriptions) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
-    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"push.tokenDelay", "2"}}});
+    auto e = testing_support::StartEngine(
+        {.storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"push.tokenDelay", "2"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 5);
     e->world().LoadScene("Menu");
