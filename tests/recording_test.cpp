@@ -92,9 +92,9 @@ TEST(Recorder, DiffLinesRebuildTheSameInputState) {
         InputState before = live;
         live.BeginFrame();
         steps[i].second(live);
-        auto lines = Recorder::Diff(i, before, live);
+        auto events = Recorder::Diff(i, before, live);
         replayed.BeginFrame();
-        ApplyLines(lines, i, replayed, engine->world());
+        ApplyLines(events, i, replayed, engine->world());
         ExpectSame(live, replayed, steps[i].first);
     }
 }
