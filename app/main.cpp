@@ -7,41 +7,39 @@
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
 #include "engine/recorder.h"
+#include "engine/status.h"
+
+namespace {
+
+int Fail(const knack::Status& st, knack::ExitCode code) {
+    std::fprintf(stderr, "%s\n", st.message().c_str());
+    return knack::ToInt(code);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    knack::Options options;
-    std::string error;
-    if (!knack::ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
+    using knack::ExitCode;
+    knack::Result<knack::Options> options = knack::ParseOptions(argc, argv);
+    if (!options) return Fail(options.status(), ExitCode::Refused);
+    if (options->help) {
+        std::fputs(knack::UsageText().c_str(), stdout);
+        return knack::ToInt(ExitCode::Ok);
     }
-    if (options.help) {
-        std::fputs(knack::UsageText(), stdout);
-        return 0;
-    }
-    knack::Engine engine(options);
-    if (!options.headless && !options.printStore) {
-        if (!knack::DisplayAvailable(error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        auto backend = knack::MakeDesktopBackend(options, error);
-        if (!backend) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        engine.SetBackend(std::move(backend));
+    knack::Engine engine(*options);
+    if (!options->headless && !options->printStore) {
+        if (knack::Status st = knack::DisplayAvailable(); !st) return Fail(st, ExitCode::NotReached);
+        auto backend = knack::MakeDesktopBackend(*options);
+        if (!backend) return Fail(backend.status(), ExitCode::NotReached);
+        engine.SetBackend(std::move(*backend));
     }
     knack::Recorder recorder;
-    if (!options.record.empty()) {
-        if (!recorder.Open(options.record, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
+    if (!options->record.empty()) {
+        if (knack::Status st = recorder.Open(options->record); !st) return Fail(st, ExitCode::Refused);
         engine.SetInputObserver([&recorder](uint64_t frame, const knack::InputState& in) { recorder.Observe(frame, in); });
     }
-    int code = engine.Run();
+    ExitCode code = engine.Run();
     recorder.Close();
     SDL_Quit();
-    return code;
+    return knack::ToInt(code);
 }

@@ -130,9 +130,8 @@ double FrameCost(const char* scene, const std::filesystem::path& store) {
     o.storeDir = store.string();
     knack::Engine e(o);
     e.log().SetEcho(false);
-    std::string error;
-    if (!e.Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (knack::Status st = e.Start(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
         std::exit(1);
     }
     for (int i = 0; i < 200; ++i) e.Frame();

@@ -72,9 +72,8 @@ int main() {
     knack::Engine engine(o);
     engine.log().SetEcho(false);
     engine.SetBackend(knack::MakeHeadlessBackend(o.dt, true));
-    std::string error;
-    if (!engine.Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (knack::Status st = engine.Start(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
         return 1;
     }
     engine.Frame();
@@ -91,18 +90,17 @@ int main() {
     auto f1 = Clock::now();
     std::printf("menu frame with drawing, software renderer 1280x720: %.3f ms a frame (%d frames)\n", Ms(f0, f1) / frames, frames);
 
-    std::string why;
-    if (knack::DisplayAvailable(why)) {
+    if (knack::Status display = knack::DisplayAvailable(); display) {
         double bw = BareWindow();
         knack::Options w;
         w.storeDir = store.string();
         auto w0 = Clock::now();
         knack::Engine windowed(w);
         windowed.log().SetEcho(false);
-        auto backend = knack::MakeDesktopBackend(w, error);
+        auto backend = knack::MakeDesktopBackend(w);
         if (backend) {
-            windowed.SetBackend(std::move(backend));
-            if (windowed.Start(error)) {
+            windowed.SetBackend(std::move(*backend));
+            if (windowed.Start()) {
                 windowed.Frame();
                 auto w1 = Clock::now();
                 std::printf("windowed: bare SDL2 window to first present %.2f ms; game to first presented menu frame %.2f ms (%.1fx)\n",
@@ -110,7 +108,7 @@ int main() {
             }
         }
     } else {
-        std::printf("windowed: skipped (%s)\n", why.c_str());
+        std::printf("windowed: skipped (%s)\n", display.message().c_str());
     }
     std::filesystem::remove_all(store);
     return 0;

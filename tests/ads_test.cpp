@@ -49,17 +49,6 @@ const char* kManagerScene = R"({"objects": [
   {"id": "adManager", "components": [{"type": "DontDestry6"}, {"type": "Admanager"}]}
 ]})";
 
-/// A headless engine with stand-in settings.
-std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store, const std::string& scene,
-                                     std::vector<std::pair<std::string, std::string>> sdk) {
-    knack::Options o;
-    o.scenesDir = scenes;
-    o.storeDir = store;
-    o.scene = scene;
-    o.sdkSets = std::move(sdk);
-    return testing_support::StartEngine(o);
-}
-
 knack::StandIns& Sdk(knack::Engine& e) { return *knack::StandInsOf(e.world()); }
 AdsTestCounter& Counter(knack::Engine& e) { return *e.world().FindById("counter")->Get<AdsTestCounter>(); }
 game::PlayVideoAd& Poller(knack::Engine& e) { return *e.world().FindById("poller")->Get<game::PlayVideoAd>(); }
@@ -77,7 +66,10 @@ long Count(knack::Engine& e, const std::string& line) {
 TEST(PlayVideoAd, PollsAtHalfASecondThenEverySecondAndReportsEachChangeOnce) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-    auto e = Start(scenes, (dir.path() / "s").string(), "3", {{"video.readyDelay", "0"}});
+    auto e = testing_support::StartEngine({.scene = "3",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"video.readyDelay", "0"}}});
     ASSERT_TRUE(e);
     auto& watch = *e->world().FindById("watch")->Get<knack::Button>();
     RunFrames(*e, 1);
@@ -119,8 +111,11 @@ TEST(PlayVideoAd, ShowResultsReachTheRightEvent) {
         SCOPED_TRACE(std::string(c.outcome) + (c.click ? " + click" : ""));
         TempDir dir;
         auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-        auto e = Start(scenes, (dir.path() / "s").string(), "3",
-                       {{"video.readyDelay", "0"}, {"video.outcome", c.outcome}, {"video.length", "2"}});
+        auto e = testing_support::StartEngine(
+            {.scene = "3",
+             .storeDir = (dir.path() / "s").string(),
+             .scenesDir = scenes,
+             .sdkSets = {{"video.readyDelay", "0"}, {"video.outcome", c.outcome}, {"video.length", "2"}}});
         ASSERT_TRUE(e);
         RunFrames(*e, 40);
         Poller(*e).showAd();
@@ -144,9 +139,12 @@ TEST(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
         SCOPED_TRACE(rewardedFill);
         TempDir dir;
         auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(false)}});
-        auto e = Start(scenes, (dir.path() / "s").string(), "3",
-                       {{"video.readyDelay", "0"}, {"video.rewarded.fill", rewardedFill ? "true" : "false"},
-                        {"video.default.fill", rewardedFill ? "false" : "true"}});
+        auto e = testing_support::StartEngine({.scene = "3",
+                                               .storeDir = (dir.path() / "s").string(),
+                                               .scenesDir = scenes,
+                                               .sdkSets = {{"video.readyDelay", "0"},
+                                                           {"video.rewarded.fill", rewardedFill ? "true" : "false"},
+                                                           {"video.default.fill", rewardedFill ? "false" : "true"}}});
         ASSERT_TRUE(e);
         RunFrames(*e, 40);
         EXPECT_EQ(Poller(*e).AdvertisementAvailable(), !rewardedFill);
@@ -164,7 +162,10 @@ TEST(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
 TEST(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-    auto e = Start(scenes, (dir.path() / "s").string(), "3", {{"video.readyDelay", "0"}});
+    auto e = testing_support::StartEngine({.scene = "3",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"video.readyDelay", "0"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 40);
     ASSERT_TRUE(e->world().FindById("watch")->Get<knack::Button>()->interactable);
@@ -176,7 +177,10 @@ TEST(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
 TEST(Admanager, ShowFullScreenAdNeverStartsALoad) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(), "3", {{"fullscreen.loadDelay", "1"}});
+    auto e = testing_support::StartEngine({.scene = "3",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"fullscreen.loadDelay", "1"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     auto* m = game::Admanager::instance.get();
@@ -209,16 +213,12 @@ TEST(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir store;
-        knack::Options o;
-        o.headless = true;
-        o.storeDir = store.str();
-        o.scene = "3";
-        o.sdkSets = {{"rewarded.rewardAmount", c.amount}, {"rewarded.rewardType", c.type}, {"rewarded.length", "1"},
-                     {"rewarded.endCard", "1"}};
-        knack::Engine e(o);
-        e.log().SetEcho(false);
-        std::string error;
-        ASSERT_TRUE(e.Start(error)) << error;
+        auto started = testing_support::StartEngine(
+            {.scene = "3", .storeDir = store.str(),
+             .sdkSets = {{"rewarded.rewardAmount", c.amount}, {"rewarded.rewardType", c.type},
+                         {"rewarded.length", "1"}, {"rewarded.endCard", "1"}}});
+        ASSERT_TRUE(started);
+        knack::Engine& e = *started;
         RunFrames(e, 150);
         EXPECT_TRUE(Logged(e, "Video Loaded"));
         EXPECT_EQ(Sdk(e).ads().Rewarded().Loads(), 1);
@@ -240,7 +240,10 @@ TEST(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
 TEST(Admanager, RewardInTheMenuShowsNothing) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kManagerScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(), "Menu", {{"rewarded.length", "1"}});
+    auto e = testing_support::StartEngine({.scene = "Menu",
+                                           .storeDir = (dir.path() / "s").string(),
+                                           .scenesDir = scenes,
+                                           .sdkSets = {{"rewarded.length", "1"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 150);
     EXPECT_FALSE(game::HintScript::instance);
@@ -252,8 +255,11 @@ TEST(Admanager, RewardInTheMenuShowsNothing) {
 TEST(Admanager, FailedLoadIsLoggedWithTheMessageAndNotRetried) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(), "3",
-                   {{"rewarded.fill", "false"}, {"rewarded.failMessage", "No fill"}});
+    auto e =
+        testing_support::StartEngine({.scene = "3",
+                                      .storeDir = (dir.path() / "s").string(),
+                                      .scenesDir = scenes,
+                                      .sdkSets = {{"rewarded.fill", "false"}, {"rewarded.failMessage", "No fill"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 60 * 10);
     EXPECT_EQ(Count(*e, "Failed to loadNo fill"), 1);
@@ -263,7 +269,7 @@ TEST(Admanager, FailedLoadIsLoggedWithTheMessageAndNotRetried) {
 TEST(Admanager, ASecondManagerStandsDownAndTheFirstSurvivesLoads) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}, {"4.json", kManagerScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(), "3", {});
+    auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes});
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     knack::Ref<game::Admanager> first = game::Admanager::instance;
@@ -308,14 +314,7 @@ TEST(SdkConfig, BadSettingsStopTheStartWithAClearMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         TempDir store;
-        knack::Options o;
-        o.headless = true;
-        o.storeDir = store.str();
-        o.sdkSets = {{c.key, c.value}};
-        knack::Engine e(o);
-        e.log().SetEcho(false);
-        std::string error;
-        EXPECT_FALSE(e.Start(error));
+        std::string error = testing_support::RefusalOf({.storeDir = store.str(), .sdkSets = {{c.key, c.value}}});
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find(c.key), std::string::npos) << error;
     }
@@ -370,7 +369,7 @@ TEST(SdkConfig, FilesThatAreNotSettingsAreRefusedInOneLine) {
         SCOPED_TRACE(c.what);
         auto r = testing_support::RunGame({"--headless", "--frames", "2", "--store", (dir.path() / "store").string(),
                                            "--sdk-config", c.path});
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
         EXPECT_EQ(r.err.rfind(c.path + ":", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

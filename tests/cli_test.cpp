@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
+#include "engine/options.h"
 #include "engine/replay.h"
 #include "platform/store.h"
 #include "support/test_support.h"
@@ -23,7 +26,7 @@ const char* const kPressStart =
 TEST(Cli, MenuRunsHeadlessAndLogsTheStoredLevel) {
     TempDir dir;
     auto r = RunGame({"--headless", "--frames", "60", "--store", dir.str()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     EXPECT_EQ(r.Lines(), (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False"}));
 }
 
@@ -32,13 +35,13 @@ TEST(Cli, PressingStartReachesTheSavedLevel) {
     std::string replay = dir.Write("start.replay", kPressStart);
     std::string store = dir.str() + "/store";
     auto fresh = RunGame({"--headless", "--frames", "120", "--store", store, "--replay", replay, "--until-scene", "1"});
-    EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_EQ(fresh.exitCode, knack::ExitCode::Ok) << fresh.err;
     EXPECT_EQ(fresh.Lines(),
               (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False", "Added 1"}));
 
     auto saved = RunGame({"--headless", "--frames", "120", "--store", store, "--set", "level=5", "--replay", replay,
                           "--until-scene", "5"});
-    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.exitCode, knack::ExitCode::Ok) << saved.err;
     EXPECT_EQ(saved.Lines(),
               (std::vector<std::string>{"5", "Game open: 2, remind rating: 3, is app rated: False", "5"}));
     auto print = RunGame({"--print-store", "--store", store});
@@ -48,7 +51,7 @@ TEST(Cli, PressingStartReachesTheSavedLevel) {
 TEST(Cli, UntilSceneFailsClearlyWhenTheFramesRunOut) {
     TempDir dir;
     auto r = RunGame({"--headless", "--frames", "10", "--store", dir.str(), "--until-scene", "3"});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, knack::ExitCode::NotReached);
     EXPECT_NE(r.err.find("scene \"3\" was not reached within 10 frames"), std::string::npos) << r.err;
 }
 
@@ -56,7 +59,7 @@ TEST(Cli, DumpStateShowsSceneObjectsAndControls) {
     TempDir dir;
     std::string out = dir.str() + "/state.json";
     auto r = RunGame({"--headless", "--frames", "2", "--store", dir.str(), "--scene", "LAST", "--dump-state", out});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"scene\": \"LAST\""), std::string::npos);
@@ -76,7 +79,7 @@ TEST_P(CliErrors, RefuseWithOneClearLineAndNonZeroExit) {
     std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str()};
     for (const auto& a : GetParam().args) args.push_back(a);
     auto r = RunGame(args);
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
 }
 
@@ -91,12 +94,78 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"MissingReplay", {"--replay", "/nonexistent/x.replay"}, "cannot read the replay file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Exit codes and --help ---------------------------------------------------
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;
+    knack::ExitCode code;
+};
+
+class ExitCodes : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitCodes, NameWhatEndedTheRun) {
+    TempDir dir;
+    std::string ghost = dir.Write("ghost.replay", "2 pointer down @ghost\n");
+    std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str()};
+    for (const auto& a : GetParam().args) args.push_back(a == "GHOST" ? ghost : a);
+    auto r = RunGame(args);
+    EXPECT_EQ(r.exitCode, GetParam().code) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExitCodes,
+    ::testing::Values(ExitCase{"FramesDone", {}, knack::ExitCode::Ok},
+                      ExitCase{"SceneReached", {"--until-scene", "Menu"}, knack::ExitCode::Ok},
+                      ExitCase{"SceneNotReached", {"--until-scene", "3"}, knack::ExitCode::NotReached},
+                      ExitCase{"BadOption", {"--frames"}, knack::ExitCode::Refused},
+                      ExitCase{"ReplayNamesNoObject", {"--replay", "GHOST"}, knack::ExitCode::RunError},
+                      ExitCase{"ScreenshotUnwritable", {"--screenshot", "/nonexistent/dir/x.png"},
+                               knack::ExitCode::OutputError},
+                      ExitCase{"PlayErrorOutranksAnUnwritableScreenshot",
+                               {"--replay", "GHOST", "--screenshot", "/nonexistent/dir/x.png"},
+                               knack::ExitCode::RunError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, HelpListsTheExitCodesByNumber) {
+    auto r = RunGame({"--help"});
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Ok);
+    EXPECT_EQ(RunGame({"-h"}).out, r.out);
+    for (auto code : {knack::ExitCode::Ok, knack::ExitCode::NotReached, knack::ExitCode::Refused,
+                      knack::ExitCode::RunError, knack::ExitCode::OutputError}) {
+        EXPECT_NE(r.out.find("\n  " + std::to_string(knack::ToInt(code)) + "  "), std::string::npos) << r.out;
+    }
+}
+
+TEST(Cli, EveryOptionTheHelpListsIsAccepted) {
+    // A sample value for each kind of value --help names.
+    const std::map<std::string, std::string> samples = {{"N", "5"},    {"S", "0.02"}, {"NAME", "Menu"},
+                                                        {"FILE", "x"}, {"DIR", "d"},  {"KEY=VALUE", "level=5"}};
+    std::istringstream help(knack::UsageText());
+    std::string line;
+    int listed = 0;
+    while (std::getline(help, line)) {
+        std::istringstream words(line);
+        std::string option, value;
+        words >> option;
+        if (option.rfind("--", 0) != 0) continue;
+        ++listed;
+        std::vector<std::string> args = {"puzzle", option};
+        if (words >> value && samples.count(value)) args.push_back(samples.at(value));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        auto parsed = knack::ParseOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_TRUE(parsed) << line << ": " << parsed.message();
+    }
+    EXPECT_GT(listed, 0);
+}
+
 TEST(Cli, WithoutADisplayTheWindowedGameSaysSoInOneLine) {
     TempDir dir;
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     auto r = RunGame({"--frames", "1", "--store", dir.str()});
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find("no display found"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
@@ -105,7 +174,7 @@ TEST(Cli, DamagedStoreReadsAsEmptyWithOneLineAndIsKeptAside) {
     TempDir dir;
     dir.Write("store.txt", std::string(64, '\0'));
     auto r = RunGame({"--headless", "--frames", "3", "--store", dir.str()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     ASSERT_EQ(r.Lines().size(), 3u) << r.out;
     EXPECT_NE(r.Lines()[0].find("damaged"), std::string::npos) << r.Lines()[0];
     EXPECT_EQ(r.Lines()[1], "0");
@@ -127,9 +196,10 @@ class ReplayErrors : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(ReplayErrors, NameTheFileTheLineAndTheReason) {
     knack::Replay replay;
-    std::string error;
     std::string text = std::string("# fine\n4 key down Left\n") + GetParam().line + "\n";
-    EXPECT_FALSE(replay.Parse(text, "x.replay", error));
+    knack::Status st = replay.Parse(text, "x.replay");
+    EXPECT_FALSE(st);
+    const std::string& error = st.message();
     EXPECT_EQ(error.rfind("x.replay:3: ", 0), 0u) << error;
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
 }
@@ -149,25 +219,115 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReplayErrors,
                                            BadLine{"5 gyro 1 2 3", "gyro X Y Z W"},
                                            BadLine{"5 pointer down @", "object id"},
                                            BadLine{"5 pointer down 1 2 3", "unexpected '3'"},
-                                           BadLine{"0 key up Left", "go backwards"}));
+                                           BadLine{"0 key up Left", "go backwards"}),
+                         [](const auto& info) { return testing_support::TestName(info.param.line); });
 
 TEST(Replay, FormatAndParseAgree) {
     knack::Replay replay;
-    std::string error;
     const std::string text =
         "0 key down Left\n1 pointer down @startButton\n2 pointer move world 1.5 -2\n3 pointer up 10 20\n"
         "4 touch 2 down 100 200\n5 accel 0 0 -3.5\n6 gyro 0 0 1 0\n7 gyro off\n8 text may the force\\n\n";
-    ASSERT_TRUE(replay.Parse(text, "x.replay", error)) << error;
+    knack::Status st = replay.Parse(text, "x.replay");
+    ASSERT_TRUE(st) << st.message();
     std::string again;
-    for (const auto& e : replay.Events()) again += knack::Replay::Format(e) + "\n";
+    for (const auto& e : replay.Events()) again += knack::Replay::FormatLine(e) + "\n";
     EXPECT_EQ(again, text);
+}
+
+// Every event kind written by the one formatter reads back to the same event.
+struct RoundTrip {
+    const char* name;
+    knack::ReplayEvent event;
+};
+
+knack::ReplayEvent Event(knack::ReplayEvent::Type type, uint64_t frame) {
+    knack::ReplayEvent e;
+    e.type = type;
+    e.frame = frame;
+    return e;
+}
+
+template <class Fn>
+knack::ReplayEvent Event(knack::ReplayEvent::Type type, uint64_t frame, Fn fill) {
+    knack::ReplayEvent e = Event(type, frame);
+    fill(e);
+    return e;
+}
+
+using T = knack::ReplayEvent::Type;
+using knack::ReplayEvent;
+using knack::ReplayPosition;
+
+const RoundTrip kRoundTrips[] = {
+    {"KeyDown", Event(T::KeyDown, 0, [](ReplayEvent& e) { e.key = knack::Key::Left; })},
+    {"KeyUp", Event(T::KeyUp, 7, [](ReplayEvent& e) { e.key = knack::Key::Num5; })},
+    {"PointerDownAtOddPixels",
+     Event(T::PointerDown, 12, [](ReplayEvent& e) { e.position = ReplayPosition::AtPixels({123.456789f, 0.1f / 3}); })},
+    {"PointerDownWhereItIs", Event(T::PointerDown, 12)},
+    {"PointerMoveInWorldUnits",
+     Event(T::PointerMove, 13, [](ReplayEvent& e) { e.position = {ReplayPosition::Kind::World, {-1.0f / 7, 2.5f}, {}}; })},
+    {"PointerUpOnAnObject",
+     Event(T::PointerUp, 14, [](ReplayEvent& e) { e.position = {ReplayPosition::Kind::Object, {}, "startButton"}; })},
+    {"TouchDown", Event(T::TouchDown, 20, [](ReplayEvent& e) {
+         e.finger = 3;
+         e.position = ReplayPosition::AtPixels({1e-7f, 719.99994f});
+     })},
+    {"TouchMove", Event(T::TouchMove, 21, [](ReplayEvent& e) {
+         e.finger = 0;
+         e.position = {ReplayPosition::Kind::World, {1e6f, -3}, {}};
+     })},
+    {"TouchUp", Event(T::TouchUp, 22, [](ReplayEvent& e) {
+         e.finger = 12;
+         e.position = {ReplayPosition::Kind::Object, {}, "level.door_2"};
+     })},
+    {"Accel", Event(T::Accel, 30, [](ReplayEvent& e) { e.vector = {3.6f, 0.8f, -1.0f / 3}; })},
+    {"Gyro", Event(T::Gyro, 31, [](ReplayEvent& e) { e.attitude = knack::Quat::Euler(10, 20, 33.3f); })},
+    {"GyroOff", Event(T::GyroOff, 32)},
+    {"TextWithEscapesAndSpaces", Event(T::Text, 40, [](ReplayEvent& e) { e.text = " a\\b\nc # not a comment "; })},
+    {"EmptyText", Event(T::Text, 41)},
+};
+
+class ReplayLines : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ReplayLines, ReadBackToTheEventTheyWereWrittenFrom) {
+    const ReplayEvent& want = GetParam().event;
+    std::string line = knack::Replay::FormatLine(want);
+    knack::Result<ReplayEvent> got = knack::Replay::ParseLine(line);
+    ASSERT_TRUE(got) << line << ": " << got.message();
+    EXPECT_EQ(got->type, want.type) << line;
+    EXPECT_EQ(got->frame, want.frame) << line;
+    EXPECT_EQ(got->key, want.key) << line;
+    EXPECT_EQ(got->finger, want.finger) << line;
+    EXPECT_EQ(got->position.kind, want.position.kind) << line;
+    EXPECT_EQ(got->position.value, want.position.value) << line;
+    EXPECT_EQ(got->position.object, want.position.object) << line;
+    EXPECT_EQ(got->vector, want.vector) << line;
+    EXPECT_EQ(got->attitude, want.attitude) << line;
+    EXPECT_EQ(got->text, want.text) << line;
+    // The line is also what a whole file holds.
+    knack::Replay file;
+    knack::Status st = file.Parse("# one event\n" + line + "\n", "x.replay");
+    ASSERT_TRUE(st) << st.message();
+    ASSERT_EQ(file.Events().size(), 1u);
+    EXPECT_EQ(file.Events()[0].line, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayLines, ::testing::ValuesIn(kRoundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplayRoundTrips, CoverEveryEventKind) {
+    for (int t = 0; t <= static_cast<int>(T::Text); ++t) {
+        bool covered = std::any_of(std::begin(kRoundTrips), std::end(kRoundTrips),
+                                   [t](const RoundTrip& r) { return static_cast<int>(r.event.type) == t; });
+        EXPECT_TRUE(covered) << "no round trip for event type " << t;
+    }
 }
 
 TEST(Replay, AnUnknownObjectStopsTheRunWithFileAndLine) {
     TempDir dir;
     std::string replay = dir.Write("ghost.replay", "# aims at nothing\n3 pointer down @ghost\n");
     auto r = RunGame({"--headless", "--frames", "10", "--store", dir.str(), "--replay", replay});
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find("ghost.replay:2: no object 'ghost' in scene \"Menu\""), std::string::npos) << r.err;
 }
 
@@ -200,7 +360,7 @@ TEST(Cli, RefusedRunsLeaveTheStoreAsItWas) {
         if (c.withSet) args.insert(args.end(), {"--set", "level=5"});
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto r = RunGame(args);
-        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(store) / "store.txt")) << "the store was written";
     }
@@ -210,7 +370,7 @@ TEST(Cli, DumpStateWritesStoreKeysThatAreNotUtf8) {
     TempDir dir;
     const std::string dump = (dir.path() / "state.json").string();
     auto r = RunGame({"--headless", "--frames", "2", "--store", dir.str(), "--set", "bad\xff\xfekey=3", "--dump-state", dump});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     std::ifstream in(dump);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"bad\xef\xbf\xbd\xef\xbf\xbdkey\": 3"), std::string::npos) << text;

@@ -170,7 +170,7 @@ TEST(HeadlessScreenshot, WritesThePictureOfTheLastFrame) {
     std::string png = (dir.path() / "shot.png").string();
     auto r = testing_support::RunGame({"--headless", "--frames", "3", "--scenes", scenes, "--store",
                                        (dir.path() / "store").string(), "--screenshot", png});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     SDL_Surface* shot = IMG_Load(png.c_str());
     ASSERT_TRUE(shot) << IMG_GetError();
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -193,7 +193,7 @@ TEST(HeadlessScreenshot, AnAdCoversTheWholeGame) {
     auto r = testing_support::RunGame({"--headless", "--frames", "60", "--scene", "3", "--store",
                                        (dir.path() / "store").string(), "--sdk", "video.readyDelay=0", "--replay",
                                        replay, "--screenshot", png});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     SDL_Surface* shot = IMG_Load(png.c_str());
     ASSERT_TRUE(shot) << IMG_GetError();
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -55,6 +55,22 @@ const auto kTracer = Declare<Tracer>("Tracer")
     .Field("loadTwice", &Tracer::loadTwice)
     .Op("Ping", &Tracer::Ping);
 
+/// A routine that fails: throws at once (`at` 0) or after `at` frames, then
+/// would go on tracing if it were resumed again.
+class Thrower : public Component {
+public:
+    int at = 1;
+    void BeforeFirstFrame() override { StartRoutine(Fail()); }
+    Routine Fail() {
+        for (int i = 0; i < at; ++i) co_await NextFrame{};
+        throw std::runtime_error("the rope snapped");
+        trace.push_back("thrower:after");  // never reached
+        co_await NextFrame{};
+    }
+};
+
+const auto kThrower = Declare<Thrower>("Thrower").Field("at", &Thrower::at);
+
 /// Holds a reference to another object, to check handles.
 class Holder : public Component {
 public:
@@ -108,6 +124,31 @@ TEST_F(EngineTest, RoutineRunsAtOnceAndResumesAfterItsWaits) {
     EXPECT_EQ(Count("a:r2@31"), 1u);
     // Real time advances with the fixed frame time headless: 60 frames later.
     EXPECT_EQ(Count("a:r3@91"), 1u);
+}
+
+TEST_F(EngineTest, ARoutineThatThrowsEndsWithOneLogLineAndTheGameGoesOn) {
+    for (int at : {0, 3}) {
+        SCOPED_TRACE("throws after " + std::to_string(at) + " frames");
+        trace.clear();
+        auto e = Make({{"Menu.json", R"({"objects": [
+            {"id": "rope", "components": [{"type": "Thrower", "at": )" + std::to_string(at) + R"(}]},
+            {"id": "a", "components": [{"type": "Tracer", "label": "a", "routine": true}]}]})"}});
+        ASSERT_TRUE(e);
+        RunFrames(*e, 120);
+        const auto& lines = e->log().Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "error: a routine of Thrower on object 'rope' failed: the rope snapped; "
+                             "that routine has ended"),
+                  1);
+        // Only the failed routine ended: frames went on, the other routine kept its times.
+        EXPECT_EQ(e->clock().frame, 120u);
+        EXPECT_TRUE(e->error().ok());
+        EXPECT_EQ(Count("thrower:after"), 0u);
+        EXPECT_EQ(Count("a:r1@30"), 1u);
+        EXPECT_EQ(Count("a:r3@91"), 1u);
+        EXPECT_GT(Count("a:frame"), 100u);
+        EXPECT_EQ(knack::WorldDriver(e->world()).scheduler().RoutineCount(), 0u);
+    }
 }
 
 TEST_F(EngineTest, SwitchingOffEndsRoutinesAndTheyDoNotResumeWhenSwitchedOn) {

@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(StoredValues, BeginTest,
                          ::testing::Values(BeginCase{0, "1", "Play"}, BeginCase{1, "Menu", "Play"},
                                            BeginCase{2, "2", "Continue"}, BeginCase{17, "17", "Continue"},
                                            BeginCase{20, "20", "Continue"}, BeginCase{21, "LAST", "Continue"},
-                                           BeginCase{22, "Menu", "Continue"}, BeginCase{-1, "Menu", "Play"}));
+                                           BeginCase{22, "Menu", "Continue"}, BeginCase{-1, "Menu", "Play"}),
+                         [](const auto& info) {
+                             int n = info.param.stored;
+                             return (n < 0 ? "StoredMinus" : "Stored") + std::to_string(n < 0 ? -n : n);
+                         });
 
 TEST(LevelLoader, EnteringALevelSavesAtOnceAndLevelOneStoresNothing) {
     TempDir dir;

@@ -124,7 +124,7 @@ TEST(LevelSolves, PlaythroughFromTheMenuToSceneThree) {
     std::string dump = (dir.path() / "state.json").string();
     auto r = RunGame({"--headless", "--frames", "1500", "--until-scene", "3", "--replay", ReplayPath("menu_to_3.replay"),
                       "--store", (dir.path() / "store").string(), "--dump-state", dump});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     std::ifstream in(dump);
     auto state = nlohmann::json::parse(in);
     EXPECT_EQ(state["scene"], "3");

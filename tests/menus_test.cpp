@@ -17,16 +17,6 @@ using testing_support::TempDir;
 
 namespace {
 
-/// The game's own menu on a private store.
-std::unique_ptr<knack::Engine> Start(const std::string& store, std::vector<std::pair<std::string, int32_t>> sets = {},
-                                     const std::string& replay = "") {
-    knack::Options o;
-    o.storeDir = store;
-    o.sets = std::move(sets);
-    o.replay = replay;
-    return testing_support::StartEngine(o);
-}
-
 bool Logged(knack::Engine& e, const std::string& line) {
     const auto& l = e.log().Lines();
     return std::find(l.begin(), l.end(), line) != l.end();
@@ -52,7 +42,7 @@ const auto kFixture = knack::Declare<RateRuleFixture>("RateRuleFixture")
 
 TEST(UIManager, TogglesSwitchMusicAndRainEveryFrame) {
     TempDir dir;
-    auto e = Start((dir.path() / "s").string());
+    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string()});
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
     auto& music = *Obj(*e, "music").Get<knack::AudioSource>();
@@ -83,7 +73,7 @@ TEST(UIManager, TogglesSwitchMusicAndRainEveryFrame) {
 
 TEST(UIManager, SettingsButtonsOpenAndCloseThePanel) {
     TempDir dir;
-    auto e = Start((dir.path() / "s").string());
+    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string()});
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
     Obj(*e, "settingsButton").Get<knack::Button>()->Press();
@@ -109,7 +99,7 @@ TEST(GameManager, CountsStartsAndAsksThePromptFromTheReminderCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir dir;
-        auto e = Start((dir.path() / "s").string(), c.stored);
+        auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(), .sets = c.stored});
         ASSERT_TRUE(e);
         RunFrames(*e, 2);
         EXPECT_TRUE(Logged(*e, c.line));
@@ -123,7 +113,7 @@ TEST(GameManager, CountsStartsAndAsksThePromptFromTheReminderCount) {
 
 TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
     TempDir dir;
-    auto e = Start((dir.path() / "s").string(), {{"gameOpenCounter", 2}});
+    auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(), .sets = {{"gameOpenCounter", 2}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
     auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
@@ -145,7 +135,8 @@ TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
 TEST(RatePrompt, KKeyDeletesEveryKey) {
     TempDir dir;
     std::string replay = dir.Write("k.replay", "3 key down K\n4 key up K\n");
-    auto e = Start((dir.path() / "s").string(), {{"level", 7}, {"isAppRated", 1}}, replay);
+    auto e = testing_support::StartEngine(
+        {.replay = replay, .storeDir = (dir.path() / "s").string(), .sets = {{"level", 7}, {"isAppRated", 1}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 6);
     EXPECT_TRUE(Logged(*e, "Deleted key"));
@@ -227,7 +218,7 @@ namespace {
 
 TEST(MenuLayout, ContentIsCentredAndSettingsSitInTheTopRightCorner) {
     TempDir dir;
-    auto e = Start(dir.str());
+    auto e = testing_support::StartEngine(knack::Options{.storeDir = dir.str()});
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     const float middle = 1280 / 2.0f;

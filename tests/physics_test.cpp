@@ -152,6 +152,7 @@ TEST(Physics, AnEdgeColliderGrowsOneSegmentPerPointAndHoldsABall) {
 }
 
 struct RefusedCase {
+    const char* name;
     const char* component;
     const char* message;
 };
@@ -172,12 +173,16 @@ TEST_P(DegenerateShape, IsRefusedByTheLoaderWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DegenerateShape,
     ::testing::Values(
-        RefusedCase{R"({"type": "BoxCollider", "size": [0, 1]})", "a box collider needs a size above 0"},
-        RefusedCase{R"({"type": "BoxCollider", "size": [2, -1]})", "a box collider needs a size above 0"},
-        RefusedCase{R"({"type": "CircleCollider", "radius": 0})", "a circle collider needs a radius above 0"},
-        RefusedCase{R"({"type": "PolygonCollider", "points": [[0, 0], [1, 0], [1, 0]]})", "at least 3 distinct points"},
-        RefusedCase{R"({"type": "PolygonCollider", "points": [[0, 0], [1, 1], [2, 2]]})", "lie on one line"},
-        RefusedCase{R"({"type": "EdgeCollider", "points": [[0, 0]]})", "no points or at least 2"},
-        RefusedCase{R"({"type": "RigidBody", "bodyType": "floaty"})", "use dynamic, kinematic or static"}));
+        RefusedCase{"FlatBox", R"({"type": "BoxCollider", "size": [0, 1]})", "a box collider needs a size above 0"},
+        RefusedCase{"NegativeBox", R"({"type": "BoxCollider", "size": [2, -1]})", "a box collider needs a size above 0"},
+        RefusedCase{"PointCircle", R"({"type": "CircleCollider", "radius": 0})", "a circle collider needs a radius above 0"},
+        RefusedCase{"PolygonWithARepeatedPoint", R"({"type": "PolygonCollider", "points": [[0, 0], [1, 0], [1, 0]]})",
+                    "at least 3 distinct points"},
+        RefusedCase{"PolygonOnALine", R"({"type": "PolygonCollider", "points": [[0, 0], [1, 1], [2, 2]]})",
+                    "lie on one line"},
+        RefusedCase{"EdgeOfOnePoint", R"({"type": "EdgeCollider", "points": [[0, 0]]})", "no points or at least 2"},
+        RefusedCase{"UnknownBodyType", R"({"type": "RigidBody", "bodyType": "floaty"})",
+                    "use dynamic, kinematic or static"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GravityShaping,
                          ::testing::Values(GravityCase{"rising, up held", 20, true, 2.0f},
                                            GravityCase{"rising, up released", 20, false, 1.0f},
                                            GravityCase{"falling", -20, false, 2.5f},
-                                           GravityCase{"falling, up held", -20, true, 2.5f}));
+                                           GravityCase{"falling, up held", -20, true, 2.5f}),
+                         [](const auto& info) { return testing_support::TestName(info.param.name); });
 
 // --- jumping ---------------------------------------------------------------
 
@@ -217,19 +218,45 @@ TEST(MovementButtons, TheLeftButtonShiftsThePositionAndKeepsTheVelocity) {
 }
 
 TEST(MovementButtons, ButtonsWhoseCharacterIsGoneDoNothing) {
-    Fixture f(Player() + kButtons);
+    // A crate beside the character: a button without its character must not
+    // find something else to move.
+    Fixture f(Player() + kButtons + R"(,
+        {"id": "crate", "position": [3, 0], "components": [
+          {"type": "RigidBody", "mass": 1, "gravityScale": 0}, {"type": "BoxCollider", "size": [1, 1]}]})");
     ASSERT_TRUE(f.engine);
-    f.Find("right")->Get<game::PlayerMovementTouch>()->PointerDown();
-    f.Find("left")->Get<game::PlayerMovementTouchLeft>()->PointerDown();
+    auto* right = f.Find("right")->Get<game::PlayerMovementTouch>();
+    auto* left = f.Find("left")->Get<game::PlayerMovementTouchLeft>();
+    right->PointerDown();
+    left->PointerDown();
     f.engine->world().Remove(f.Find("player"));
     RunFrames(*f.engine, 5);
-    f.Find("right")->Get<game::PlayerMovementTouch>()->PointerUp();
-    SUCCEED();
+    auto pressed = [&] {
+        const auto& l = f.engine->log().Lines();
+        return std::count(l.begin(), l.end(), "Pressed");
+    };
+    // Nothing: their references read empty, they stay held and say so each
+    // frame as held buttons do, and the crate has not moved.
+    EXPECT_FALSE(right->rb);
+    EXPECT_FALSE(right->myAnimator);
+    EXPECT_FALSE(left->rb);
+    EXPECT_TRUE(right->IsPressed());
+    EXPECT_TRUE(left->IsPressed());
+    EXPECT_EQ(pressed(), 2 * 5);
+    EXPECT_EQ(f.Find("crate")->transform().Position(), (Vec3{3, 0, 0}));
+    EXPECT_EQ(f.Find("crate")->Get<RigidBody>()->Velocity(), (Vec2{0, 0}));
+    // Released, they are quiet again.
+    right->PointerUp();
+    left->PointerUp();
+    RunFrames(*f.engine, 3);
+    EXPECT_FALSE(right->IsPressed());
+    EXPECT_FALSE(left->IsPressed());
+    EXPECT_EQ(pressed(), 2 * 5);
 }
 
 // --- joystick-driven player --------------------------------------------------
 
 struct StickCase {
+    const char* name;
     float h, v;
     bool walk, walkBack;
     float push;  // x impulse per second, in units of speed
@@ -257,10 +284,14 @@ TEST_P(JoystickDeflection, WalksOnlyAtFullDeflection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JoystickDeflection,
-                         ::testing::Values(StickCase{1, 0, true, false, 1}, StickCase{0.9f, 0, false, false, 0.9f},
-                                           StickCase{-1, 0, false, true, -1}, StickCase{0, 1, false, true, -1},
-                                           StickCase{0, -1, true, false, 1}, StickCase{0, 0, false, false, 0},
-                                           StickCase{0.6f, -0.4f, true, false, 1}));
+                         ::testing::Values(StickCase{"FullRight", 1, 0, true, false, 1},
+                                           StickCase{"AlmostFullRight", 0.9f, 0, false, false, 0.9f},
+                                           StickCase{"FullLeft", -1, 0, false, true, -1},
+                                           StickCase{"FullUp", 0, 1, false, true, -1},
+                                           StickCase{"FullDown", 0, -1, true, false, 1},
+                                           StickCase{"Centred", 0, 0, false, false, 0},
+                                           StickCase{"FullDownAndRight", 0.6f, -0.4f, true, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JoystickPlayerExample, JumpsOnlyAfterTheFirstGroundContact) {
     Fixture f(std::string(kStickScene) + R"(,

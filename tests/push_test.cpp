@@ -15,15 +15,6 @@ namespace {
 const char* kPushScene = R"({"objects": [{"id": "push", "components": [{"type": "FirstbaseNotificationController"}]}]})";
 const char* kSecret = "tok-7f3a9c-SECRET-do-not-print";
 
-std::unique_ptr<knack::Engine> Start(const std::string& scenes, const std::string& store,
-                                     std::vector<std::pair<std::string, std::string>> sdk) {
-    knack::Options o;
-    o.scenesDir = scenes;
-    o.storeDir = store;
-    o.sdkSets = std::move(sdk);
-    return testing_support::StartEngine(o);
-}
-
 long Count(knack::Engine& e, const std::string& line) {
     const auto& l = e.log().Lines();
     return std::count(l.begin(), l.end(), line);
@@ -33,8 +24,10 @@ long Count(knack::Engine& e, const std::string& line) {
 TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(),
-                   {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}});
+    auto e = testing_support::StartEngine(
+        {.storeDir = (dir.path() / "s").string(),
+         .scenesDir = scenes,
+         .sdkSets = {{"push.token", kSecret}, {"push.messages", "2:news"}, {"push.messages", "3:"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 60 * 4);
     EXPECT_EQ(Count(*e, "Received Registration Token: "), 1);
@@ -46,7 +39,8 @@ TEST(Push, TokenArrivalIsLoggedWithoutTheToken) {
 TEST(Push, EachStartOfTheControllerAddsAPairOfSubscriptions) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kPushScene}});
-    auto e = Start(scenes, (dir.path() / "s").string(), {{"push.tokenDelay", "2"}});
+    auto e = testing_support::StartEngine(
+        {.storeDir = (dir.path() / "s").string(), .scenesDir = scenes, .sdkSets = {{"push.tokenDelay", "2"}}});
     ASSERT_TRUE(e);
     RunFrames(*e, 5);
     e->world().LoadScene("Menu");
@@ -62,7 +56,7 @@ TEST(Push, TheTokenReachesNoOutputOfTheGame) {
     auto r = testing_support::RunGame({"--headless", "--frames", "240", "--store", (dir.path() / "s").string(),
                                        "--sdk", std::string("push.token=") + kSecret, "--log", log,
                                        "--dump-state", dump});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
     auto slurp = [](const std::string& p) {
         std::ifstream in(p);
         std::ostringstream ss;
@@ -76,6 +70,6 @@ TEST(Push, TheTokenReachesNoOutputOfTheGame) {
     // Nor does a refused setting echo it.
     auto bad = testing_support::RunGame({"--headless", "--frames", "1", "--store", (dir.path() / "s").string(),
                                          "--sdk", std::string("push.token=") + kSecret, "--sdk", "push.tokenDelay=x"});
-    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.exitCode, knack::ExitCode::Ok);
     EXPECT_EQ(bad.err.find(kSecret), std::string::npos);
 }

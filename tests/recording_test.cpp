@@ -22,14 +22,16 @@ std::string Slurp(const std::string& path) {
     return ss.str();
 }
 
-/// Applies recorded lines to `state` as the replay reader does.
-void ApplyLines(const std::vector<std::string>& lines, uint64_t frame, InputState& state, const World& world) {
+/// Writes recorded events as lines and applies them to `state` as the replay
+/// reader does.
+void ApplyLines(const std::vector<ReplayEvent>& events, uint64_t frame, InputState& state, const World& world) {
     std::string text;
-    for (const auto& l : lines) text += l + "\n";
+    for (const auto& e : events) text += Replay::FormatLine(e) + "\n";
     Replay r;
-    std::string error;
-    ASSERT_TRUE(r.Parse(text, "recorded", error)) << error << "\n" << text;
-    ASSERT_TRUE(r.Apply(frame, state, world, error)) << error;
+    Status parsed = r.Parse(text, "recorded");
+    ASSERT_TRUE(parsed) << parsed.message() << "\n" << text;
+    Status applied = r.Apply(frame, state, world);
+    ASSERT_TRUE(applied) << applied.message();
 }
 
 void ExpectSame(const InputState& a, const InputState& b, const std::string& what) {
@@ -90,9 +92,9 @@ TEST(Recorder, DiffLinesRebuildTheSameInputState) {
         InputState before = live;
         live.BeginFrame();
         steps[i].second(live);
-        auto lines = Recorder::Diff(i, before, live);
+        auto events = Recorder::Diff(i, before, live);
         replayed.BeginFrame();
-        ApplyLines(lines, i, replayed, engine->world());
+        ApplyLines(events, i, replayed, engine->world());
         ExpectSame(live, replayed, steps[i].first);
     }
 }
@@ -126,13 +128,13 @@ TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
     };
     std::string recorded = (dir.path() / "recorded.replay").string();
     auto first = run(replay, (dir.path() / "a").string(), recorded);
-    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(first.exitCode, knack::ExitCode::Ok) << first.err;
     std::string text = Slurp(recorded);
     EXPECT_NE(text.find("pointer down"), std::string::npos) << text;
     EXPECT_NE(text.find("text hi there"), std::string::npos) << text;
 
     auto second = run(recorded, (dir.path() / "b").string(), "");
-    ASSERT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_EQ(second.exitCode, knack::ExitCode::Ok) << second.err;
     EXPECT_EQ(first.Lines(), second.Lines());
     auto storeOf = [&](const std::string& d) {
         return testing_support::RunGame({"--headless", "--store", (dir.path() / d).string(), "--print-store"}).out;
@@ -143,6 +145,6 @@ TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
 
 TEST(Recorder, UnwritableFileIsAClearError) {
     auto r = testing_support::RunGame({"--headless", "--frames", "1", "--record", "/nonexistent-folder/x.replay"});
-    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
     EXPECT_NE(r.err.find("cannot write the recording /nonexistent-folder/x.replay"), std::string::npos) << r.err;
 }

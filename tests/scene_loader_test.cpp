@@ -163,13 +163,9 @@ TEST(SceneLoader, BuildListMustKeepLevelsInOrder) {
 TEST(SceneLoader, TheGameScenesAllLoad) {
     // Every real scene file, including the prefabs they place, is valid.
     TempDir dir;
-    Options o;
-    o.headless = true;
-    o.storeDir = dir.str();
-    Engine e(o);
-    e.log().SetEcho(false);
-    std::string error;
-    ASSERT_TRUE(e.Start(error)) << error;
+    auto started = testing_support::StartEngine({.storeDir = dir.str()});
+    ASSERT_TRUE(started);
+    Engine& e = *started;
     SceneLoader loader(DefaultScenesDir());
     for (const auto& name : e.world().BuildList()) {
         BuiltScene s = loader.Build(name, e.world());

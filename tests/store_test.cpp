@@ -559,7 +559,7 @@ TEST_F(StoreTest, ASecondProcessOnARunningStoreStopsAndLosesNothing) {
         ASSERT_TRUE(owner.killed) << owner.errors;
         EXPECT_EQ(owner.errors, "") << "the owner's saves were disturbed";
         for (const auto* second : {&game, &writer}) {
-            EXPECT_EQ(second->exitCode, 2);
+            EXPECT_EQ(second->exitCode, knack::ExitCode::Refused);
             EXPECT_NE(second->err.find("already running with the saved data in " + folder.string()), std::string::npos)
                 << second->err;
             EXPECT_EQ(std::count(second->err.begin(), second->err.end(), '\n'), 1) << second->err;
@@ -574,7 +574,7 @@ TEST_F(StoreTest, ASecondProcessOnARunningStoreStopsAndLosesNothing) {
     // Printing the store of a running game only reads it, so it is allowed.
     RunWriterAndKill(folder, {}, true, [&] {
         auto printed = testing_support::RunGame({"--print-store", "--store", folder.string()});
-        EXPECT_EQ(printed.exitCode, 0) << printed.err;
+        EXPECT_EQ(printed.exitCode, knack::ExitCode::Ok) << printed.err;
         EXPECT_NE(printed.out.find("counter="), std::string::npos) << printed.out;
     });
 }
@@ -614,7 +614,7 @@ TEST_F(StoreTest, AFileThatCannotBeReadStopsTheStartAndStaysWhereItIs) {
             EXPECT_EQ(log.Lines().size(), 1u) << "a refused save is said once";
         }
         auto r = testing_support::RunGame({"--headless", "--frames", "3", "--store", folder.string()});
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
         EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
         EXPECT_EQ(FileNames(folder), std::vector<std::string>{"store.txt"}) << "moved or replaced";
     }

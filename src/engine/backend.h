@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/status.h"
 #include "platform/input.h"
 
 namespace knack {
@@ -26,9 +27,8 @@ public:
     virtual double Now() = 0;
     /// Draws and presents the frame (may do nothing).
     virtual void Present(World& world) = 0;
-    /// Writes a PNG of what the last frame showed; false with `error` set when
-    /// it cannot.
-    virtual bool Screenshot(World& world, const std::string& path, std::string& error) = 0;
+    /// Writes a PNG of what the last frame showed; fails when it cannot.
+    virtual Status Screenshot(World& world, const std::string& path) = 0;
     /// True when frames use a fixed time step rather than measured time.
     virtual bool FixedTime() const = 0;
     /// Called when the game should save (quit, or sent to the background).

@@ -22,19 +22,18 @@
 
 namespace knack {
 
-bool DisplayAvailable(std::string& why) {
+Status DisplayAvailable() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     if ((!x || !*x) && (!wl || !*wl)) {
-        why = "no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless, or start a desktop session";
-        return false;
+        return Status::Fail(
+            "no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless, or start a desktop session");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no display could be opened: ") + SDL_GetError() + "; run with --headless";
-        return false;
+        return Status::Fail(std::string("no display could be opened: ") + SDL_GetError() + "; run with --headless");
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return Status::Ok();
 }
 
 const std::vector<std::string>& HelpLines() {
@@ -50,34 +49,6 @@ const std::vector<std::string>& HelpLines() {
         "<b>F11</b> or <b>Alt+Enter</b>: full screen",
     };
     return lines;
-}
-
-void MotionEmulator::Reset() {
-    shakeFrames_ = 0;
-    tiltLeft_ = tiltRight_ = false;
-    turning_ = 0;
-    faceDown_ = false;
-    plane_ = over_ = tilt_ = 0;
-}
-
-void MotionEmulator::Step(float dt, InputState& in) {
-    float target = (tiltRight_ ? 0.7f : 0.0f) - (tiltLeft_ ? 0.7f : 0.0f);
-    tilt_ += (target - tilt_) * std::min(1.0f, dt * 12);
-    if (std::abs(tilt_ - target) < 1e-3f) tilt_ = target;
-    plane_ = std::fmod(plane_ + static_cast<float>(turning_) * 120.0f * dt + 360.0f, 360.0f);
-    float overTarget = faceDown_ ? 180.0f : 0.0f;
-    float step = 360.0f * dt;
-    over_ = std::abs(overTarget - over_) <= step ? overTarget : over_ + (overTarget > over_ ? step : -step);
-    Quat attitude = Quat::Euler(over_, 0, plane_);
-    // Gravity as the phone feels it, plus the sideways push of a tilt.
-    Vec3 accel = attitude.Inverse() * Vec3{0, 0, -1};
-    accel.x += tilt_;
-    if (shakeFrames_ > 0) {
-        accel += Vec3{shakeFrames_ % 2 ? 3.6f : -3.6f, 0.8f, 0};
-        --shakeFrames_;
-    }
-    in.SetAcceleration(accel);
-    in.SetGyro(true, attitude);
 }
 
 namespace {
@@ -108,22 +79,39 @@ std::optional<Key> MapKey(SDL_Keycode k) {
 
 class DesktopBackend : public Backend {
 public:
-    bool Open(const Options& o, std::string& error);
+    Status Open(const Options& o);
     ~DesktopBackend() override;
     void ReadInput(InputState& in, World& world, bool& quit) override;
     void Attach(World& world) override;
     double Now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
     void Present(World& world) override;
-    bool Screenshot(World& world, const std::string& path, std::string& error) override;
+    Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
 
 private:
     int FreeFinger() const;
     Vec2 FingerPosition(const SDL_TouchFingerEvent& e) const;
     void ToggleFullscreen();
+    /// Reads the remembered window placement from the store's folder.
+    void LoadWindowState(const std::string& storeDir);
+    /// Where to open the window: its remembered place while a display shows it.
+    SDL_Point RememberedPlace() const;
+    void OpenSensors();
     void SaveWindowState();
     void HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down);
     void UpdateSpread(InputState& in, Vec2 mouse);
+
+    // ReadInput's parts, one kind of device event each.
+    void FollowTextFocus(World& world);
+    void HandleEvent(const SDL_Event& e, InputState& in, bool& quit);
+    void HandleWindow(const SDL_WindowEvent& e);
+    void HandleMouseButton(const SDL_MouseButtonEvent& e, InputState& in, bool down);
+    void HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState& in);
+    void StartSpread(InputState& in, Vec2 at);
+    void EndSpread(InputState& in, Vec2 at);
+    void HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type);
+    void HandleSensor(const SDL_SensorEvent& e, InputState& in);
+    void StepEmulatedMotion(InputState& in);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -158,7 +146,7 @@ private:
     int spreadA_ = -1, spreadB_ = -1;
 };
 
-bool DesktopBackend::Open(const Options& o, std::string& error) {
+Status DesktopBackend::Open(const Options& o) {
     fixed_ = !o.record.empty() || !o.replay.empty();
     freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
     // Touches are handled here (the first one drives the pointer), so SDL's
@@ -168,67 +156,70 @@ bool DesktopBackend::Open(const Options& o, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot start the video: ") + SDL_GetError();
-        return false;
+        return Status::Fail(std::string("cannot start the video: ") + SDL_GetError());
     }
     SDL_InitSubSystem(SDL_INIT_SENSOR);
 
-    std::filesystem::path folder;
-    if (!o.storeDir.empty()) {
-        folder = o.storeDir;
-    } else if (char* pref = SDL_GetPrefPath("KnackGames", "TrickPuzzle")) {
-        folder = pref;
-        SDL_free(pref);
-    }
-    if (!folder.empty()) {
-        statePath_ = (folder / "window.txt").string();
-        std::ifstream in(statePath_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (auto s = ParseWindowState(ss.str())) state_ = *s;
-        else state_ = WindowState{};
-    }
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (state_.x != 0 || state_.y != 0) {
-        // Only where a display still is (a monitor may have gone).
-        for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-            SDL_Rect b;
-            SDL_Rect w{state_.x, state_.y, state_.w, state_.h};
-            SDL_Rect inter;
-            if (SDL_GetDisplayBounds(d, &b) == 0 && SDL_IntersectRect(&b, &w, &inter) && inter.w > 100 && inter.h > 60) {
-                x = state_.x;
-                y = state_.y;
-            }
-        }
-    }
+    LoadWindowState(o.storeDir);
+    SDL_Point at = RememberedPlace();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (state_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Twenty Tricks", x, y, state_.w, state_.h, flags);
-    if (!window_) {
-        error = std::string("cannot open the window: ") + SDL_GetError();
-        return false;
-    }
+    window_ = SDL_CreateWindow("Twenty Tricks", at.x, at.y, state_.w, state_.h, flags);
+    if (!window_) return Status::Fail(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 180);
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl_) {
-        error = std::string("cannot draw into the window: ") + SDL_GetError();
-        return false;
-    }
+    if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(sdl_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     renderer_ = std::make_unique<Renderer>(sdl_);
     SDL_StopTextInput();  // on only while a text field has the focus (phones then show their keyboard)
 
+    OpenSensors();
+    lastMotion_ = Now();
+    lastPresent_ = Now();
+    return Status::Ok();
+}
+
+void DesktopBackend::LoadWindowState(const std::string& storeDir) {
+    std::filesystem::path folder;
+    if (!storeDir.empty()) {
+        folder = storeDir;
+    } else if (char* pref = SDL_GetPrefPath("KnackGames", "TrickPuzzle")) {
+        folder = pref;
+        SDL_free(pref);
+    }
+    if (folder.empty()) return;
+    statePath_ = (folder / "window.txt").string();
+    std::ifstream in(statePath_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (auto s = ParseWindowState(ss.str())) state_ = *s;
+    else state_ = WindowState{};
+}
+
+SDL_Point DesktopBackend::RememberedPlace() const {
+    SDL_Point at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+    if (state_.x == 0 && state_.y == 0) return at;
+    // Only where a display still is (a monitor may have gone).
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+        SDL_Rect b;
+        SDL_Rect w{state_.x, state_.y, state_.w, state_.h};
+        SDL_Rect inter;
+        if (SDL_GetDisplayBounds(d, &b) == 0 && SDL_IntersectRect(&b, &w, &inter) && inter.w > 100 && inter.h > 60) {
+            at = {state_.x, state_.y};
+        }
+    }
+    return at;
+}
+
+void DesktopBackend::OpenSensors() {
     for (int i = 0; i < SDL_NumSensors(); ++i) {
         SDL_SensorType t = SDL_SensorGetDeviceType(i);
         if (t == SDL_SENSOR_ACCEL && !accel_) accel_ = SDL_SensorOpen(i);
         if (t == SDL_SENSOR_GYRO && !gyro_) gyro_ = SDL_SensorOpen(i);
     }
     realSensors_ = accel_ != nullptr;
-    lastMotion_ = Now();
-    lastPresent_ = Now();
-    return true;
 }
 
 DesktopBackend::~DesktopBackend() {
@@ -313,6 +304,13 @@ void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool 
 
 void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     endedThisFrame_.clear();
+    FollowTextFocus(world);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, in, quit);
+    StepEmulatedMotion(in);
+}
+
+void DesktopBackend::FollowTextFocus(World& world) {
     // Text input (and a phone's keyboard) only while a field has the focus.
     bool wantText = false;
     for (InputField* f : world.FindAll<InputField>()) wantText = wantText || (f->Focused() && f->interactable && f->Enabled());
@@ -321,142 +319,148 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
         if (wantText) SDL_StartTextInput();
         else SDL_StopTextInput();
     }
+}
 
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                quit = true;
-                if (save_) save_();
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                // A phone may end a backgrounded game without warning.
-                if (save_) save_();
-                break;
-            case SDL_WINDOWEVENT:
-                if (!state_.fullscreen && !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
-                    if (e.window.event == SDL_WINDOWEVENT_MOVED) {
-                        state_.x = e.window.data1;
-                        state_.y = e.window.data2;
-                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        state_.w = e.window.data1;
-                        state_.h = e.window.data2;
-                    }
-                }
-                break;
-            case SDL_KEYDOWN: HandleKey(e.key, in, true); break;
-            case SDL_KEYUP: HandleKey(e.key, in, false); break;
-            case SDL_TEXTINPUT: in.AddText(e.text.text); break;
-            case SDL_MOUSEBUTTONDOWN: {
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;
-                Vec2 p = LogicalToGameView({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    in.SetPointer(p);
-                    in.SetPointerButton(true);
-                    // The mouse is also the first touch.
-                    if (mouseFinger_ < 0) {
-                        mouseFinger_ = FreeFinger();
-                        in.TouchDown(mouseFinger_, p);
-                    }
-                } else if (e.button.button == SDL_BUTTON_RIGHT && !spreading_) {
-                    spreading_ = true;
-                    spreadStart_ = p;
-                    spreadA_ = FreeFinger();
-                    in.TouchDown(spreadA_, p - Vec2{40, 0});
-                    spreadB_ = FreeFinger();
-                    in.TouchDown(spreadB_, p + Vec2{40, 0});
-                }
-                break;
-            }
-            case SDL_MOUSEMOTION: {
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                Vec2 p = LogicalToGameView({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-                if (!mirroring_) in.SetPointer(p);
-                if (mouseFinger_ >= 0) in.TouchMove(mouseFinger_, p);
-                if (spreading_) UpdateSpread(in, p);
-                break;
-            }
-            case SDL_MOUSEBUTTONUP: {
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;
-                Vec2 p = LogicalToGameView({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    in.SetPointer(p);
-                    in.SetPointerButton(false);
-                    if (mouseFinger_ >= 0) {
-                        in.TouchUp(mouseFinger_, p);
-                        endedThisFrame_.insert(mouseFinger_);
-                        mouseFinger_ = -1;
-                    }
-                } else if (e.button.button == SDL_BUTTON_RIGHT && spreading_) {
-                    UpdateSpread(in, p);
-                    float d = 40 + Vec2::Distance(p, spreadStart_);
-                    in.TouchUp(spreadA_, spreadStart_ - Vec2{d, 0});
-                    in.TouchUp(spreadB_, spreadStart_ + Vec2{d, 0});
-                    endedThisFrame_.insert(spreadA_);
-                    endedThisFrame_.insert(spreadB_);
-                    spreading_ = false;
-                    spreadA_ = spreadB_ = -1;
-                }
-                break;
-            }
-            case SDL_FINGERDOWN: {
-                Vec2 p = FingerPosition(e.tfinger);
-                int id = FreeFinger();
-                fingers_[e.tfinger.fingerId] = id;
-                in.TouchDown(id, p);
-                // The first finger is also the primary pointer.
-                if (!mirroring_ && !in.PointerHeld()) {
-                    mirroring_ = true;
-                    mirrored_ = e.tfinger.fingerId;
-                    in.SetPointer(p);
-                    in.SetPointerButton(true);
-                }
-                break;
-            }
-            case SDL_FINGERMOTION: {
-                auto it = fingers_.find(e.tfinger.fingerId);
-                if (it == fingers_.end()) break;
-                Vec2 p = FingerPosition(e.tfinger);
-                in.TouchMove(it->second, p);
-                if (mirroring_ && mirrored_ == e.tfinger.fingerId) in.SetPointer(p);
-                break;
-            }
-            case SDL_FINGERUP: {
-                auto it = fingers_.find(e.tfinger.fingerId);
-                if (it == fingers_.end()) break;
-                Vec2 p = FingerPosition(e.tfinger);
-                in.TouchUp(it->second, p);
-                endedThisFrame_.insert(it->second);
-                fingers_.erase(it);
-                if (mirroring_ && mirrored_ == e.tfinger.fingerId) {
-                    mirroring_ = false;
-                    in.SetPointer(p);
-                    in.SetPointerButton(false);
-                }
-                break;
-            }
-            case SDL_SENSORUPDATE: {
-                SDL_Sensor* s = SDL_SensorFromInstanceID(e.sensor.which);
-                if (s && s == accel_) {
-                    // SDL reads m/s² with gravity pointing away from the earth;
-                    // the game reads g with a phone lying still at (0, 0, -1).
-                    in.SetAcceleration(Vec3{-e.sensor.data[0], -e.sensor.data[1], -e.sensor.data[2]} / SDL_STANDARD_GRAVITY);
-                } else if (s && s == gyro_) {
-                    Uint32 now = e.sensor.timestamp;
-                    float dt = lastGyroTicks_ ? static_cast<float>(now - lastGyroTicks_) / 1000.0f : 0.0f;
-                    lastGyroTicks_ = now;
-                    Vec3 w{e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]};  // rad/s
-                    float rate = w.Length();
-                    if (rate > 1e-6f && dt > 0 && dt < 0.5f) {
-                        sensorAttitude_ = (sensorAttitude_ * Quat::AngleAxis(rate * dt * 57.2957795f, w)).Normalized();
-                    }
-                    in.SetGyro(true, sensorAttitude_);
-                }
-                break;
-            }
-            default: break;
-        }
+void DesktopBackend::HandleEvent(const SDL_Event& e, InputState& in, bool& quit) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit = true;
+            if (save_) save_();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            // A phone may end a backgrounded game without warning.
+            if (save_) save_();
+            break;
+        case SDL_WINDOWEVENT: HandleWindow(e.window); break;
+        case SDL_KEYDOWN: HandleKey(e.key, in, true); break;
+        case SDL_KEYUP: HandleKey(e.key, in, false); break;
+        case SDL_TEXTINPUT: in.AddText(e.text.text); break;
+        case SDL_MOUSEBUTTONDOWN: HandleMouseButton(e.button, in, true); break;
+        case SDL_MOUSEBUTTONUP: HandleMouseButton(e.button, in, false); break;
+        case SDL_MOUSEMOTION: HandleMouseMotion(e.motion, in); break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: HandleFinger(e.tfinger, in, e.type); break;
+        case SDL_SENSORUPDATE: HandleSensor(e.sensor, in); break;
+        default: break;
     }
+}
+
+void DesktopBackend::HandleWindow(const SDL_WindowEvent& e) {
+    // Only the placement of a normal window is remembered.
+    if (state_.fullscreen || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
+    if (e.event == SDL_WINDOWEVENT_MOVED) {
+        state_.x = e.data1;
+        state_.y = e.data2;
+    } else if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        state_.w = e.data1;
+        state_.h = e.data2;
+    }
+}
+
+void DesktopBackend::HandleMouseButton(const SDL_MouseButtonEvent& e, InputState& in, bool down) {
+    if (e.which == SDL_TOUCH_MOUSEID) return;
+    Vec2 p = LogicalToGameView({static_cast<float>(e.x), static_cast<float>(e.y)});
+    if (e.button == SDL_BUTTON_LEFT) {
+        in.SetPointer(p);
+        in.SetPointerButton(down);
+        // The mouse is also the first touch.
+        if (down && mouseFinger_ < 0) {
+            mouseFinger_ = FreeFinger();
+            in.TouchDown(mouseFinger_, p);
+        } else if (!down && mouseFinger_ >= 0) {
+            in.TouchUp(mouseFinger_, p);
+            endedThisFrame_.insert(mouseFinger_);
+            mouseFinger_ = -1;
+        }
+    } else if (e.button == SDL_BUTTON_RIGHT && down && !spreading_) {
+        StartSpread(in, p);
+    } else if (e.button == SDL_BUTTON_RIGHT && !down && spreading_) {
+        EndSpread(in, p);
+    }
+}
+
+void DesktopBackend::HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState& in) {
+    if (e.which == SDL_TOUCH_MOUSEID) return;
+    Vec2 p = LogicalToGameView({static_cast<float>(e.x), static_cast<float>(e.y)});
+    if (!mirroring_) in.SetPointer(p);
+    if (mouseFinger_ >= 0) in.TouchMove(mouseFinger_, p);
+    if (spreading_) UpdateSpread(in, p);
+}
+
+void DesktopBackend::StartSpread(InputState& in, Vec2 at) {
+    spreading_ = true;
+    spreadStart_ = at;
+    spreadA_ = FreeFinger();
+    in.TouchDown(spreadA_, at - Vec2{40, 0});
+    spreadB_ = FreeFinger();
+    in.TouchDown(spreadB_, at + Vec2{40, 0});
+}
+
+void DesktopBackend::EndSpread(InputState& in, Vec2 at) {
+    UpdateSpread(in, at);
+    float d = 40 + Vec2::Distance(at, spreadStart_);
+    in.TouchUp(spreadA_, spreadStart_ - Vec2{d, 0});
+    in.TouchUp(spreadB_, spreadStart_ + Vec2{d, 0});
+    endedThisFrame_.insert(spreadA_);
+    endedThisFrame_.insert(spreadB_);
+    spreading_ = false;
+    spreadA_ = spreadB_ = -1;
+}
+
+void DesktopBackend::HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type) {
+    Vec2 p = FingerPosition(e);
+    if (type == SDL_FINGERDOWN) {
+        int id = FreeFinger();
+        fingers_[e.fingerId] = id;
+        in.TouchDown(id, p);
+        // The first finger is also the primary pointer.
+        if (!mirroring_ && !in.PointerHeld()) {
+            mirroring_ = true;
+            mirrored_ = e.fingerId;
+            in.SetPointer(p);
+            in.SetPointerButton(true);
+        }
+        return;
+    }
+    auto it = fingers_.find(e.fingerId);
+    if (it == fingers_.end()) return;
+    bool drivesPointer = mirroring_ && mirrored_ == e.fingerId;
+    if (type == SDL_FINGERMOTION) {
+        in.TouchMove(it->second, p);
+        if (drivesPointer) in.SetPointer(p);
+        return;
+    }
+    in.TouchUp(it->second, p);
+    endedThisFrame_.insert(it->second);
+    fingers_.erase(it);
+    if (drivesPointer) {
+        mirroring_ = false;
+        in.SetPointer(p);
+        in.SetPointerButton(false);
+    }
+}
+
+void DesktopBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
+    SDL_Sensor* s = SDL_SensorFromInstanceID(e.which);
+    if (s && s == accel_) {
+        // SDL reads m/s² with gravity pointing away from the earth;
+        // the game reads g with a phone lying still at (0, 0, -1).
+        in.SetAcceleration(Vec3{-e.data[0], -e.data[1], -e.data[2]} / SDL_STANDARD_GRAVITY);
+    } else if (s && s == gyro_) {
+        Uint32 now = e.timestamp;
+        float dt = lastGyroTicks_ ? static_cast<float>(now - lastGyroTicks_) / 1000.0f : 0.0f;
+        lastGyroTicks_ = now;
+        Vec3 w{e.data[0], e.data[1], e.data[2]};  // rad/s
+        float rate = w.Length();
+        if (rate > 1e-6f && dt > 0 && dt < 0.5f) {
+            sensorAttitude_ = (sensorAttitude_ * Quat::AngleAxis(rate * dt * 57.2957795f, w)).Normalized();
+        }
+        in.SetGyro(true, sensorAttitude_);
+    }
+}
+
+void DesktopBackend::StepEmulatedMotion(InputState& in) {
     double now = Now();
     float dt = static_cast<float>(std::min(0.1, now - lastMotion_));
     if (fixed_) dt = 1.0f / 60.0f;
@@ -483,7 +487,7 @@ void DesktopBackend::Present(World& world) {
     lastPresent_ = now;
 }
 
-bool DesktopBackend::Screenshot(World& world, const std::string& path, std::string& error) {
+Status DesktopBackend::Screenshot(World& world, const std::string& path) {
     // Draw the last frame again (no time passes) and read it back before it
     // is presented; the whole window, bars included.
     renderer_->Draw(world, 0);
@@ -492,23 +496,23 @@ bool DesktopBackend::Screenshot(World& world, const std::string& path, std::stri
     SDL_RenderSetLogicalSize(sdl_, 0, 0);
     SDL_RenderSetViewport(sdl_, nullptr);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
-    if (!ok) error = std::string("cannot read the window's picture: ") + SDL_GetError();
-    if (ok && IMG_SavePNG(s, path.c_str()) != 0) {
-        error = "cannot write the screenshot " + path + ": " + IMG_GetError();
-        ok = false;
+    Status st = Status::Ok();
+    if (!s || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+        st = Status::Fail(std::string("cannot read the window's picture: ") + SDL_GetError());
+    } else if (IMG_SavePNG(s, path.c_str()) != 0) {
+        st = Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
     }
     if (s) SDL_FreeSurface(s);
     SDL_RenderSetLogicalSize(sdl_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
-    return ok;
+    return st;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeDesktopBackend(const Options& options, std::string& error) {
+Result<std::unique_ptr<Backend>> MakeDesktopBackend(const Options& options) {
     auto b = std::make_unique<DesktopBackend>();
-    if (!b->Open(options, error)) return nullptr;
-    return b;
+    if (Status st = b->Open(options); !st) return st;
+    return std::unique_ptr<Backend>(std::move(b));
 }
 
 }  // namespace knack

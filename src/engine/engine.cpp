@@ -55,27 +55,24 @@ void Engine::SaveStore() {
     if (store_ && store_->Dirty()) store_->Save();
 }
 
-bool Engine::Start(std::string& error) {
+Status Engine::Start() {
     if (!options_.logFile.empty() && !log_.OpenFile(options_.logFile)) {
-        error = "cannot write the log file " + options_.logFile;
-        return false;
+        return Status::Fail("cannot write the log file " + options_.logFile);
     }
     store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
     // A store that cannot save (another instance owns it, or its file cannot
     // be read) would lose this run's progress, or replace a good save: stop.
     // Printing it only reads, which is safe.
     if (!store_->Problem().empty() && !(options_.printStore && options_.sets.empty())) {
-        error = store_->Problem();
-        return false;
+        return Status::Fail(store_->Problem());
     }
     // --set is written only once everything else of the run has been
     // checked: a refused run leaves the store as it was.
     auto applySets = [&]() {
-        if (options_.sets.empty()) return true;
+        if (options_.sets.empty()) return Status::Ok();
         for (const auto& [k, v] : options_.sets) store_->Set(k, v);
-        if (store_->Save()) return true;
-        error = "cannot save the store in " + store_->FilePath().parent_path().string();
-        return false;
+        if (store_->Save()) return Status::Ok();
+        return Status::Fail("cannot save the store in " + store_->FilePath().parent_path().string());
     };
     if (options_.printStore) return applySets();
 
@@ -84,42 +81,35 @@ bool Engine::Start(std::string& error) {
     world_ = std::make_unique<World>(log_, *store_, input_, clock_, random_);
     physics_ = MakePhysics(*world_);
     drive().SetPhysics(physics_.get());
-    sdk_ = MakeSdkServices(options_, *world_, error);
-    if (!error.empty()) return false;
+    std::string sdkError;
+    sdk_ = MakeSdkServices(options_, *world_, sdkError);
+    if (!sdkError.empty()) return Status::Fail(sdkError);
     drive().SetSdk(sdk_.get());
     backend_->Attach(*world_);
     loader_ = std::make_unique<SceneLoader>(options_.scenesDir.empty() ? DefaultScenesDir() : options_.scenesDir);
 
     std::vector<std::string> build;
-    std::string problem = loader_->ReadBuildList(build);
-    if (!problem.empty()) {
-        error = problem;
-        return false;
-    }
+    if (std::string problem = loader_->ReadBuildList(build); !problem.empty()) return Status::Fail(problem);
     drive().SetBuildList(build);
     if (!options_.untilScene.empty() && std::find(build.begin(), build.end(), options_.untilScene) == build.end()) {
         // Without this the run would never end when --frames is not given.
-        error = "--until-scene: no scene \"" + options_.untilScene + "\" in the build list";
-        return false;
+        return Status::Fail("--until-scene: no scene \"" + options_.untilScene + "\" in the build list");
     }
 
     if (!options_.replay.empty()) {
         replay_ = std::make_unique<Replay>();
-        if (!replay_->Load(options_.replay, error)) return false;
+        if (Status st = replay_->Load(options_.replay); !st) return st;
     }
     BuiltScene first = loader_->Build(options_.scene, *world_);
-    if (!first.ok()) {
-        error = first.error;
-        return false;
-    }
-    if (!applySets()) return false;
+    if (!first.ok()) return Status::Fail(first.error);
+    if (Status st = applySets(); !st) return st;
     drive().UnloadScene(options_.scene);
     std::vector<Object*> adopted;
     for (auto& o : first.objects) adopted.push_back(drive().Adopt(std::move(o)));
     drive().Announce(adopted);
     if (options_.untilScene == options_.scene) reachedScene_ = true;
     lastNow_ = backend_->Now();
-    return true;
+    return Status::Ok();
 }
 
 bool Engine::LoadNow(const std::string& name) {
@@ -147,7 +137,10 @@ bool Engine::Frame() {
     // 1. Input.
     input_.BeginFrame();
     backend_->ReadInput(input_, *world_, quit_);
-    if (replay_ && !replay_->Apply(clock_.frame, input_, *world_, error_)) return false;
+    if (replay_) {
+        error_ = replay_->Apply(clock_.frame, input_, *world_);
+        if (!error_) return false;
+    }
     if (inputObserver_) inputObserver_(clock_.frame, input_);
     // The SDK stand-ins deliver their callbacks on this thread; while an ad
     // covers the game they take the pointer, so the controls below see none.
@@ -204,36 +197,41 @@ bool Engine::Frame() {
     return true;
 }
 
-int Engine::Run() {
-    std::string error;
-    if (!Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
+ExitCode Engine::Run() {
+    if (Status st = Start(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return ExitCode::Refused;
     }
     if (options_.printStore) {
         for (const auto& [k, v] : store_->Entries()) std::printf("%s=%d\n", k.c_str(), v);
-        return 0;
+        return ExitCode::Ok;
     }
     bool go = options_.frames != 0;
     while (go) go = Frame();
     // A run stopped by an error (a replay line that names no object) writes
     // nothing more at its end; what the game saved while playing stays.
-    if (error_.empty()) SaveStore();
+    if (error_) SaveStore();
 
-    int code = 0;
-    if (!error_.empty()) {
-        std::fprintf(stderr, "%s\n", error_.c_str());
-        code = 3;
+    ExitCode code = ExitCode::Ok;
+    if (!error_) {
+        std::fprintf(stderr, "%s\n", error_.message().c_str());
+        code = ExitCode::RunError;
     } else if (!options_.untilScene.empty() && !reachedScene_) {
         std::fprintf(stderr, "scene \"%s\" was not reached within %ld frames (the active scene is \"%s\")\n",
                      options_.untilScene.c_str(), options_.frames, world_->ActiveSceneName().c_str());
-        code = 1;
+        code = ExitCode::NotReached;
     }
+    // An earlier failure is the one the exit code names.
+    ExitCode written = WriteOutputs();
+    return code == ExitCode::Ok ? written : code;
+}
+
+ExitCode Engine::WriteOutputs() {
+    ExitCode code = ExitCode::Ok;
     if (!options_.screenshot.empty()) {
-        std::string why;
-        if (!backend_->Screenshot(*world_, options_.screenshot, why)) {
-            std::fprintf(stderr, "%s\n", why.c_str());
-            code = code ? code : 4;
+        if (Status st = backend_->Screenshot(*world_, options_.screenshot); !st) {
+            std::fprintf(stderr, "%s\n", st.message().c_str());
+            code = ExitCode::OutputError;
         }
     }
     if (!options_.dumpState.empty()) {
@@ -241,7 +239,7 @@ int Engine::Run() {
         out << DumpState() << '\n';
         if (!out) {
             std::fprintf(stderr, "cannot write %s\n", options_.dumpState.c_str());
-            code = code ? code : 4;
+            code = ExitCode::OutputError;
         }
     }
     return code;

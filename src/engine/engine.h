@@ -11,6 +11,7 @@
 #include "engine/physics_world.h"
 #include "engine/replay.h"
 #include "engine/scene_loader.h"
+#include "engine/status.h"
 #include "engine/ui_events.h"
 #include "engine/world_driver.h"
 #include "sdk/sdk_services.h"
@@ -25,15 +26,15 @@ public:
     explicit Engine(Options options);
     ~Engine();
 
-    /// Opens the store, reads the build list and loads the first scene.
-    /// Returns false with a one-line message in `error` when it cannot.
-    bool Start(std::string& error);
+    /// Opens the store, reads the build list and loads the first scene; fails
+    /// with a one-line message when it cannot.
+    Status Start();
     /// Runs one frame. Returns false when the run is over (quit, --frames,
-    /// --until-scene, or a replay error, which sets `error`).
+    /// --until-scene, or an error during play, which `error()` then holds).
     bool Frame();
     /// Start, then frames until the run is over; writes the requested
     /// outputs. Returns the process exit code.
-    int Run();
+    ExitCode Run();
     /// Saves unsaved store writes (on quit and when sent to the background).
     void SaveStore();
 
@@ -48,11 +49,14 @@ public:
     InputState& input() { return input_; }
     Clock& clock() { return clock_; }
     const Options& options() const { return options_; }
-    const std::string& error() const { return error_; }
+    /// The error that ended the run during play (ok while there is none).
+    const Status& error() const { return error_; }
     /// Called after each frame's input is read (the recorder listens here).
     void SetInputObserver(std::function<void(uint64_t frame, const InputState&)> fn) { inputObserver_ = std::move(fn); }
 
 private:
+    /// Writes the screenshot and the state dump when asked for.
+    ExitCode WriteOutputs();
     /// Builds and swaps in a scene; on a refused file logs the message and
     /// keeps the current scene. Returns false when refused.
     bool LoadNow(const std::string& name);
@@ -78,7 +82,7 @@ private:
     bool skipNextDelta_ = true;
     bool quit_ = false;
     bool reachedScene_ = false;
-    std::string error_;
+    Status error_;
 };
 
 /// The folder of the game's own scene files.

@@ -24,35 +24,30 @@ public:
     double Now() override { return now_; }
     void Present(World& world) override {
         if (!draw_) return;
-        std::string why;
-        if (!Ready(why)) return;
+        if (!Ready()) return;
         renderer_->Draw(world, world.time().deltaTime);
         drawn_ = true;
     }
-    bool Screenshot(World& world, const std::string& path, std::string& error) override {
-        if (!Ready(error)) return false;
+    Status Screenshot(World& world, const std::string& path) override {
+        if (Status st = Ready(); !st) return st;
         if (!drawn_) renderer_->Draw(world, 0);
         if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-            error = "cannot write the screenshot " + path + ": " + IMG_GetError();
-            return false;
+            return Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
         }
-        return true;
+        return Status::Ok();
     }
     bool FixedTime() const override { return true; }
     SDL_Surface* Surface() const { return surface_; }
 
 private:
-    bool Ready(std::string& error) {
-        if (renderer_) return true;
+    Status Ready() {
+        if (renderer_) return Status::Ok();
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight), 32,
                                                   SDL_PIXELFORMAT_ARGB8888);
         if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
-        if (!sdl_) {
-            error = std::string("cannot start the software renderer: ") + SDL_GetError();
-            return false;
-        }
+        if (!sdl_) return Status::Fail(std::string("cannot start the software renderer: ") + SDL_GetError());
         renderer_ = std::make_unique<Renderer>(sdl_);
-        return true;
+        return Status::Ok();
     }
 
     double dt_;

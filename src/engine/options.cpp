@@ -7,124 +7,157 @@
 namespace knack {
 
 namespace {
+
 template <class T>
 bool Number(std::string_view s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
-}  // namespace
 
-const char* UsageText() {
-    return "usage: puzzle [options]\n"
-           "  --headless            run without a window or audio device\n"
-           "  --frames N            stop after N frames\n"
-           "  --until-scene NAME    stop (exit 0) once scene NAME has been loaded; fail if --frames runs out first\n"
-           "  --dt S                fixed frame time of headless runs in seconds (default 1/60)\n"
-           "  --seed N              seed of the random numbers\n"
-           "  --scene NAME          start at scene NAME instead of \"Menu\"\n"
-           "  --replay FILE         read input from a replay file\n"
-           "  --record FILE         write all input read into a replay file\n"
-           "  --store DIR           keep the saved progress in DIR\n"
-           "  --set KEY=VALUE       write an integer into the store before starting (repeatable)\n"
-           "  --print-store         print every stored KEY=VALUE and exit\n"
-           "  --log FILE            also write the log to FILE\n"
-           "  --dump-state FILE     write what a player could observe at exit, as JSON\n"
-           "  --screenshot FILE     write a PNG of the last frame\n"
-           "  --scenes DIR          read scene files from DIR\n"
-           "  --sdk-config FILE     behaviour of the ad, push and rate-prompt stand-ins\n"
-           "  --sdk KEY=VALUE       one setting of the stand-ins (repeatable; overrides the file)\n"
-           "  --help                show this text\n";
+/// Splits "KEY=VALUE" with a non-empty key; false when there is no such split.
+bool KeyValue(std::string_view v, std::string& key, std::string_view& value) {
+    auto eq = v.find('=');
+    if (eq == std::string_view::npos || eq == 0) return false;
+    key = std::string(v.substr(0, eq));
+    value = v.substr(eq + 1);
+    return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&](std::string_view& v) {
-            if (i + 1 >= argc) {
-                error = std::string(a) + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        std::string_view v;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--print-store") {
-            o.printStore = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--frames") {
-            if (!value(v)) return false;
-            if (!Number(v, o.frames) || o.frames < 0) {
-                error = "--frames needs a whole number of frames, 0 or more";
-                return false;
-            }
-        } else if (a == "--until-scene") {
-            if (!value(v)) return false;
-            o.untilScene = v;
-        } else if (a == "--dt") {
-            if (!value(v)) return false;
-            if (!Number(v, o.dt) || !(o.dt > 0) || o.dt > 1.0 / 3.0 || !std::isfinite(o.dt)) {
-                error = "--dt needs a frame time in seconds, above 0 and at most 1/3";
-                return false;
-            }
-        } else if (a == "--seed") {
-            if (!value(v)) return false;
-            if (!Number(v, o.seed)) {
-                error = "--seed needs a whole number";
-                return false;
-            }
-        } else if (a == "--scene") {
-            if (!value(v)) return false;
-            o.scene = v;
-        } else if (a == "--replay") {
-            if (!value(v)) return false;
-            o.replay = v;
-        } else if (a == "--record") {
-            if (!value(v)) return false;
-            o.record = v;
-        } else if (a == "--store") {
-            if (!value(v)) return false;
-            o.storeDir = v;
-        } else if (a == "--set") {
-            if (!value(v)) return false;
-            auto eq = v.find('=');
-            int32_t n = 0;
-            if (eq == std::string_view::npos || eq == 0 || !Number(v.substr(eq + 1), n)) {
-                error = "--set needs KEY=VALUE with a 32-bit whole number, as in --set level=5";
-                return false;
-            }
-            o.sets.emplace_back(std::string(v.substr(0, eq)), n);
-        } else if (a == "--log") {
-            if (!value(v)) return false;
-            o.logFile = v;
-        } else if (a == "--dump-state") {
-            if (!value(v)) return false;
-            o.dumpState = v;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return false;
-            o.screenshot = v;
-        } else if (a == "--scenes") {
-            if (!value(v)) return false;
-            o.scenesDir = v;
-        } else if (a == "--sdk-config") {
-            if (!value(v)) return false;
-            o.sdkConfig = v;
-        } else if (a == "--sdk") {
-            if (!value(v)) return false;
-            auto eq = v.find('=');
-            if (eq == std::string_view::npos || eq == 0) {
-                error = "--sdk needs KEY=VALUE, as in --sdk video.fill=0";
-                return false;
-            }
-            o.sdkSets.emplace_back(std::string(v.substr(0, eq)), std::string(v.substr(eq + 1)));
-        } else {
-            error = "unknown option '" + std::string(a) + "' (see --help)";
-            return false;
-        }
+/// Stores the option's value as text in the member.
+template <std::string Options::*Member>
+Status Text(Options& o, std::string_view v) {
+    o.*Member = std::string(v);
+    return Status::Ok();
+}
+
+/// Sets a flag that takes no value.
+template <bool Options::*Member>
+Status Flag(Options& o, std::string_view) {
+    o.*Member = true;
+    return Status::Ok();
+}
+
+Status Frames(Options& o, std::string_view v) {
+    if (!Number(v, o.frames) || o.frames < 0) return Status::Fail("--frames needs a whole number of frames, 0 or more");
+    return Status::Ok();
+}
+
+Status FrameTime(Options& o, std::string_view v) {
+    if (!Number(v, o.dt) || !(o.dt > 0) || o.dt > 1.0 / 3.0 || !std::isfinite(o.dt)) {
+        return Status::Fail("--dt needs a frame time in seconds, above 0 and at most 1/3");
     }
-    return true;
+    return Status::Ok();
+}
+
+Status Seed(Options& o, std::string_view v) {
+    if (!Number(v, o.seed)) return Status::Fail("--seed needs a whole number");
+    return Status::Ok();
+}
+
+Status StoreSet(Options& o, std::string_view v) {
+    std::string key;
+    std::string_view value;
+    int32_t n = 0;
+    if (!KeyValue(v, key, value) || !Number(value, n)) {
+        return Status::Fail("--set needs KEY=VALUE with a 32-bit whole number, as in --set level=5");
+    }
+    o.sets.emplace_back(std::move(key), n);
+    return Status::Ok();
+}
+
+Status SdkSet(Options& o, std::string_view v) {
+    std::string key;
+    std::string_view value;
+    if (!KeyValue(v, key, value)) return Status::Fail("--sdk needs KEY=VALUE, as in --sdk video.fill=0");
+    o.sdkSets.emplace_back(std::move(key), std::string(value));
+    return Status::Ok();
+}
+
+struct OptionDecl {
+    const char* name;
+    const char* alias;  ///< a second spelling, or null
+    const char* value;  ///< what the value is called in --help; null for a flag
+    const char* help;
+    Status (*apply)(Options&, std::string_view);
+};
+
+// In the order --help lists them.
+const OptionDecl kOptions[] = {
+    {"--headless", nullptr, nullptr, "run without a window or audio device", Flag<&Options::headless>},
+    {"--frames", nullptr, "N", "stop after N frames", Frames},
+    {"--until-scene", nullptr, "NAME",
+     "stop (exit 0) once scene NAME has been loaded; fail if --frames runs out first", Text<&Options::untilScene>},
+    {"--dt", nullptr, "S", "fixed frame time of headless runs in seconds (default 1/60)", FrameTime},
+    {"--seed", nullptr, "N", "seed of the random numbers", Seed},
+    {"--scene", nullptr, "NAME", "start at scene NAME instead of \"Menu\"", Text<&Options::scene>},
+    {"--replay", nullptr, "FILE", "read input from a replay file", Text<&Options::replay>},
+    {"--record", nullptr, "FILE", "write all input read into a replay file", Text<&Options::record>},
+    {"--store", nullptr, "DIR", "keep the saved progress in DIR", Text<&Options::storeDir>},
+    {"--set", nullptr, "KEY=VALUE", "write an integer into the store before starting (repeatable)", StoreSet},
+    {"--print-store", nullptr, nullptr, "print every stored KEY=VALUE and exit", Flag<&Options::printStore>},
+    {"--log", nullptr, "FILE", "also write the log to FILE", Text<&Options::logFile>},
+    {"--dump-state", nullptr, "FILE", "write what a player could observe at exit, as JSON", Text<&Options::dumpState>},
+    {"--screenshot", nullptr, "FILE", "write a PNG of the last frame", Text<&Options::screenshot>},
+    {"--scenes", nullptr, "DIR", "read scene files from DIR", Text<&Options::scenesDir>},
+    {"--sdk-config", nullptr, "FILE", "behaviour of the ad, push and rate-prompt stand-ins", Text<&Options::sdkConfig>},
+    {"--sdk", nullptr, "KEY=VALUE", "one setting of the stand-ins (repeatable; overrides the file)", SdkSet},
+    {"--help", "-h", nullptr, "show this text", Flag<&Options::help>},
+};
+
+struct ExitCodeDoc {
+    ExitCode code;
+    const char* meaning;
+};
+
+const ExitCodeDoc kExitCodes[] = {
+    {ExitCode::Ok, "ran to its end: frames done, --until-scene reached, or the window closed"},
+    {ExitCode::NotReached, "no display to open a window on, or --until-scene's scene not reached in time"},
+    {ExitCode::Refused, "options, scene files, store or replay refused before the first frame"},
+    {ExitCode::RunError, "an error during play (a replay line naming no object, ...)"},
+    {ExitCode::OutputError, "the screenshot or the state dump could not be written"},
+};
+
+const OptionDecl* Find(std::string_view arg) {
+    for (const OptionDecl& d : kOptions) {
+        if (arg == d.name || (d.alias && arg == d.alias)) return &d;
+    }
+    return nullptr;
+}
+
+std::string BuildUsage() {
+    constexpr size_t kColumn = 22;
+    std::string out = "usage: puzzle [options]\n";
+    for (const OptionDecl& d : kOptions) {
+        std::string left = d.name;
+        if (d.value) left += std::string(" ") + d.value;
+        out += "  " + left + std::string(left.size() < kColumn ? kColumn - left.size() : 1, ' ') + d.help + "\n";
+    }
+    out += "exit codes:\n";
+    for (const ExitCodeDoc& e : kExitCodes) out += "  " + std::to_string(ToInt(e.code)) + "  " + e.meaning + "\n";
+    return out;
+}
+
+}  // namespace
+
+const std::string& UsageText() {
+    static const std::string text = BuildUsage();
+    return text;
+}
+
+Result<Options> ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        const OptionDecl* d = Find(arg);
+        if (!d) return Result<Options>::Fail("unknown option '" + std::string(arg) + "' (see --help)");
+        std::string_view value;
+        if (d->value) {
+            if (i + 1 >= argc) return Result<Options>::Fail(std::string(arg) + " needs a value");
+            value = argv[++i];
+        }
+        if (Status st = d->apply(o, value); !st) return st;
+    }
+    return o;
 }
 
 }  // namespace knack

@@ -8,23 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/replay.h"
+#include "engine/status.h"
 #include "platform/input.h"
 
 namespace knack {
 
 class Recorder {
 public:
-    /// Starts a recording file (replacing it); false with `error` set when it cannot.
-    bool Open(const std::string& path, std::string& error);
+    /// Starts a recording file (replacing it); fails when it cannot be written.
+    Status Open(const std::string& path);
     /// Records what changed since the last observed frame (the engine's input observer).
     void Observe(uint64_t frame, const InputState& input);
     /// Finishes the file.
     void Close();
     bool IsOpen() const { return out_.is_open(); }
 
-    /// The replay lines that take `before` to `now` in `frame`. Numbers are
-    /// written in their shortest exact form, so they read back bit for bit.
-    static std::vector<std::string> Diff(uint64_t frame, const InputState& before, const InputState& now);
+    /// The replay events that take `before` to `now` in `frame`, in the order
+    /// that leaves every key, pointer and finger as it is in `now`.
+    static std::vector<ReplayEvent> Diff(uint64_t frame, const InputState& before, const InputState& now);
 
 private:
     std::ofstream out_;

@@ -97,8 +97,25 @@ void AddCircle(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint c, 
     AddFan(v, idx, pts, col, true);
 }
 
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+/// The first switched-on camera of the scene, as World::MainCamera finds it,
+/// with its background colour.
+struct MainView {
+    CameraView view;
+    Color background{0.1f, 0.12f, 0.16f, 1};
+};
+
+MainView FindMainView(const std::vector<Object*>& objects) {
+    MainView out;
+    for (Object* o : objects) {
+        if (!o->ActiveInHierarchy()) continue;
+        if (auto* cam = o->Get<Camera>()) {
+            out.view.position = o->transform().Position();
+            out.view.halfHeight = cam->halfHeight;
+            out.background = cam->background;
+            break;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -142,143 +159,167 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
 
 Renderer::~Renderer() = default;
 
-int Renderer::ParticleCount(const ParticleSystem* ps) const {
-    auto it = effects_.find(ps);
-    return it == effects_.end() ? 0 : static_cast<int>(it->second.particles.size());
-}
+int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.Count(ps); }
 
 void Renderer::Draw(World& world, float dt) {
     clock_ += dt;
     // Letterbox bars are black; the game view gets the camera's background.
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
-    Color bg{0.1f, 0.12f, 0.16f, 1};
     std::vector<Object*> objects = world.Objects();
-    for (Object* o : objects) {
-        if (!o->ActiveInHierarchy()) continue;
-        if (auto* cam = o->Get<Camera>(); cam) {
-            bg = cam->background;
-            break;
-        }
-    }
-    SDL_Color b = ToSdlColor(bg);
+    const MainView main = FindMainView(objects);
+    const CameraView& cam = main.view;
+    SDL_Color b = ToSdlColor(main.background);
     SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
     SDL_FRect all{0, 0, kViewWidth, kViewHeight};
     SDL_RenderFillRectF(r_, &all);
-    CameraView cam = world.MainCamera();
 
     // World drawables, stable in scene order within a layer.
     struct Item { int layer; size_t order; Component* c; };
     std::vector<Item> items;
+    std::vector<ParticleSystem*> systems;
     for (Object* o : objects) {
         if (!o->ActiveInHierarchy()) continue;
         for (const auto& c : o->Components()) {
             if (!c->Enabled()) continue;
             if (auto* s = dynamic_cast<Sprite*>(c.get())) items.push_back({s->layer, items.size(), s});
             else if (auto* l = dynamic_cast<LineRenderer*>(c.get())) items.push_back({l->layer, items.size(), l});
-            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) items.push_back({p->layer, items.size(), p});
+            else if (auto* p = dynamic_cast<ParticleSystem*>(c.get())) {
+                items.push_back({p->layer, items.size(), p});
+                systems.push_back(p);
+            }
         }
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.layer < b.layer; });
-    std::map<const ParticleSystem*, bool> drawn;
+    // The effects move on before anything is drawn; drawing only reads them.
+    particles_.Step(systems, dt);
     for (const Item& it : items) {
         if (auto* s = dynamic_cast<Sprite*>(it.c)) DrawSprite(cam, *s);
         else if (auto* l = dynamic_cast<LineRenderer*>(it.c)) DrawLine(cam, *l);
-        else if (auto* p = dynamic_cast<ParticleSystem*>(it.c)) {
-            DrawParticles(cam, *p, dt);
-            drawn[p] = true;
-        }
-    }
-    // Effects of removed or hidden systems are dropped.
-    for (auto it = effects_.begin(); it != effects_.end();) {
-        if (!it->second.system || !drawn.count(it->first)) it = effects_.erase(it);
-        else ++it;
+        else if (auto* p = dynamic_cast<ParticleSystem*>(it.c)) DrawParticles(cam, *p);
     }
 
     for (Object* o : objects) {
-        if (o->ActiveInHierarchy()) DrawUi(world, *o);
+        if (o->ActiveInHierarchy()) DrawUi(*o);
     }
     if (world.sdk()) DrawCover(world.sdk()->Cover());
     if (overlayShown_) DrawOverlay();
     text_.EndFrame();
 }
 
-void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
+/// Where and how a sprite stands this frame: its transform with what its
+/// animator changes.
+struct SpritePose {
+    std::string emoji;
+    Color color;
+    float angle = 0;  // degrees counter-clockwise
+    bool flip = false;
+    float sx = 1, sy = 1;
+    Vec2 pos{};
+};
+
+namespace {
+
+SpritePose PoseOf(const Sprite& s) {
     const Object& o = s.object();
     const Transform& t = o.transform();
-    std::string emoji = s.emoji;
-    Color color = s.color;
-    float angle = PlaneAngle(t);
+    SpritePose pose;
+    pose.emoji = s.emoji;
+    pose.color = s.color;
+    pose.angle = PlaneAngle(t);
     float squash = 1;
     if (auto* anim = o.Get<Animator>(); anim && anim->Enabled()) {
-        if (!anim->CurrentEmoji().empty()) emoji = anim->CurrentEmoji();
-        anim->CurrentColor(color);
-        angle += anim->CurrentRotation();
+        if (!anim->CurrentEmoji().empty()) pose.emoji = anim->CurrentEmoji();
+        anim->CurrentColor(pose.color);
+        pose.angle += anim->CurrentRotation();
         squash = anim->CurrentSquash();
     }
     Vec3 scale = t.LossyScale();
-    bool flip = s.flipX != (scale.x < 0);
-    float sx = std::abs(scale.x), sy = std::abs(scale.y) * squash;
-    Vec2 pos = t.Position().xy();
-    float upp = cam.UnitsPerPixel();
-    SDL_Color c = ToSdlColor(color);
-    float rad = angle * kPi / 180.0f;
-    float ca = std::cos(rad), sa = std::sin(rad);
-    auto place = [&](Vec2 local) {
-        if (flip) local.x = -local.x;
-        return Screen(cam, {pos.x + local.x * ca - local.y * sa, pos.y + local.x * sa + local.y * ca});
-    };
-    auto fill = [&](const std::vector<Vec2>& local, bool strip = false) {
-        std::vector<SDL_Vertex> v;
-        std::vector<int> idx;
-        std::vector<SDL_FPoint> pts;
-        pts.reserve(local.size());
-        for (Vec2 p : local) pts.push_back(place(p));
-        AddFan(v, idx, pts, c, strip);
-        Geometry(r_, v, idx);
-    };
-    float w = s.size.x * sx, h = s.size.y * sy;
+    pose.flip = s.flipX != (scale.x < 0);
+    pose.sx = std::abs(scale.x);
+    pose.sy = std::abs(scale.y) * squash;
+    pose.pos = t.Position().xy();
+    return pose;
+}
+
+/// The outline of a filled shape in local units, scaled; false for shapes
+/// that are pictures (emoji, text). `strip` is set for discs.
+bool ShapeOutline(const Sprite& s, const SpritePose& pose, float upp, std::vector<Vec2>& out, bool& strip) {
+    float w = s.size.x * pose.sx, h = s.size.y * pose.sy;
+    strip = false;
     if (s.shape == SpriteShape::Rect) {
-        fill(RoundBoxPoints(w, h, 0, 1));
+        out = RoundBoxPoints(w, h, 0, 1);
     } else if (s.shape == SpriteShape::RoundBox) {
         float rpx = s.cornerRadius / upp;
-        fill(RoundBoxPoints(w, h, s.cornerRadius * std::min(sx, sy), Segments(rpx) / 2 + 2));
+        out = RoundBoxPoints(w, h, s.cornerRadius * std::min(pose.sx, pose.sy), Segments(rpx) / 2 + 2);
     } else if (s.shape == SpriteShape::Circle) {
-        std::vector<Vec2> pts;
         int n = Segments(std::max(w, h) / 2 / upp);
-        ArcPoints(pts, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
-        fill(pts, true);
+        ArcPoints(out, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
+        strip = true;
     } else if (s.shape == SpriteShape::Polygon) {
-        std::vector<Vec2> pts;
-        for (Vec2 p : s.points) pts.push_back({p.x * sx, p.y * sy});
-        fill(pts);
-    } else if (s.shape == SpriteShape::Emoji || s.shape == SpriteShape::Text) {
-        const TextImage* img = nullptr;
-        float hpx = h / upp;
-        float wpx = 0;
-        if (s.shape == SpriteShape::Emoji) {
-            img = &text_.Emoji(emoji);
-            if (img->h > 0) wpx = hpx * img->w / img->h;
-        } else {
-            TextRequest req;
-            req.text = s.text;
-            req.style.size = std::max(4.0f, hpx / 1.17f);
-            req.style.color = Color{1, 1, 1, 1};
-            req.scale = textScale_;
-            img = &text_.Text(req);
-            if (img->h > 0) wpx = hpx * img->w / img->h;
-        }
-        if (!img->texture) {
-            // No font for it: a tinted box keeps the object visible.
-            fill(RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4));
-            return;
-        }
-        SDL_FPoint centre = Screen(cam, pos);
-        SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
-        SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(img->texture, c.a);
-        SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -angle, nullptr, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        for (Vec2 p : s.points) out.push_back({p.x * pose.sx, p.y * pose.sy});
+    } else {
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void Renderer::FillSpriteOutline(const CameraView& cam, const SpritePose& pose, const std::vector<Vec2>& local,
+                                 bool strip) {
+    float rad = pose.angle * kPi / 180.0f;
+    float ca = std::cos(rad), sa = std::sin(rad);
+    std::vector<SDL_FPoint> pts;
+    pts.reserve(local.size());
+    for (Vec2 p : local) {
+        if (pose.flip) p.x = -p.x;
+        pts.push_back(Screen(cam, {pose.pos.x + p.x * ca - p.y * sa, pose.pos.y + p.x * sa + p.y * ca}));
+    }
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    AddFan(v, idx, pts, ToSdlColor(pose.color), strip);
+    Geometry(r_, v, idx);
+}
+
+void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
+    SpritePose pose = PoseOf(s);
+    float upp = cam.UnitsPerPixel();
+    std::vector<Vec2> outline;
+    bool strip = false;
+    if (ShapeOutline(s, pose, upp, outline, strip)) {
+        FillSpriteOutline(cam, pose, outline, strip);
+    } else if (s.shape == SpriteShape::Emoji || s.shape == SpriteShape::Text) {
+        DrawSpritePicture(cam, s, pose);
+    }
+}
+
+void Renderer::DrawSpritePicture(const CameraView& cam, const Sprite& s, const SpritePose& pose) {
+    float w = s.size.x * pose.sx, h = s.size.y * pose.sy;
+    float hpx = h / cam.UnitsPerPixel();
+    const TextImage* img = nullptr;
+    if (s.shape == SpriteShape::Emoji) {
+        img = &text_.Emoji(pose.emoji);
+    } else {
+        TextRequest req;
+        req.text = s.text;
+        req.style.size = std::max(4.0f, hpx / 1.17f);
+        req.style.color = Color{1, 1, 1, 1};
+        req.scale = textScale_;
+        img = &text_.Text(req);
+    }
+    float wpx = img->h > 0 ? hpx * img->w / img->h : 0;
+    if (!img->texture) {
+        // No font for it: a tinted box keeps the object visible.
+        FillSpriteOutline(cam, pose, RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4), false);
+        return;
+    }
+    SDL_Color c = ToSdlColor(pose.color);
+    SDL_FPoint centre = Screen(cam, pose.pos);
+    SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(img->texture, c.a);
+    SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -pose.angle, nullptr, pose.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {
@@ -300,94 +341,11 @@ void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {
     Geometry(r_, v, idx);
 }
 
-float Renderer::Rand(Effect& e, float lo, float hi) {
-    // xorshift: the effects keep their own numbers, so drawing never changes
-    // what the game's random numbers are.
-    e.seed ^= e.seed << 13;
-    e.seed ^= e.seed >> 17;
-    e.seed ^= e.seed << 5;
-    return lo + (hi - lo) * static_cast<float>(e.seed & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
-}
-
-void Renderer::Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count) {
-    static const Color kConfetti[] = {{0.98f, 0.34f, 0.36f, 1}, {0.99f, 0.78f, 0.2f, 1}, {0.3f, 0.8f, 0.45f, 1},
-                                      {0.3f, 0.6f, 1, 1}, {0.75f, 0.45f, 0.95f, 1}};
-    for (int i = 0; i < count && e.particles.size() < 4000; ++i) {
-        Particle p;
-        p.p = origin + Vec2{Rand(e, -ps.area.x / 2, ps.area.x / 2), Rand(e, -ps.area.y / 2, ps.area.y / 2)};
-        p.life = ps.lifetime * Rand(e, 0.7f, 1.0f);
-        p.size = ps.size * Rand(e, 0.7f, 1.3f);
-        p.c = ps.color;
-        float a = Rand(e, 0, 2 * kPi);
-        float sp = ps.speed * Rand(e, 0.4f, 1.0f);
-        if (ps.preset == ParticlePreset::Rain) {
-            p.p.y = origin.y + ps.area.y / 2;
-            p.v = {ps.speed * 0.08f, -ps.speed * Rand(e, 0.9f, 1.2f)};
-        } else if (ps.preset == ParticlePreset::Blood) {
-            a = kPi / 2 + Rand(e, -1.1f, 1.1f);
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-            p.c = Mix(ps.color, {0.3f, 0, 0, ps.color.a}, Rand(e, 0, 0.4f));
-        } else if (ps.preset == ParticlePreset::Sparks) {
-            sp = ps.speed * Rand(e, 1.0f, 2.0f);
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-            p.life *= 0.5f;
-            p.c = Mix(ps.color, {1, 0.6f, 0.1f, 1}, Rand(e, 0, 0.6f));
-        } else if (ps.preset == ParticlePreset::Confetti) {
-            a = kPi / 2 + Rand(e, -0.7f, 0.7f);
-            sp = ps.speed * Rand(e, 0.7f, 1.3f);
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-            p.angle = Rand(e, 0, 360);
-            p.spin = Rand(e, -540, 540);
-            if (ps.color == Color{1, 1, 1, 1}) p.c = kConfetti[static_cast<int>(Rand(e, 0, 4.99f))];
-        } else if (ps.preset == ParticlePreset::Smoke) {
-            p.v = {Rand(e, -0.2f, 0.2f) * ps.speed, ps.speed * Rand(e, 0.15f, 0.3f)};
-        } else {  // burst
-            p.v = {std::cos(a) * sp, std::sin(a) * sp};
-        }
-        e.particles.push_back(p);
-    }
-}
-
-void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps, float dt) {
-    Effect& e = effects_[&ps];
-    if (!e.system) {
-        e = Effect{};
-        e.system = const_cast<ParticleSystem*>(&ps);
-        e.seed ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4) * 2654435761u;
-        if (e.seed == 0) e.seed = 1;
-    }
-    Vec2 origin = ps.transform().Position().xy();
-    bool continuous = ps.preset == ParticlePreset::Rain || ps.preset == ParticlePreset::Smoke;
-    if (ps.PlayCount() != e.seenPlays) {
-        e.seenPlays = ps.PlayCount();
-        e.playingFor = 0;
-        e.emitCarry = 0;
-        // Bursts fire once for each Play.
-        if (!continuous) Emit(e, ps, origin, std::max(1, static_cast<int>(ps.rate)));
-    }
-    if (ps.IsPlaying() && continuous && (ps.loop || e.playingFor < ps.lifetime)) {
-        e.emitCarry += ps.rate * dt;
-        int n = static_cast<int>(e.emitCarry);
-        e.emitCarry -= static_cast<float>(n);
-        Emit(e, ps, origin, n);
-    }
-    if (ps.IsPlaying()) e.playingFor += dt;
-
-    float gravity = ps.preset == ParticlePreset::Blood ? -9.8f : ps.preset == ParticlePreset::Sparks || ps.preset == ParticlePreset::Confetti ? -4.0f
-                  : ps.preset == ParticlePreset::Burst ? -2.0f : 0.0f;
-    for (Particle& p : e.particles) {
-        p.age += dt;
-        p.v.y += gravity * dt;
-        if (ps.preset == ParticlePreset::Confetti) p.v = p.v * std::max(0.0f, 1 - 1.5f * dt);
-        p.p += p.v * dt;
-        p.angle += p.spin * dt;
-    }
-    std::erase_if(e.particles, [](const Particle& p) { return p.age >= p.life; });
-
+void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
     float upp = cam.UnitsPerPixel();
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
-    for (const Particle& p : e.particles) {
+    for (const ParticleEffects::Particle& p : particles_.Of(ps)) {
         float k = p.age / p.life;
         Color c = p.c;
         float size = p.size;
@@ -446,85 +404,103 @@ void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool 
     SDL_RenderCopyF(r_, img.texture, nullptr, &dst);
 }
 
-void Renderer::DrawUi(World& world, Object& o) {
-    (void)world;
+void Renderer::DrawUi(const Object& o) {
     for (const auto& comp : o.Components()) {
-        if (!comp->Enabled()) continue;
-        if (auto* panel = dynamic_cast<Panel*>(comp.get())) {
-            FillRoundRect(r_, ToSdlRect(panel->rect), 16, ToSdlColor(panel->color));
-        } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
-            SDL_FRect box = ToSdlRect(b->rect);
-            float rad = std::min(18.0f, box.h / 2);
-            Color body = b->interactable ? b->color : DisabledColor(b->color);
-            FillRoundRect(r_, {box.x, box.y + 4, box.w, box.h}, rad, {0, 0, 0, 60});  // shadow
-            FillRoundRect(r_, box, rad, ToSdlColor(body));
-            if (b->interactable) {
-                // A soft light on the upper part gives the button its face.
-                FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.42f}, std::max(0.0f, rad - 3), {255, 255, 255, 20});
-            }
-        } else if (auto* t = dynamic_cast<Toggle*>(comp.get())) {
-            SDL_FRect box = ToSdlRect(t->rect);
-            float th = std::min(box.h, 44.0f), tw = std::min(box.w, th * 1.9f);
-            SDL_FRect track{box.x, box.y + (box.h - th) / 2, tw, th};
-            Color on = t->interactable ? t->color : DisabledColor(t->color);
-            Color off = t->interactable ? Color{0.39f, 0.45f, 0.55f, 1} : DisabledColor({0.39f, 0.45f, 0.55f, 1});
-            FillRoundRect(r_, track, th / 2, ToSdlColor(t->isOn ? on : off));
-            float kr = th / 2 - 4;
-            float kx = t->isOn ? track.x + tw - th / 2 : track.x + th / 2;
-            FillCircle(r_, {kx, track.y + th / 2}, kr, t->interactable ? SDL_Color{255, 255, 255, 255} : SDL_Color{200, 200, 200, 255});
-        } else if (auto* f = dynamic_cast<InputField*>(comp.get())) {
-            SDL_FRect box = ToSdlRect(f->rect);
-            bool focused = f->Focused() && f->interactable;
-            SDL_Color border = focused ? SDL_Color{255, 214, 90, 255} : SDL_Color{255, 255, 255, 110};
-            FillRoundRect(r_, box, 10, border);
-            FillRoundRect(r_, {box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 8,
-                          f->interactable ? SDL_Color{15, 23, 42, 230} : SDL_Color{60, 60, 60, 200});
-            TextStyle st;
-            st.size = f->fontSize;
-            st.color = f->color;
-            bool empty = f->text.empty();
-            if (empty) {
-                st.italic = true;
-                st.color.a *= 0.5f;
-            }
-            const std::string& shown = empty ? f->placeholder : f->text;
-            SDL_Rect clip{static_cast<int>(box.x + 4), static_cast<int>(box.y), static_cast<int>(box.w - 8), static_cast<int>(box.h)};
-            SDL_RenderSetClipRect(r_, &clip);
-            float textW = 0;
-            float pad = 14;
-            TextRequest req;
-            req.text = shown;
-            req.style = st;
-            req.style.color.a = 1;
-            req.scale = textScale_;
-            const TextImage* img = shown.empty() ? nullptr : &text_.Text(req);
-            if (img) textW = img->w;
-            // Long text scrolls left so the caret stays in view.
-            float caretX = box.x + pad + (empty ? 0 : textW);
-            float shift = std::max(0.0f, caretX - (box.x + box.w - pad));
-            if (img && img->texture) {
-                SDL_FRect dst{box.x + pad - shift, box.y + (box.h - img->h) / 2, img->w, img->h};
-                SDL_SetTextureColorMod(img->texture, 255, 255, 255);
-                SDL_SetTextureAlphaMod(img->texture, Channel(st.color.a));
-                SDL_RenderCopyF(r_, img->texture, nullptr, &dst);
-            }
-            if (focused && std::fmod(clock_, 1.0) < 0.6) {
-                float ch = f->fontSize * 1.1f;
-                SDL_FRect caret{caretX - shift + 1, box.y + (box.h - ch) / 2, 2.5f, ch};
-                SDL_Color cc = ToSdlColor(f->color);
-                SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, 255);
-                SDL_RenderFillRectF(r_, &caret);
-            }
-            SDL_RenderSetClipRect(r_, nullptr);
-        } else if (auto* l = dynamic_cast<Label*>(comp.get())) {
-            TextStyle st;
-            st.size = l->fontSize;
-            st.bold = l->bold;
-            st.color = l->color;
-            int align = l->align == TextAlign::Left ? -1 : l->align == TextAlign::Right ? 1 : 0;
-            DrawLabelText(l->text, st, l->rich, l->rect, align);
-        }
+        if (comp->Enabled()) DrawControlAs<Panel, Button, Toggle, InputField, Label>(*comp);
     }
+}
+
+template <class... Controls>
+bool Renderer::DrawControlAs(const Component& c) {
+    auto one = [&](auto* control) {
+        if (!control) return false;
+        DrawControl(*control);
+        return true;
+    };
+    return (one(dynamic_cast<const Controls*>(&c)) || ...);
+}
+
+void Renderer::DrawControl(const Panel& panel) {
+    FillRoundRect(r_, ToSdlRect(panel.rect), 16, ToSdlColor(panel.color));
+}
+
+void Renderer::DrawControl(const Button& b) {
+    SDL_FRect box = ToSdlRect(b.rect);
+    float rad = std::min(18.0f, box.h / 2);
+    Color body = b.interactable ? b.color : DisabledColor(b.color);
+    FillRoundRect(r_, {box.x, box.y + 4, box.w, box.h}, rad, {0, 0, 0, 60});  // shadow
+    FillRoundRect(r_, box, rad, ToSdlColor(body));
+    if (b.interactable) {
+        // A soft light on the upper part gives the button its face.
+        FillRoundRect(r_, {box.x + 3, box.y + 3, box.w - 6, box.h * 0.42f}, std::max(0.0f, rad - 3), {255, 255, 255, 20});
+    }
+}
+
+void Renderer::DrawControl(const Toggle& t) {
+    SDL_FRect box = ToSdlRect(t.rect);
+    float th = std::min(box.h, 44.0f), tw = std::min(box.w, th * 1.9f);
+    SDL_FRect track{box.x, box.y + (box.h - th) / 2, tw, th};
+    Color on = t.interactable ? t.color : DisabledColor(t.color);
+    Color off = t.interactable ? Color{0.39f, 0.45f, 0.55f, 1} : DisabledColor({0.39f, 0.45f, 0.55f, 1});
+    FillRoundRect(r_, track, th / 2, ToSdlColor(t.isOn ? on : off));
+    float kr = th / 2 - 4;
+    float kx = t.isOn ? track.x + tw - th / 2 : track.x + th / 2;
+    FillCircle(r_, {kx, track.y + th / 2}, kr, t.interactable ? SDL_Color{255, 255, 255, 255} : SDL_Color{200, 200, 200, 255});
+}
+
+void Renderer::DrawControl(const InputField& f) {
+    SDL_FRect box = ToSdlRect(f.rect);
+    bool focused = f.Focused() && f.interactable;
+    SDL_Color border = focused ? SDL_Color{255, 214, 90, 255} : SDL_Color{255, 255, 255, 110};
+    FillRoundRect(r_, box, 10, border);
+    FillRoundRect(r_, {box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 8,
+                  f.interactable ? SDL_Color{15, 23, 42, 230} : SDL_Color{60, 60, 60, 200});
+    TextStyle st;
+    st.size = f.fontSize;
+    st.color = f.color;
+    bool empty = f.text.empty();
+    if (empty) {
+        st.italic = true;
+        st.color.a *= 0.5f;
+    }
+    const std::string& shown = empty ? f.placeholder : f.text;
+    SDL_Rect clip{static_cast<int>(box.x + 4), static_cast<int>(box.y), static_cast<int>(box.w - 8), static_cast<int>(box.h)};
+    SDL_RenderSetClipRect(r_, &clip);
+    float textW = 0;
+    float pad = 14;
+    TextRequest req;
+    req.text = shown;
+    req.style = st;
+    req.style.color.a = 1;
+    req.scale = textScale_;
+    const TextImage* img = shown.empty() ? nullptr : &text_.Text(req);
+    if (img) textW = img->w;
+    // Long text scrolls left so the caret stays in view.
+    float caretX = box.x + pad + (empty ? 0 : textW);
+    float shift = std::max(0.0f, caretX - (box.x + box.w - pad));
+    if (img && img->texture) {
+        SDL_FRect dst{box.x + pad - shift, box.y + (box.h - img->h) / 2, img->w, img->h};
+        SDL_SetTextureColorMod(img->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(img->texture, Channel(st.color.a));
+        SDL_RenderCopyF(r_, img->texture, nullptr, &dst);
+    }
+    if (focused && std::fmod(clock_, 1.0) < 0.6) {
+        float ch = f.fontSize * 1.1f;
+        SDL_FRect caret{caretX - shift + 1, box.y + (box.h - ch) / 2, 2.5f, ch};
+        SDL_Color cc = ToSdlColor(f.color);
+        SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, 255);
+        SDL_RenderFillRectF(r_, &caret);
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void Renderer::DrawControl(const Label& l) {
+    TextStyle st;
+    st.size = l.fontSize;
+    st.bold = l.bold;
+    st.color = l.color;
+    int align = l.align == TextAlign::Left ? -1 : l.align == TextAlign::Right ? 1 : 0;
+    DrawLabelText(l.text, st, l.rich, l.rect, align);
 }
 
 void Renderer::DrawCover(const std::string& cover) {

@@ -7,16 +7,19 @@
 
 #include <SDL.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/particles.h"
 #include "engine/text.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace knack {
+
+struct SpritePose;
 
 class Renderer {
 public:
@@ -41,33 +44,30 @@ public:
     int ParticleCount(const ParticleSystem* ps) const;
 
 private:
-    struct Particle {
-        Vec2 p, v;
-        float age = 0, life = 1, size = 0.1f, angle = 0, spin = 0;
-        Color c;
-    };
-    struct Effect {
-        Handle<ParticleSystem> system;
-        std::vector<Particle> particles;
-        int seenPlays = 0;
-        float emitCarry = 0;
-        float playingFor = 0;
-        uint32_t seed = 0x9E3779B9u;
-    };
-
     void DrawSprite(const CameraView& cam, const Sprite& s);
+    /// Fills a sprite's outline, given in its local units, where its pose puts it.
+    void FillSpriteOutline(const CameraView& cam, const SpritePose& pose, const std::vector<Vec2>& local,
+                           bool strip);
+    /// An emoji or text sprite: its picture, tinted, turned and flipped.
+    void DrawSpritePicture(const CameraView& cam, const Sprite& s, const SpritePose& pose);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
-    void DrawParticles(const CameraView& cam, const ParticleSystem& ps, float dt);
-    void DrawUi(World& world, Object& o);
+    void DrawParticles(const CameraView& cam, const ParticleSystem& ps);
+    void DrawUi(const Object& o);
+    /// Draws `c` as the first of `Controls` it is; false when it is none of them.
+    template <class... Controls>
+    bool DrawControlAs(const Component& c);
+    void DrawControl(const Panel& panel);
+    void DrawControl(const Button& b);
+    void DrawControl(const Toggle& t);
+    void DrawControl(const InputField& f);
+    void DrawControl(const Label& l);
     void DrawOverlay();
     void DrawCover(const std::string& cover);
     void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align);
-    float Rand(Effect& e, float lo, float hi);
-    void Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count);
 
     SDL_Renderer* r_;
     TextCache text_;
-    std::map<const ParticleSystem*, Effect> effects_;
+    ParticleEffects particles_;
     std::vector<std::string> overlay_;
     bool overlayShown_ = false;
     float textScale_ = 1;

@@ -12,8 +12,11 @@ namespace knack {
 
 namespace {
 
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> out;
+using Type = ReplayEvent::Type;
+using Words = std::vector<std::string>;
+
+Words SplitWords(const std::string& line) {
+    Words out;
     std::istringstream ss(line);
     std::string w;
     while (ss >> w) out.push_back(w);
@@ -32,247 +35,275 @@ bool ToInt(const std::string& s, int& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+/// A float in its shortest form that reads back to the same bits.
+std::string Num(float v) {
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, p) : std::string("0");
+}
+
+// --- Reading -------------------------------------------------------------------
+
 /// Parses a position starting at words[i]; advances i.
-bool ParsePosition(const std::vector<std::string>& w, size_t& i, ReplayPosition& pos, std::string& why) {
-    if (i >= w.size()) {
-        why = "a position is missing (x y in pixels, 'world x y', or '@objectId')";
-        return false;
-    }
+Status ParsePosition(const Words& w, size_t& i, ReplayPosition& pos) {
+    if (i >= w.size()) return Status::Fail("a position is missing (x y in pixels, 'world x y', or '@objectId')");
     if (w[i][0] == '@') {
-        if (w[i].size() == 1) {
-            why = "'@' must be followed by an object id";
-            return false;
-        }
+        if (w[i].size() == 1) return Status::Fail("'@' must be followed by an object id");
         pos.kind = ReplayPosition::Kind::Object;
         pos.object = w[i].substr(1);
         ++i;
-        return true;
+        return Status::Ok();
     }
     pos.kind = ReplayPosition::Kind::Pixels;
     if (w[i] == "world") {
         pos.kind = ReplayPosition::Kind::World;
         ++i;
     }
-    if (i + 1 >= w.size() + 0 || i + 2 > w.size() || !ToFloat(w[i], pos.value.x) || !ToFloat(w[i + 1], pos.value.y)) {
-        why = "expected two numbers for a position";
-        return false;
+    if (i + 2 > w.size() || !ToFloat(w[i], pos.value.x) || !ToFloat(w[i + 1], pos.value.y)) {
+        return Status::Fail("expected two numbers for a position");
     }
     i += 2;
+    return Status::Ok();
+}
+
+/// "down" / "move" / "up" as one of three event types.
+bool Phase(const std::string& word, Type down, Type move, Type up, Type& out) {
+    if (word == "down") out = down;
+    else if (word == "move") out = move;
+    else if (word == "up") out = up;
+    else return false;
     return true;
 }
 
+// Each reader gets the line's words and the event with its frame set; it
+// fills the event and returns the index of the first word it did not use.
+using EventReader = Result<size_t> (*)(const Words& w, ReplayEvent& e);
+
+Result<size_t> ReadKey(const Words& w, ReplayEvent& e) {
+    if (w.size() != 4 || (w[2] != "down" && w[2] != "up")) return Status::Fail("expected 'key down NAME' or 'key up NAME'");
+    auto k = KeyFromName(w[3]);
+    if (!k) return Status::Fail("unknown key '" + w[3] + "' (names as in docs/replay.md: Left, Space, R, Num5, ...)");
+    e.type = w[2] == "down" ? Type::KeyDown : Type::KeyUp;
+    e.key = *k;
+    return size_t{4};
+}
+
+Result<size_t> ReadPointer(const Words& w, ReplayEvent& e) {
+    const char* usage = "expected 'pointer down|move|up POSITION'";
+    if (w.size() < 3 || !Phase(w[2], Type::PointerDown, Type::PointerMove, Type::PointerUp, e.type)) {
+        return Status::Fail(usage);
+    }
+    size_t i = 3;
+    // Down and up may leave the pointer where it is; a move says where to.
+    if (i < w.size() || e.type == Type::PointerMove) {
+        if (auto st = ParsePosition(w, i, e.position); !st) return st;
+    }
+    return i;
+}
+
+Result<size_t> ReadTouch(const Words& w, ReplayEvent& e) {
+    const char* usage = "expected 'touch FINGER down|move|up POSITION'";
+    if (w.size() < 4 || !ToInt(w[2], e.finger) || e.finger < 0) return Status::Fail(usage);
+    if (!Phase(w[3], Type::TouchDown, Type::TouchMove, Type::TouchUp, e.type)) return Status::Fail(usage);
+    size_t i = 4;
+    if (auto st = ParsePosition(w, i, e.position); !st) return st;
+    return i;
+}
+
+Result<size_t> ReadAccel(const Words& w, ReplayEvent& e) {
+    if (w.size() != 5 || !ToFloat(w[2], e.vector.x) || !ToFloat(w[3], e.vector.y) || !ToFloat(w[4], e.vector.z)) {
+        return Status::Fail("expected 'accel X Y Z' in g");
+    }
+    e.type = Type::Accel;
+    return size_t{5};
+}
+
+Result<size_t> ReadGyro(const Words& w, ReplayEvent& e) {
+    if (w.size() == 3 && w[2] == "off") {
+        e.type = Type::GyroOff;
+        return size_t{3};
+    }
+    if (w.size() == 6 && ToFloat(w[2], e.attitude.x) && ToFloat(w[3], e.attitude.y) && ToFloat(w[4], e.attitude.z) &&
+        ToFloat(w[5], e.attitude.w)) {
+        e.type = Type::Gyro;
+        return size_t{6};
+    }
+    if (w.size() == 6 && w[2] == "euler" && ToFloat(w[3], e.vector.x) && ToFloat(w[4], e.vector.y) &&
+        ToFloat(w[5], e.vector.z)) {
+        e.type = Type::Gyro;
+        e.attitude = Quat::Euler(e.vector);
+        return size_t{6};
+    }
+    return Status::Fail("expected 'gyro X Y Z W' (attitude quaternion), 'gyro euler X Y Z' in degrees, or 'gyro off'");
+}
+
+struct EventKind {
+    const char* name;
+    EventReader read;
+};
+const EventKind kEventKinds[] = {
+    {"key", ReadKey}, {"pointer", ReadPointer}, {"touch", ReadTouch}, {"accel", ReadAccel}, {"gyro", ReadGyro},
+};
+
+/// Typed text: everything after "text ", with \n, \s and \\ escapes.
+std::string Unescape(const std::string& line) {
+    std::string rest = line.substr(line.find("text") + 4);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    std::string typed;
+    for (size_t k = 0; k < rest.size(); ++k) {
+        if (rest[k] == '\\' && k + 1 < rest.size()) {
+            char c = rest[++k];
+            typed += c == 'n' ? '\n' : c == 's' ? ' ' : c;
+        } else {
+            typed += rest[k];
+        }
+    }
+    return typed;
+}
+
+// --- Writing -------------------------------------------------------------------
+
 std::string FormatPosition(const ReplayPosition& p) {
-    std::ostringstream ss;
     switch (p.kind) {
         case ReplayPosition::Kind::None: return "";
         case ReplayPosition::Kind::Object: return " @" + p.object;
-        case ReplayPosition::Kind::World: ss << " world " << p.value.x << ' ' << p.value.y; return ss.str();
-        case ReplayPosition::Kind::Pixels: ss << ' ' << p.value.x << ' ' << p.value.y; return ss.str();
+        case ReplayPosition::Kind::World: return " world " + Num(p.value.x) + ' ' + Num(p.value.y);
+        case ReplayPosition::Kind::Pixels: return " " + Num(p.value.x) + ' ' + Num(p.value.y);
     }
     return "";
 }
 
-}  // namespace
-
-bool ResolvePosition(const ReplayPosition& p, const World& world, Vec2& px, std::string& error) {
-    switch (p.kind) {
-        case ReplayPosition::Kind::None: return true;
-        case ReplayPosition::Kind::Pixels: px = p.value; return true;
-        case ReplayPosition::Kind::World: px = world.MainCamera().WorldToScreen(p.value); return true;
-        case ReplayPosition::Kind::Object: {
-            Object* o = world.FindById(p.object);
-            if (!o) {
-                error = "no object '" + p.object + "' in scene \"" + world.ActiveSceneName() + "\"";
-                return false;
-            }
-            // A control is aimed at by its rectangle, anything else by its position.
-            if (auto* ui = o->Get<UiElement>()) {
-                px = ui->rect.Center();
-            } else {
-                px = world.MainCamera().WorldToScreen(o->transform().Position());
-            }
-            return true;
-        }
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
     }
-    return true;
+    return out;
 }
 
-bool Replay::Parse(const std::string& text, const std::string& file, std::string& error) {
+}  // namespace
+
+Result<Vec2> ResolvePosition(const ReplayPosition& p, const World& world, Vec2 unchanged) {
+    switch (p.kind) {
+        case ReplayPosition::Kind::None: return unchanged;
+        case ReplayPosition::Kind::Pixels: return p.value;
+        case ReplayPosition::Kind::World: return world.MainCamera().WorldToScreen(p.value);
+        case ReplayPosition::Kind::Object: {
+            Object* o = world.FindById(p.object);
+            if (!o) return Result<Vec2>::Fail("no object '" + p.object + "' in scene \"" + world.ActiveSceneName() + "\"");
+            // A control is aimed at by its rectangle, anything else by its position.
+            if (auto* ui = o->Get<UiElement>()) return ui->rect.Center();
+            return world.MainCamera().WorldToScreen(o->transform().Position());
+        }
+    }
+    return unchanged;
+}
+
+Result<ReplayEvent> Replay::ParseLine(const std::string& line, uint64_t notBefore) {
+    Words w = SplitWords(line);
+    ReplayEvent e;
+    int frame = 0;
+    if (w.empty() || !ToInt(w[0], frame) || frame < 0) {
+        return Result<ReplayEvent>::Fail("a line starts with its frame number (0 or more)");
+    }
+    e.frame = static_cast<uint64_t>(frame);
+    if (e.frame < notBefore) return Result<ReplayEvent>::Fail("frame numbers must not go backwards");
+    if (w.size() < 2) return Result<ReplayEvent>::Fail("an event is missing after the frame number");
+    const std::string& kind = w[1];
+    // Typed text keeps the rest of its line verbatim, '#' included.
+    if (kind == "text") {
+        e.type = Type::Text;
+        e.text = Unescape(line);
+        return e;
+    }
+    if (w.back()[0] == '#') return Result<ReplayEvent>::Fail("put comments on their own line");
+    for (const EventKind& k : kEventKinds) {
+        if (kind != k.name) continue;
+        Result<size_t> used = k.read(w, e);
+        if (!used) return used.status();
+        if (*used < w.size()) return Result<ReplayEvent>::Fail("unexpected '" + w[*used] + "' at the end of the line");
+        return e;
+    }
+    return Result<ReplayEvent>::Fail("unknown event '" + kind + "' (key, pointer, touch, accel, gyro, text)");
+}
+
+Status Replay::Parse(const std::string& text, const std::string& file) {
     events_.clear();
     next_ = 0;
     file_ = file;
     std::istringstream in(text);
-    std::string raw;
+    std::string line;
     int lineNo = 0;
     uint64_t lastFrame = 0;
-    while (std::getline(in, raw)) {
+    while (std::getline(in, line)) {
         ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        auto fail = [&](const std::string& why) {
-            error = file + ":" + std::to_string(lineNo) + ": " + why;
-            return false;
-        };
-        std::string line = raw;
-        // "text" keeps the rest of its line verbatim, so strip comments only
-        // from lines that are not typed text.
-        auto w = Words(line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Words w = SplitWords(line);
         if (w.empty() || w[0][0] == '#') continue;
-        ReplayEvent e;
-        e.line = lineNo;
-        int frame = 0;
-        if (!ToInt(w[0], frame) || frame < 0) return fail("a line starts with its frame number (0 or more)");
-        e.frame = static_cast<uint64_t>(frame);
-        if (e.frame < lastFrame) return fail("frame numbers must not go backwards");
-        lastFrame = e.frame;
-        if (w.size() < 2) return fail("an event is missing after the frame number");
-        const std::string& kind = w[1];
-        size_t i = 2;
-        if (kind == "text") {
-            // Everything after "text " is typed, with \n and \\ escapes.
-            auto at = raw.find("text");
-            std::string rest = raw.substr(at + 4);
-            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-            std::string typed;
-            for (size_t k = 0; k < rest.size(); ++k) {
-                if (rest[k] == '\\' && k + 1 < rest.size()) {
-                    char c = rest[++k];
-                    typed += c == 'n' ? '\n' : c == 's' ? ' ' : c;
-                } else {
-                    typed += rest[k];
-                }
-            }
-            e.type = ReplayEvent::Type::Text;
-            e.text = typed;
-            events_.push_back(e);
-            continue;
-        }
-        if (!w.empty() && w.back()[0] == '#') return fail("put comments on their own line");
-        if (kind == "key") {
-            if (w.size() != 4 || (w[2] != "down" && w[2] != "up")) return fail("expected 'key down NAME' or 'key up NAME'");
-            auto k = KeyFromName(w[3]);
-            if (!k) return fail("unknown key '" + w[3] + "' (names as in docs/replay.md: Left, Space, R, Num5, ...)");
-            e.type = w[2] == "down" ? ReplayEvent::Type::KeyDown : ReplayEvent::Type::KeyUp;
-            e.key = *k;
-            i = 4;
-        } else if (kind == "pointer") {
-            if (w.size() < 3) return fail("expected 'pointer down|move|up POSITION'");
-            if (w[2] == "down") e.type = ReplayEvent::Type::PointerDown;
-            else if (w[2] == "move") e.type = ReplayEvent::Type::PointerMove;
-            else if (w[2] == "up") e.type = ReplayEvent::Type::PointerUp;
-            else return fail("expected 'pointer down|move|up POSITION'");
-            i = 3;
-            std::string why;
-            if (i < w.size() || e.type == ReplayEvent::Type::PointerMove) {
-                if (!ParsePosition(w, i, e.position, why)) return fail(why);
-            }
-        } else if (kind == "touch") {
-            if (w.size() < 4 || !ToInt(w[2], e.finger) || e.finger < 0) return fail("expected 'touch FINGER down|move|up POSITION'");
-            if (w[3] == "down") e.type = ReplayEvent::Type::TouchDown;
-            else if (w[3] == "move") e.type = ReplayEvent::Type::TouchMove;
-            else if (w[3] == "up") e.type = ReplayEvent::Type::TouchUp;
-            else return fail("expected 'touch FINGER down|move|up POSITION'");
-            i = 4;
-            std::string why;
-            if (!ParsePosition(w, i, e.position, why)) return fail(why);
-        } else if (kind == "accel") {
-            if (w.size() != 5 || !ToFloat(w[2], e.vector.x) || !ToFloat(w[3], e.vector.y) || !ToFloat(w[4], e.vector.z)) {
-                return fail("expected 'accel X Y Z' in g");
-            }
-            e.type = ReplayEvent::Type::Accel;
-            i = 5;
-        } else if (kind == "gyro") {
-            if (w.size() == 3 && w[2] == "off") {
-                e.type = ReplayEvent::Type::GyroOff;
-                i = 3;
-            } else if (w.size() == 6 && ToFloat(w[2], e.attitude.x) && ToFloat(w[3], e.attitude.y) &&
-                       ToFloat(w[4], e.attitude.z) && ToFloat(w[5], e.attitude.w)) {
-                e.type = ReplayEvent::Type::Gyro;
-                i = 6;
-            } else if (w.size() == 6 && w[2] == "euler" && ToFloat(w[3], e.vector.x) && ToFloat(w[4], e.vector.y) &&
-                       ToFloat(w[5], e.vector.z)) {
-                e.type = ReplayEvent::Type::Gyro;
-                e.attitude = Quat::Euler(e.vector);
-                i = 6;
-            } else {
-                return fail("expected 'gyro X Y Z W' (attitude quaternion), 'gyro euler X Y Z' in degrees, or 'gyro off'");
-            }
-        } else {
-            return fail("unknown event '" + kind + "' (key, pointer, touch, accel, gyro, text)");
-        }
-        if (i < w.size()) return fail("unexpected '" + w[i] + "' at the end of the line");
-        events_.push_back(e);
+        Result<ReplayEvent> e = ParseLine(line, lastFrame);
+        if (!e) return Status::Fail(file + ":" + std::to_string(lineNo) + ": " + e.message());
+        e->line = lineNo;
+        lastFrame = e->frame;
+        events_.push_back(std::move(*e));
     }
-    return true;
+    return Status::Ok();
 }
 
-bool Replay::Load(const std::string& path, std::string& error) {
+Status Replay::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the replay file";
-        return false;
-    }
+    if (!in) return Status::Fail(path + ": cannot read the replay file");
     std::ostringstream ss;
     ss << in.rdbuf();
-    return Parse(ss.str(), path, error);
+    return Parse(ss.str(), path);
 }
 
-bool Replay::Apply(uint64_t frame, InputState& in, const World& world, std::string& error) {
+Status Replay::Apply(uint64_t frame, InputState& in, const World& world) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const ReplayEvent& e = events_[next_++];
-        Vec2 px = in.PointerPosition();
-        if (e.position.kind != ReplayPosition::Kind::None) {
-            std::string why;
-            if (!ResolvePosition(e.position, world, px, why)) {
-                error = file_ + ":" + std::to_string(e.line) + ": " + why;
-                return false;
-            }
-        }
+        Result<Vec2> at = ResolvePosition(e.position, world, in.PointerPosition());
+        if (!at) return Status::Fail(file_ + ":" + std::to_string(e.line) + ": " + at.message());
+        Vec2 px = *at;
         switch (e.type) {
-            case ReplayEvent::Type::KeyDown: in.SetKey(e.key, true); break;
-            case ReplayEvent::Type::KeyUp: in.SetKey(e.key, false); break;
-            case ReplayEvent::Type::PointerDown: in.SetPointer(px); in.SetPointerButton(true); break;
-            case ReplayEvent::Type::PointerMove: in.SetPointer(px); break;
-            case ReplayEvent::Type::PointerUp: in.SetPointer(px); in.SetPointerButton(false); break;
-            case ReplayEvent::Type::TouchDown: in.TouchDown(e.finger, px); break;
-            case ReplayEvent::Type::TouchMove: in.TouchMove(e.finger, px); break;
-            case ReplayEvent::Type::TouchUp: in.TouchUp(e.finger, px); break;
-            case ReplayEvent::Type::Accel: in.SetAcceleration(e.vector); break;
-            case ReplayEvent::Type::Gyro: in.SetGyro(true, e.attitude); break;
-            case ReplayEvent::Type::GyroOff: in.SetGyro(false, Quat{}); break;
-            case ReplayEvent::Type::Text: in.AddText(e.text); break;
+            case Type::KeyDown: in.SetKey(e.key, true); break;
+            case Type::KeyUp: in.SetKey(e.key, false); break;
+            case Type::PointerDown: in.SetPointer(px); in.SetPointerButton(true); break;
+            case Type::PointerMove: in.SetPointer(px); break;
+            case Type::PointerUp: in.SetPointer(px); in.SetPointerButton(false); break;
+            case Type::TouchDown: in.TouchDown(e.finger, px); break;
+            case Type::TouchMove: in.TouchMove(e.finger, px); break;
+            case Type::TouchUp: in.TouchUp(e.finger, px); break;
+            case Type::Accel: in.SetAcceleration(e.vector); break;
+            case Type::Gyro: in.SetGyro(true, e.attitude); break;
+            case Type::GyroOff: in.SetGyro(false, Quat{}); break;
+            case Type::Text: in.AddText(e.text); break;
         }
     }
-    return true;
+    return Status::Ok();
 }
 
-std::string Replay::Format(const ReplayEvent& e) {
-    std::ostringstream ss;
-    ss << e.frame << ' ';
+std::string Replay::FormatLine(const ReplayEvent& e) {
+    const std::string at = FormatPosition(e.position);
+    std::string body;
     switch (e.type) {
-        case ReplayEvent::Type::KeyDown: ss << "key down " << KeyName(e.key); break;
-        case ReplayEvent::Type::KeyUp: ss << "key up " << KeyName(e.key); break;
-        case ReplayEvent::Type::PointerDown: ss << "pointer down" << FormatPosition(e.position); break;
-        case ReplayEvent::Type::PointerMove: ss << "pointer move" << FormatPosition(e.position); break;
-        case ReplayEvent::Type::PointerUp: ss << "pointer up" << FormatPosition(e.position); break;
-        case ReplayEvent::Type::TouchDown: ss << "touch " << e.finger << " down" << FormatPosition(e.position); break;
-        case ReplayEvent::Type::TouchMove: ss << "touch " << e.finger << " move" << FormatPosition(e.position); break;
-        case ReplayEvent::Type::TouchUp: ss << "touch " << e.finger << " up" << FormatPosition(e.position); break;
-        case ReplayEvent::Type::Accel: ss << "accel " << e.vector.x << ' ' << e.vector.y << ' ' << e.vector.z; break;
-        case ReplayEvent::Type::Gyro:
-            ss << "gyro " << e.attitude.x << ' ' << e.attitude.y << ' ' << e.attitude.z << ' ' << e.attitude.w;
+        case Type::KeyDown: body = "key down " + std::string(KeyName(e.key)); break;
+        case Type::KeyUp: body = "key up " + std::string(KeyName(e.key)); break;
+        case Type::PointerDown: body = "pointer down" + at; break;
+        case Type::PointerMove: body = "pointer move" + at; break;
+        case Type::PointerUp: body = "pointer up" + at; break;
+        case Type::TouchDown: body = "touch " + std::to_string(e.finger) + " down" + at; break;
+        case Type::TouchMove: body = "touch " + std::to_string(e.finger) + " move" + at; break;
+        case Type::TouchUp: body = "touch " + std::to_string(e.finger) + " up" + at; break;
+        case Type::Accel: body = "accel " + Num(e.vector.x) + ' ' + Num(e.vector.y) + ' ' + Num(e.vector.z); break;
+        case Type::Gyro:
+            body = "gyro " + Num(e.attitude.x) + ' ' + Num(e.attitude.y) + ' ' + Num(e.attitude.z) + ' ' +
+                   Num(e.attitude.w);
             break;
-        case ReplayEvent::Type::GyroOff: ss << "gyro off"; break;
-        case ReplayEvent::Type::Text: {
-            ss << "text ";
-            for (char c : e.text) {
-                if (c == '\n') ss << "\\n";
-                else if (c == '\\') ss << "\\\\";
-                else ss << c;
-            }
-            break;
-        }
+        case Type::GyroOff: body = "gyro off"; break;
+        case Type::Text: body = "text " + Escape(e.text); break;
     }
-    return ss.str();
+    return std::to_string(e.frame) + ' ' + body;
 }
 
 }  // namespace knack

@@ -1,11 +1,14 @@
 // Replay files: timed input events, one per line, read instead of the devices.
-// The format is documented in docs/replay.md.
+// The format is documented in docs/replay.md. ReplayEvent is the one event
+// type; Replay::FormatLine writes it and Replay::ParseLine reads it back, for
+// the reader and the recorder alike.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "platform/input.h"
 
 namespace knack {
@@ -17,6 +20,8 @@ struct ReplayPosition {
     enum class Kind : uint8_t { None, Pixels, World, Object } kind = Kind::None;
     Vec2 value{};        ///< pixels or world units
     std::string object;  ///< object id for Kind::Object
+
+    static ReplayPosition AtPixels(Vec2 p) { return {Kind::Pixels, p, {}}; }
 };
 
 struct ReplayEvent {
@@ -35,21 +40,24 @@ struct ReplayEvent {
 /// A parsed replay file.
 class Replay {
 public:
-    /// Parses `text`; on the first unreadable line returns false with
-    /// "<file>:<line>: <reason>" in `error`.
-    bool Parse(const std::string& text, const std::string& file, std::string& error);
+    /// Parses `text`; the first unreadable line fails with "<file>:<line>: <reason>".
+    Status Parse(const std::string& text, const std::string& file);
     /// Reads and parses a file.
-    bool Load(const std::string& path, std::string& error);
+    Status Load(const std::string& path);
 
     /// Applies the events of `frame` to `input`. Object positions are looked
-    /// up in `world`; an unknown object id stops with an error message.
-    bool Apply(uint64_t frame, InputState& input, const World& world, std::string& error);
+    /// up in `world`; an unknown object id fails with "<file>:<line>: <reason>".
+    Status Apply(uint64_t frame, InputState& input, const World& world);
     /// The frame of the last event (0 when empty).
     uint64_t LastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
     const std::vector<ReplayEvent>& Events() const { return events_; }
 
-    /// One event as a replay line (the recorder writes these).
-    static std::string Format(const ReplayEvent& e);
+    /// One event as a replay line. Numbers are written in their shortest exact
+    /// form, so they read back bit for bit.
+    static std::string FormatLine(const ReplayEvent& e);
+    /// One line that is neither blank nor a comment, as an event; fails with
+    /// the reason alone. A frame number below `notBefore` is refused.
+    static Result<ReplayEvent> ParseLine(const std::string& line, uint64_t notBefore = 0);
 
 private:
     std::vector<ReplayEvent> events_;
@@ -57,8 +65,8 @@ private:
     std::string file_;
 };
 
-/// Resolves a replay position to game-view pixels; false with `error` set when
-/// the object is not in the scene.
-bool ResolvePosition(const ReplayPosition& p, const World& world, Vec2& pixels, std::string& error);
+/// Resolves a replay position to game-view pixels; fails when the object is
+/// not in the scene.
+Result<Vec2> ResolvePosition(const ReplayPosition& p, const World& world, Vec2 unchanged);
 
 }  // namespace knack

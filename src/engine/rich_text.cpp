@@ -64,6 +64,98 @@ bool ReadTag(std::string_view text, size_t at, Token& tok, size_t& end) {
     return false;
 }
 
+
+/// Pass 1: tokens. A '<' that starts no tag we know is plain text.
+std::vector<Token> Tokenize(std::string_view text) {
+    std::vector<Token> tokens;
+    auto addText = [&](std::string_view s) {
+        if (s.empty()) return;
+        if (tokens.empty() || tokens.back().kind != Token::Kind::Text) tokens.push_back({});
+        tokens.back().text += s;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t lt = text.find('<', i);
+        if (lt == std::string_view::npos) {
+            addText(text.substr(i));
+            break;
+        }
+        addText(text.substr(i, lt - i));
+        Token tok;
+        size_t end = 0;
+        if (ReadTag(text, lt, tok, end)) {
+            tokens.push_back(tok);
+            i = end;
+        } else {
+            addText("<");
+            i = lt + 1;
+        }
+    }
+    return tokens;
+}
+
+/// Removes the latest entry of `stack` whose token is named `name`; false when there is none.
+bool PopLatest(std::vector<size_t>& stack, const std::vector<Token>& tokens, const std::string& name) {
+    for (size_t k = stack.size(); k-- > 0;) {
+        if (tokens[stack[k]].name == name) {
+            stack.erase(stack.begin() + static_cast<long>(k));
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Pass 2: pairs each closing tag with the latest open tag of its name.
+void PairTags(std::vector<Token>& tokens) {
+    std::vector<size_t> open;
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        if (tokens[t].kind == Token::Kind::Open) {
+            open.push_back(t);
+        } else if (tokens[t].kind == Token::Kind::Close) {
+            for (size_t k = open.size(); k-- > 0;) {
+                if (tokens[open[k]].name == tokens[t].name) {
+                    tokens[open[k]].matched = tokens[t].matched = true;
+                    open.erase(open.begin() + static_cast<long>(k));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+/// `base` with the styles of the `active` tags applied, oldest first.
+TextStyle StyleOf(const std::vector<Token>& tokens, const std::vector<size_t>& active, const TextStyle& base) {
+    TextStyle s = base;
+    for (size_t a : active) {
+        const Token& tk = tokens[a];
+        if (tk.name == "b") s.bold = true;
+        else if (tk.name == "i") s.italic = true;
+        else if (tk.name == "color") s.color = tk.color;
+        else if (tk.name == "size") s.size = tk.size;
+    }
+    return s;
+}
+
+/// Pass 3: styles from the open, paired tags; everything else is text.
+std::vector<TextRun> StyledRuns(const std::vector<Token>& tokens, const TextStyle& base) {
+    std::vector<size_t> active;
+    std::vector<TextRun> runs;
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const Token& tk = tokens[t];
+        if (tk.kind == Token::Kind::Text || !tk.matched) {
+            if (tk.text.empty()) continue;
+            TextStyle st = StyleOf(tokens, active, base);
+            if (!runs.empty() && runs.back().style == st) runs.back().text += tk.text;
+            else runs.push_back({tk.text, st});
+        } else if (tk.kind == Token::Kind::Open) {
+            active.push_back(t);
+        } else {
+            PopLatest(active, tokens, tk.name);
+        }
+    }
+    return runs;
+}
+
 }  // namespace
 
 bool ParseColorValue(std::string_view v, Color& out) {
@@ -92,84 +184,9 @@ bool ParseColorValue(std::string_view v, Color& out) {
 }
 
 std::vector<TextRun> ParseRichText(std::string_view text, const TextStyle& base) {
-    // Pass 1: tokens. A '<' that starts no tag we know is plain text.
-    std::vector<Token> tokens;
-    auto addText = [&](std::string_view s) {
-        if (s.empty()) return;
-        if (tokens.empty() || tokens.back().kind != Token::Kind::Text) tokens.push_back({});
-        tokens.back().text += s;
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t lt = text.find('<', i);
-        if (lt == std::string_view::npos) {
-            addText(text.substr(i));
-            break;
-        }
-        addText(text.substr(i, lt - i));
-        Token tok;
-        size_t end = 0;
-        if (ReadTag(text, lt, tok, end)) {
-            tokens.push_back(tok);
-            i = end;
-        } else {
-            addText("<");
-            i = lt + 1;
-        }
-    }
-
-    // Pass 2: pair each closing tag with the latest open tag of its name.
-    std::vector<size_t> open;
-    for (size_t t = 0; t < tokens.size(); ++t) {
-        if (tokens[t].kind == Token::Kind::Open) {
-            open.push_back(t);
-        } else if (tokens[t].kind == Token::Kind::Close) {
-            for (size_t k = open.size(); k-- > 0;) {
-                if (tokens[open[k]].name == tokens[t].name) {
-                    tokens[open[k]].matched = tokens[t].matched = true;
-                    open.erase(open.begin() + static_cast<long>(k));
-                    break;
-                }
-            }
-        }
-    }
-
-    // Pass 3: styles from the open, paired tags; everything else is text.
-    std::vector<size_t> active;
-    std::vector<TextRun> runs;
-    auto style = [&] {
-        TextStyle s = base;
-        for (size_t a : active) {
-            const Token& tk = tokens[a];
-            if (tk.name == "b") s.bold = true;
-            else if (tk.name == "i") s.italic = true;
-            else if (tk.name == "color") s.color = tk.color;
-            else if (tk.name == "size") s.size = tk.size;
-        }
-        return s;
-    };
-    auto emit = [&](const std::string& s) {
-        if (s.empty()) return;
-        TextStyle st = style();
-        if (!runs.empty() && runs.back().style == st) runs.back().text += s;
-        else runs.push_back({s, st});
-    };
-    for (size_t t = 0; t < tokens.size(); ++t) {
-        Token& tk = tokens[t];
-        if (tk.kind == Token::Kind::Text || !tk.matched) {
-            emit(tk.text);
-        } else if (tk.kind == Token::Kind::Open) {
-            active.push_back(t);
-        } else {
-            for (size_t k = active.size(); k-- > 0;) {
-                if (tokens[active[k]].name == tk.name) {
-                    active.erase(active.begin() + static_cast<long>(k));
-                    break;
-                }
-            }
-        }
-    }
-    return runs;
+    std::vector<Token> tokens = Tokenize(text);
+    PairTags(tokens);
+    return StyledRuns(tokens, base);
 }
 
 }  // namespace knack

@@ -1,6 +1,9 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "platform/runtime.h"
 
 namespace knack {
 
@@ -51,11 +54,31 @@ void Scheduler::Start(Component& owner, Routine routine) {
 
 bool Scheduler::Resume(Entry& e) {
     e.running = true;
-    e.handle.resume();
+    try {
+        e.handle.resume();
+    } catch (...) {
+        // A routine that throws has ended (it stands at its final suspend
+        // point); the rest of the game goes on.
+        e.running = false;
+        Report(*e.owner, std::current_exception());
+        return false;
+    }
     e.running = false;
     if (e.cancelled || e.handle.done()) return false;
     Park(e);
     return true;
+}
+
+void Scheduler::Report(const Component& owner, std::exception_ptr error) {
+    std::string what = "an exception that is not a std::exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& ex) {
+        what = ex.what();
+    } catch (...) {
+    }
+    owner.log().Line("error: a routine of " + owner.ClassName() + " on object '" + owner.object().Id() +
+                     "' failed: " + what + "; that routine has ended");
 }
 
 void Scheduler::Park(Entry& e) {

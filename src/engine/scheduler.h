@@ -2,6 +2,7 @@
 // calls fire, in step 5 of the frame.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,10 @@ private:
         float period;
         bool cancelled = false;
     };
-    /// Resumes one entry; returns false when it has ended.
+    /// Resumes one entry; returns false when it has ended, by finishing or by
+    /// throwing (which is logged, and ends only that routine).
     bool Resume(Entry& entry);
+    static void Report(const Component& owner, std::exception_ptr error);
     void Park(Entry& entry);
     static void Destroy(Entry& entry);
 

@@ -4,7 +4,7 @@
 // the file and what is wrong in it, and are printed as they stand.
 //
 //   Status Replay::Load(const std::string& path);
-//   if (auto st = replay.Load(path); !st) { Print(st.message()); return ExitCode::BadInput; }
+//   if (auto st = replay.Load(path); !st) { Print(st.message()); return ExitCode::Refused; }
 //
 // Exceptions stay inside the function that parses (JSON, numbers) and are
 // turned into a Status there; they never cross a frame.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace knack {
 
@@ -45,6 +46,186 @@ struct Seg {
     int w = 0, h = 0, ascent = 0, lineSkip = 0;
     SDL_Surface* surface = nullptr;  // rendered glyphs (letters and emoji)
 };
+
+/// One line of a laid-out block: its pieces, width, height and baseline.
+struct Line {
+    std::vector<size_t> segs;
+    int w = 0, skip = 0, ascent = 0;
+};
+
+struct BlockSize {
+    int w = 1, h = 1;
+};
+
+using FontFor = std::function<TTF_Font*(const TextStyle&)>;
+
+/// One emoji cluster in the emoji font, as ARGB; null without the font.
+SDL_Surface* RenderEmoji(TTF_Font* emoji, const std::string& glyph) {
+    if (!emoji) return nullptr;
+    // Variation selectors only ask for the picture form, which this font always is.
+    std::string clean;
+    for (size_t i = 0; i < glyph.size();) {
+        char32_t cp = NextCodePoint(glyph, i);
+        if (cp != 0xFE0F && cp != 0xFE0E) Utf8Append(clean, cp);
+    }
+    if (clean.empty()) return nullptr;
+    SDL_Surface* s = TTF_RenderUTF8_Blended(emoji, clean.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!s) return nullptr;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    return conv;
+}
+
+/// Splits styled runs into letters, emoji clusters, spaces and line breaks.
+std::vector<Seg> SplitIntoSegments(const std::vector<TextRun>& runs, TTF_Font* emoji) {
+    std::vector<Seg> segs;
+    auto push = [&](Seg::Kind kind, const TextStyle& st, char32_t cp) {
+        if (segs.empty() || segs.back().kind != kind || !(segs.back().style == st) || kind == Seg::Kind::Break) {
+            Seg g;
+            g.kind = kind;
+            g.style = st;
+            segs.push_back(g);
+        }
+        if (kind != Seg::Kind::Break) Utf8Append(segs.back().text, cp);
+    };
+    for (const TextRun& run : runs) {
+        for (size_t i = 0; i < run.text.size();) {
+            char32_t cp = NextCodePoint(run.text, i);
+            if (cp == '\n') push(Seg::Kind::Break, run.style, cp);
+            else if (cp == ' ' || cp == '\t') push(Seg::Kind::Space, run.style, ' ');
+            else if (emoji && IsEmojiCodePoint(cp) && (cp == 0x200D || cp == 0xFE0F || cp == 0x20E3 || cp >= 0xE0020 ||
+                                                       TTF_GlyphIsProvided32(emoji, cp)))
+                push(Seg::Kind::Emoji, run.style, cp);
+            else push(Seg::Kind::Letters, run.style, cp);
+        }
+    }
+    return segs;
+}
+
+/// An emoji cluster scaled to a line of text of `style`.
+void RenderEmojiSegment(Seg& g, TTF_Font* emoji, float s) {
+    SDL_Surface* raw = RenderEmoji(emoji, g.text);
+    if (!raw) return;
+    int eh = std::max(1, static_cast<int>(std::lround(g.style.size * s * 1.1f)));
+    int ew = std::max(1, raw->w * eh / std::max(1, raw->h));
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, ew, eh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (scaled) {
+        SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
+        if (SDL_SoftStretchLinear(raw, nullptr, scaled, nullptr) != 0) SDL_BlitScaled(raw, nullptr, scaled, nullptr);
+    }
+    SDL_FreeSurface(raw);
+    g.surface = scaled;
+    g.w = ew;
+    g.h = eh;
+    g.lineSkip = std::max(g.lineSkip, eh);
+}
+
+/// Measures each piece and renders its glyphs.
+void RenderSegments(std::vector<Seg>& segs, const FontFor& font, TTF_Font* emoji, float s) {
+    for (Seg& g : segs) {
+        TTF_Font* f = font(g.style);
+        if (!f) continue;
+        g.lineSkip = TTF_FontLineSkip(f);
+        g.ascent = TTF_FontAscent(f);
+        if (g.kind == Seg::Kind::Letters || g.kind == Seg::Kind::Space) {
+            TTF_SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
+            if (g.kind == Seg::Kind::Letters) {
+                SDL_Surface* t = TTF_RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
+                if (t) {
+                    g.surface = SDL_ConvertSurfaceFormat(t, SDL_PIXELFORMAT_ARGB8888, 0);
+                    SDL_FreeSurface(t);
+                }
+            }
+        } else if (g.kind == Seg::Kind::Emoji) {
+            RenderEmojiSegment(g, emoji, s);
+        }
+    }
+}
+
+/// Greedy word wrap at `wrap` pixels (0: only at line breaks); a word is the
+/// letters and emoji between spaces.
+std::vector<Line> WrapIntoLines(const std::vector<Seg>& segs, int wrap) {
+    std::vector<Line> lines(1);
+    for (size_t i = 0; i < segs.size();) {
+        if (segs[i].kind == Seg::Kind::Break) {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        int ww = 0;
+        if (segs[i].kind == Seg::Kind::Space) {
+            ww = segs[i].w;
+            j = i + 1;
+        } else {
+            while (j < segs.size() && (segs[j].kind == Seg::Kind::Letters || segs[j].kind == Seg::Kind::Emoji)) ww += segs[j++].w;
+        }
+        Line* line = &lines.back();
+        if (wrap > 0 && line->w > 0 && line->w + ww > wrap) {
+            if (segs[i].kind == Seg::Kind::Space) {  // a space at a break is dropped
+                i = j;
+                lines.emplace_back();
+                continue;
+            }
+            lines.emplace_back();
+            line = &lines.back();
+        }
+        if (segs[i].kind == Seg::Kind::Space && line->segs.empty() && lines.size() > 1) {
+            i = j;
+            continue;
+        }
+        for (size_t k = i; k < j; ++k) line->segs.push_back(k);
+        line->w += ww;
+        i = j;
+    }
+    return lines;
+}
+
+/// Gives each line its height and baseline, drops trailing spaces, and returns
+/// the block's size.
+BlockSize FitLines(std::vector<Line>& lines, const std::vector<Seg>& segs, int baseSkip) {
+    BlockSize block{1, 0};
+    for (Line& l : lines) {
+        l.skip = baseSkip;
+        for (size_t k : l.segs) {
+            l.skip = std::max(l.skip, segs[k].lineSkip);
+            l.ascent = std::max(l.ascent, segs[k].kind == Seg::Kind::Emoji ? segs[k].h * 9 / 10 : segs[k].ascent);
+        }
+        if (l.ascent == 0) l.ascent = baseSkip * 3 / 4;
+        // Trailing spaces take no room when aligning.
+        while (!l.segs.empty() && segs[l.segs.back()].kind == Seg::Kind::Space) {
+            l.w -= segs[l.segs.back()].w;
+            l.segs.pop_back();
+        }
+        block.w = std::max(block.w, l.w);
+        block.h += l.skip;
+    }
+    if (block.h <= 0) block.h = 1;
+    return block;
+}
+
+/// Blits the lines' pieces into one transparent surface.
+SDL_Surface* Compose(const std::vector<Line>& lines, const std::vector<Seg>& segs, BlockSize size, int align) {
+    SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!block) return nullptr;
+    SDL_FillRect(block, nullptr, 0);
+    int y = 0;
+    for (const Line& l : lines) {
+        int x = align < 0 ? 0 : align > 0 ? size.w - l.w : (size.w - l.w) / 2;
+        for (size_t k : l.segs) {
+            const Seg& g = segs[k];
+            if (g.surface) {
+                int top = g.kind == Seg::Kind::Emoji ? y + l.ascent - g.h * 9 / 10 : y + l.ascent - g.ascent;
+                SDL_Rect dst{x, top, g.surface->w, g.surface->h};
+                SDL_SetSurfaceBlendMode(g.surface, SDL_BLENDMODE_NONE);
+                SDL_BlitSurface(g.surface, nullptr, block, &dst);
+            }
+            x += g.w;
+        }
+        y += l.skip;
+    }
+    return block;
+}
 
 }  // namespace
 
@@ -136,21 +317,7 @@ TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
     return f;
 }
 
-SDL_Surface* TextCache::RenderEmojiSurface(const std::string& glyph) {
-    if (!emoji_) return nullptr;
-    // Variation selectors only ask for the picture form, which this font always is.
-    std::string clean;
-    for (size_t i = 0; i < glyph.size();) {
-        char32_t cp = NextCodePoint(glyph, i);
-        if (cp != 0xFE0F && cp != 0xFE0E) Utf8Append(clean, cp);
-    }
-    if (clean.empty()) return nullptr;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(emoji_, clean.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!s) return nullptr;
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(s);
-    return conv;
-}
+SDL_Surface* TextCache::RenderEmojiSurface(const std::string& glyph) { return RenderEmoji(emoji_, glyph); }
 
 const TextImage& TextCache::Emoji(const std::string& glyph) {
     auto it = emojis_.find(glyph);
@@ -176,139 +343,15 @@ const TextImage& TextCache::Emoji(const std::string& glyph) {
 SDL_Surface* TextCache::RenderBlock(const TextRequest& r) {
     const float s = r.scale > 0 ? r.scale : 1;
     std::vector<TextRun> runs = r.rich ? ParseRichText(r.text, r.style) : std::vector<TextRun>{{r.text, r.style}};
-
-    // Split the runs into letters, emoji clusters, spaces and line breaks.
-    std::vector<Seg> segs;
-    auto push = [&](Seg::Kind kind, const TextStyle& st, char32_t cp) {
-        if (segs.empty() || segs.back().kind != kind || !(segs.back().style == st) || kind == Seg::Kind::Break) {
-            Seg g;
-            g.kind = kind;
-            g.style = st;
-            segs.push_back(g);
-        }
-        if (kind != Seg::Kind::Break) Utf8Append(segs.back().text, cp);
-    };
-    for (const TextRun& run : runs) {
-        for (size_t i = 0; i < run.text.size();) {
-            char32_t cp = NextCodePoint(run.text, i);
-            if (cp == '\n') push(Seg::Kind::Break, run.style, cp);
-            else if (cp == ' ' || cp == '\t') push(Seg::Kind::Space, run.style, ' ');
-            else if (emoji_ && IsEmojiCodePoint(cp) && (cp == 0x200D || cp == 0xFE0F || cp == 0x20E3 || cp >= 0xE0020 ||
-                                                        TTF_GlyphIsProvided32(emoji_, cp)))
-                push(Seg::Kind::Emoji, run.style, cp);
-            else push(Seg::Kind::Letters, run.style, cp);
-        }
-    }
-
-    // Measure (and render) each piece.
+    std::vector<Seg> segs = SplitIntoSegments(runs, emoji_);
     int baseSkip = 0;
     if (TTF_Font* f = Font(r.style, s)) baseSkip = TTF_FontLineSkip(f);
-    for (Seg& g : segs) {
-        TTF_Font* f = Font(g.style, s);
-        if (!f) continue;
-        g.lineSkip = TTF_FontLineSkip(f);
-        g.ascent = TTF_FontAscent(f);
-        if (g.kind == Seg::Kind::Letters || g.kind == Seg::Kind::Space) {
-            TTF_SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
-            if (g.kind == Seg::Kind::Letters) {
-                SDL_Surface* t = TTF_RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
-                if (t) {
-                    g.surface = SDL_ConvertSurfaceFormat(t, SDL_PIXELFORMAT_ARGB8888, 0);
-                    SDL_FreeSurface(t);
-                }
-            }
-        } else if (g.kind == Seg::Kind::Emoji) {
-            SDL_Surface* raw = RenderEmojiSurface(g.text);
-            if (!raw) continue;
-            int eh = std::max(1, static_cast<int>(std::lround(g.style.size * s * 1.1f)));
-            int ew = std::max(1, raw->w * eh / std::max(1, raw->h));
-            SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, ew, eh, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (scaled) {
-                SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
-                if (SDL_SoftStretchLinear(raw, nullptr, scaled, nullptr) != 0) SDL_BlitScaled(raw, nullptr, scaled, nullptr);
-            }
-            SDL_FreeSurface(raw);
-            g.surface = scaled;
-            g.w = ew;
-            g.h = eh;
-            g.lineSkip = std::max(g.lineSkip, eh);
-        }
-    }
-
-    // Greedy word wrap: a word is the letters and emoji between spaces.
-    struct Line { std::vector<size_t> segs; int w = 0, skip = 0, ascent = 0; };
-    std::vector<Line> lines(1);
-    const int wrap = r.wrapWidth > 0 ? static_cast<int>(r.wrapWidth * s) : 0;
-    for (size_t i = 0; i < segs.size();) {
-        if (segs[i].kind == Seg::Kind::Break) {
-            lines.emplace_back();
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        int ww = 0;
-        if (segs[i].kind == Seg::Kind::Space) {
-            ww = segs[i].w;
-            j = i + 1;
-        } else {
-            while (j < segs.size() && (segs[j].kind == Seg::Kind::Letters || segs[j].kind == Seg::Kind::Emoji)) ww += segs[j++].w;
-        }
-        Line* line = &lines.back();
-        if (wrap > 0 && line->w > 0 && line->w + ww > wrap) {
-            if (segs[i].kind == Seg::Kind::Space) {  // a space at a break is dropped
-                i = j;
-                lines.emplace_back();
-                continue;
-            }
-            lines.emplace_back();
-            line = &lines.back();
-        }
-        if (segs[i].kind == Seg::Kind::Space && line->segs.empty() && lines.size() > 1) {
-            i = j;
-            continue;
-        }
-        for (size_t k = i; k < j; ++k) line->segs.push_back(k);
-        line->w += ww;
-        i = j;
-    }
-    int W = 1, H = 0;
-    for (Line& l : lines) {
-        l.skip = baseSkip;
-        for (size_t k : l.segs) {
-            l.skip = std::max(l.skip, segs[k].lineSkip);
-            l.ascent = std::max(l.ascent, segs[k].kind == Seg::Kind::Emoji ? segs[k].h * 9 / 10 : segs[k].ascent);
-        }
-        if (l.ascent == 0) l.ascent = baseSkip * 3 / 4;
-        // Trailing spaces take no room when aligning.
-        while (!l.segs.empty() && segs[l.segs.back()].kind == Seg::Kind::Space) {
-            l.w -= segs[l.segs.back()].w;
-            l.segs.pop_back();
-        }
-        W = std::max(W, l.w);
-        H += l.skip;
-    }
-    if (H <= 0) H = 1;
-    SDL_Surface* block = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (block) {
-        SDL_FillRect(block, nullptr, 0);
-        int y = 0;
-        for (const Line& l : lines) {
-            int x = r.align < 0 ? 0 : r.align > 0 ? W - l.w : (W - l.w) / 2;
-            for (size_t k : l.segs) {
-                Seg& g = segs[k];
-                if (g.surface) {
-                    int top = g.kind == Seg::Kind::Emoji ? y + l.ascent - g.h * 9 / 10 : y + l.ascent - g.ascent;
-                    SDL_Rect dst{x, top, g.surface->w, g.surface->h};
-                    SDL_SetSurfaceBlendMode(g.surface, SDL_BLENDMODE_NONE);
-                    SDL_BlitSurface(g.surface, nullptr, block, &dst);
-                }
-                x += g.w;
-            }
-            y += l.skip;
-        }
-    }
+    RenderSegments(segs, [&](const TextStyle& st) { return Font(st, s); }, emoji_, s);
+    std::vector<Line> lines = WrapIntoLines(segs, r.wrapWidth > 0 ? static_cast<int>(r.wrapWidth * s) : 0);
+    BlockSize block = FitLines(lines, segs, baseSkip);
+    SDL_Surface* out = Compose(lines, segs, block, r.align);
     for (Seg& g : segs) if (g.surface) SDL_FreeSurface(g.surface);
-    return block;
+    return out;
 }
 
 const TextImage& TextCache::Text(const TextRequest& r) {

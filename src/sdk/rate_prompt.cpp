@@ -13,28 +13,29 @@ namespace {
 const char* const kRemindKey = "remindRating";
 const char* const kRatedKey = "isAppRated";
 
-Object* MakeLabel(World& w, const std::string& id, Object* parent, Rect rect, const std::string& text, float size,
-                  bool bold = false) {
-    Object* o = w.CreateObject(id, parent);
-    auto* l = o->Add<Label>();
+void AddLabel(Object& o, Rect rect, const std::string& text, float size, bool bold) {
+    auto* l = o.Add<Label>();
     l->rect = rect;
     l->text = text;
     l->fontSize = size;
     l->bold = bold;
+}
+
+Object* MakeLabel(World& w, const std::string& id, Object* parent, Rect rect, const std::string& text, float size,
+                  bool bold = false) {
+    Object* o = w.CreateObject(id, parent);
+    AddLabel(*o, rect, text, size, bold);
     return o;
 }
 
+/// A button with its caption, bold, on the same rectangle.
 Object* MakeButton(World& w, const std::string& id, Object* parent, Rect rect, Color color, const std::string& caption,
                    float size) {
     Object* o = w.CreateObject(id, parent);
     auto* b = o->Add<Button>();
     b->rect = rect;
     b->color = color;
-    auto* l = o->Add<Label>();
-    l->rect = rect;
-    l->text = caption;
-    l->fontSize = size;
-    l->bold = true;
+    AddLabel(*o, rect, caption, size, true);
     return o;
 }
 }  // namespace

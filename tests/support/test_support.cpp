@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -30,6 +31,22 @@ std::string TempDir::Write(const std::string& name, const std::string& text) con
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
     return p.string();
+}
+
+std::string TestName(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            if (gap) out += '_';
+            out += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    if (gap) out += '_';
+    return out.empty() ? "_" : out;
 }
 
 std::vector<std::string> RunResult::Lines() const {
@@ -70,7 +87,7 @@ RunResult RunGame(const std::vector<std::string>& args) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exitCode = static_cast<knack::ExitCode>(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     r.out = Slurp(outPath);
     r.err = Slurp(errPath);
     return r;
@@ -80,21 +97,25 @@ std::unique_ptr<knack::Engine> StartEngine(knack::Options options) {
     options.headless = true;
     auto e = std::make_unique<knack::Engine>(options);
     e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        ADD_FAILURE() << "engine did not start: " << error;
+    if (knack::Status st = e->Start(); !st) {
+        ADD_FAILURE() << "engine did not start: " << st.message();
         return nullptr;
     }
     return e;
 }
 
+std::string RefusalOf(knack::Options options) {
+    options.headless = true;
+    knack::Engine e(options);
+    e.log().SetEcho(false);
+    knack::Status st = e.Start();
+    if (st) ADD_FAILURE() << "the engine started, but was expected to refuse";
+    return st.message();
+}
+
 std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,
                                           const std::string& replayFile) {
-    knack::Options o;
-    o.storeDir = storeDir;
-    o.scene = scene;
-    o.replay = replayFile;
-    return StartEngine(o);
+    return StartEngine({.scene = scene, .replay = replayFile, .storeDir = storeDir});
 }
 
 std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes) {
@@ -112,11 +133,7 @@ std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::s
 
 std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
                                                  const std::string& scene) {
-    knack::Options o;
-    o.storeDir = storeDir;
-    o.scene = scene;
-    o.scenesDir = scenesDir;
-    return StartEngine(o);
+    return StartEngine({.scene = scene, .storeDir = storeDir, .scenesDir = scenesDir});
 }
 
 SceneFixture::SceneFixture(const std::string& objects, double dt) {

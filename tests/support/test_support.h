@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/status.h"
 
 namespace testing_support {
 
@@ -28,7 +30,8 @@ private:
 
 /// The result of running the game binary.
 struct RunResult {
-    int exitCode = -1;
+    /// The process's exit code; a run killed by signal N reads as 128 + N.
+    knack::ExitCode exitCode = knack::ExitCode::Ok;
     std::string out;   ///< standard output (the log)
     std::string err;   ///< standard error
     std::vector<std::string> Lines() const;
@@ -38,8 +41,12 @@ struct RunResult {
 RunResult RunGame(const std::vector<std::string>& args);
 
 /// Starts a headless engine with `options` (the log is kept in memory only);
-/// null, with a test failure, when it refuses to start.
+/// null, with a test failure, when it refuses to start. Name only what the
+/// test needs: StartEngine({.scene = "3", .storeDir = dir, .sdkSets = {...}}).
 std::unique_ptr<knack::Engine> StartEngine(knack::Options options);
+/// Starts a headless engine that should refuse, and returns why it did
+/// (empty, with a test failure, when it started).
+std::string RefusalOf(knack::Options options);
 
 /// An engine on the real scenes, headless, with a private store and the log
 /// kept in memory only.
@@ -64,6 +71,10 @@ struct SceneFixture {
     /// Runs one frame with `fn` applied to the input after the devices are read.
     void FrameWith(const std::function<void(knack::InputState&)>& fn);
 };
+
+/// A parameterised case's name for test names: letters and digits kept, every
+/// other run of characters one '_' ("5 key down @" reads "5_key_down_").
+std::string TestName(std::string_view text);
 
 /// Runs frames until `scene` is active or `maxFrames` pass; true when reached.
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames = 600);

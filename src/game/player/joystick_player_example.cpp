@@ -37,14 +37,6 @@ knack::Routine JoystickPlayerExample::Jump() {
     if (knack::RigidBody* body = rb.get()) body->AddImpulse(Vec2{0, 1} * force);
 }
 
-void JoystickPlayerExample::CollisionBegan(const knack::Contact& c) {
-    if (c.otherTag == "ground") isGrounded = true;
-}
-
-void JoystickPlayerExample::CollisionEnded(const knack::Contact& c) {
-    if (c.otherTag == "ground") isGrounded = false;
-}
-
 namespace {
 const auto kDeclared = knack::Declare<JoystickPlayerExample>("JoystickPlayerExample")
     .Field("speed", &JoystickPlayerExample::speed)

@@ -2,6 +2,7 @@
 // axes every physics step, with a jump button and ground contacts.
 #pragma once
 
+#include "game/player/ground_contact.h"
 #include "platform/drawing.h"
 #include "platform/joystick.h"
 #include "platform/physics.h"
@@ -9,21 +10,20 @@
 
 namespace game {
 
-class JoystickPlayerExample : public knack::Component {
+class JoystickPlayerExample : public GroundContact {
 public:
+    JoystickPlayerExample() : GroundContact(false) {}
+
     float speed = 0;                               ///< push strength
     knack::Ref<knack::Joystick> variableJoystick;  ///< the joystick to read
     knack::Ref<knack::RigidBody> rb;               ///< the character's body
     knack::Ref<knack::Animator> myAnimator;        ///< the character's animator
-    bool isGrounded = false;                       ///< touching an object tagged "ground"
     float force = 20;                              ///< strength of the jump impulse
 
     /// The jump button: when grounded, an upward impulse 0.2 s later.
     void Jumpvoid();
 
     void EveryFixedStep() override;
-    void CollisionBegan(const knack::Contact& c) override;
-    void CollisionEnded(const knack::Contact& c) override;
 
 private:
     knack::Routine Jump();

@@ -74,14 +74,6 @@ void PlayerMovement::EveryFrame() {
     }
 }
 
-void PlayerMovement::CollisionBegan(const knack::Contact& c) {
-    if (c.otherTag == "ground") isGrounded = true;
-}
-
-void PlayerMovement::CollisionEnded(const knack::Contact& c) {
-    if (c.otherTag == "ground") isGrounded = false;
-}
-
 namespace {
 const auto kDeclared = knack::Declare<PlayerMovement>("PlayerMovement")
     .Field("rb", &PlayerMovement::rb)

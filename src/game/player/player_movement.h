@@ -3,29 +3,29 @@
 // parameters, and the camera shake while the landing state plays.
 #pragma once
 
+#include "game/player/ground_contact.h"
 #include "platform/drawing.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 
 namespace game {
 
-class PlayerMovement : public knack::Component {
+class PlayerMovement : public GroundContact {
 public:
+    PlayerMovement() : GroundContact(true) {}
+
     knack::Ref<knack::RigidBody> rb;        ///< the character's body
     float speed = 10;                       ///< walking speed of the left arrow, units per second
     knack::Ref<knack::Animator> myAnimator; ///< the character's animator
     float jumpSpeed = 10;                   ///< speed of a jump, units per second
     float fallMultiplier = 2.5f;            ///< gravity factor while falling
     float lowjumpMultiplier = 2;            ///< gravity factor while rising with the up arrow held
-    bool isGrounded = true;                 ///< touching an object tagged "ground"
     knack::ObjRef shake;                    ///< the object with the camera shake
 
     /// The jump button: jumps 0.2 s later when grounded, else refuses.
     void Jumpvoid();
 
     void EveryFrame() override;
-    void CollisionBegan(const knack::Contact& c) override;
-    void CollisionEnded(const knack::Contact& c) override;
 
 private:
     knack::Routine Jump();

@@ -6,31 +6,31 @@ namespace game {
 
 float PlayerMovementTouchLeft::handler = -1.5f;
 
-void PlayerMovementTouch::PointerDown() { ispressed = true; }
-
-void PlayerMovementTouch::PointerUp() {
+void HeldMovementButton::PointerUp() {
     ispressed = false;
-    if (knack::Animator* a = myAnimator.get()) a->SetBool("Walk", false);
+    Released();
 }
 
-void PlayerMovementTouch::EveryFrame() {
+void HeldMovementButton::EveryFrame() {
     if (!ispressed) return;
+    Move();
+    log().Line("Pressed");
+}
+
+void PlayerMovementTouch::Move() {
     // The push is scaled by this frame's time, so a held button pushes as hard
     // per second at 144 Hz as at 60 Hz.
     knack::Vec2 impulse = knack::Vec2{1, 0} * speed * speed * time().Delta();
     if (knack::RigidBody* body = rb.get()) body->AddImpulse(impulse);
     if (knack::Animator* a = myAnimator.get()) a->SetBool("Walk", true);
-    log().Line("Pressed");
 }
 
-void PlayerMovementTouchLeft::PointerDown() { ispressed = true; }
+void PlayerMovementTouch::Released() {
+    if (knack::Animator* a = myAnimator.get()) a->SetBool("Walk", false);
+}
 
-void PlayerMovementTouchLeft::PointerUp() { ispressed = false; }
-
-void PlayerMovementTouchLeft::EveryFrame() {
-    if (!ispressed) return;
+void PlayerMovementTouchLeft::Move() {
     if (knack::RigidBody* body = rb.get()) body->transform().Translate({handler * time().Delta(), 0, 0}, true);
-    log().Line("Pressed");
 }
 
 namespace {

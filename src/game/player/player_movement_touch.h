@@ -9,36 +9,46 @@
 
 namespace game {
 
-/// The right button: pushes the character's body to the world's right.
-class PlayerMovementTouch : public knack::Component {
+/// What both buttons share: held from PointerDown to PointerUp, and while held
+/// they move the character once a frame and log "Pressed".
+class HeldMovementButton : public knack::Component {
 public:
-    knack::Ref<knack::RigidBody> rb;        ///< the character's body
-    float speed = 0;                        ///< push strength (used squared)
-    knack::Ref<knack::Animator> myAnimator; ///< the character's animator
-
-    void PointerDown();
+    void PointerDown() { ispressed = true; }
     void PointerUp();
     void EveryFrame() override;
     bool IsPressed() const { return ispressed; }
+
+protected:
+    /// Moves the character by this frame's share.
+    virtual void Move() = 0;
+    /// The button was let go.
+    virtual void Released() {}
 
 private:
     bool ispressed = false;
 };
 
+/// The right button: pushes the character's body to the world's right.
+class PlayerMovementTouch : public HeldMovementButton {
+public:
+    knack::Ref<knack::RigidBody> rb;        ///< the character's body
+    float speed = 0;                        ///< push strength (used squared)
+    knack::Ref<knack::Animator> myAnimator; ///< the character's animator
+
+private:
+    void Move() override;
+    void Released() override;
+};
+
 /// The left button: shifts the character's position to its left directly.
-class PlayerMovementTouchLeft : public knack::Component {
+class PlayerMovementTouchLeft : public HeldMovementButton {
 public:
     knack::Ref<knack::RigidBody> rb;  ///< names the character object to move
     /// Sideways speed in units per second, shared by every left button.
     static float handler;
 
-    void PointerDown();
-    void PointerUp();
-    void EveryFrame() override;
-    bool IsPressed() const { return ispressed; }
-
 private:
-    bool ispressed = false;
+    void Move() override;
 };
 
 }  // namespace game

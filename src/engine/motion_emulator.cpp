@@ -1,0 +1,36 @@
+#include "engine/motion_emulator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace knack {
+
+void MotionEmulator::Reset() {
+    shakeFrames_ = 0;
+    tiltLeft_ = tiltRight_ = false;
+    turning_ = 0;
+    faceDown_ = false;
+    plane_ = over_ = tilt_ = 0;
+}
+
+void MotionEmulator::Step(float dt, InputState& in) {
+    float target = (tiltRight_ ? 0.7f : 0.0f) - (tiltLeft_ ? 0.7f : 0.0f);
+    tilt_ += (target - tilt_) * std::min(1.0f, dt * 12);
+    if (std::abs(tilt_ - target) < 1e-3f) tilt_ = target;
+    plane_ = std::fmod(plane_ + static_cast<float>(turning_) * 120.0f * dt + 360.0f, 360.0f);
+    float overTarget = faceDown_ ? 180.0f : 0.0f;
+    float step = 360.0f * dt;
+    over_ = std::abs(overTarget - over_) <= step ? overTarget : over_ + (overTarget > over_ ? step : -step);
+    Quat attitude = Quat::Euler(over_, 0, plane_);
+    // Gravity as the phone feels it, plus the sideways push of a tilt.
+    Vec3 accel = attitude.Inverse() * Vec3{0, 0, -1};
+    accel.x += tilt_;
+    if (shakeFrames_ > 0) {
+        accel += Vec3{shakeFrames_ % 2 ? 3.6f : -3.6f, 0.8f, 0};
+        --shakeFrames_;
+    }
+    in.SetAcceleration(accel);
+    in.SetGyro(true, attitude);
+}
+
+}  // namespace knack
