@@ -321,15 +321,25 @@ TEST(LevelFour, WaitingGetsTheCharacterShotAndTheLevelRestartsFiveSecondsLater) 
     EXPECT_EQ(d.e->store().Get("level", 0), 0);  // a restart stores nothing
 }
 
-TEST(LevelFour, SurviveAfterBeingShotDoesNotWinAndTheRestartFollows) {
+struct LateCase {
+    const char* name;
+    bool aimBeforeTheShot;
+};
+
+class SurviveTooLate : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(SurviveTooLate, DoesNotWinOnceTheCharacterIsShotAndTheRestartFollows) {
     Duel d;
     ASSERT_TRUE(d.e);
     RunFrames(*d.e, 2);
-    d.Aim();
+    if (GetParam().aimBeforeTheShot) d.Aim();
     ObjRef oldPlayer = d.Find("player");
     auto* blood = oldPlayer->Get<game::Blood>();
     for (int i = 0; i < 720 && !blood->Hit(); ++i) RunFrames(*d.e, 1);
     ASSERT_TRUE(blood->Hit());
+    if (!GetParam().aimBeforeTheShot) d.Aim();  // the crosshair still locks, survive does not unlock
+    RunFrames(*d.e, 1);
+    EXPECT_FALSE(d.Survive()->interactable);
     d.Survive()->Press();
     RunFrames(*d.e, 1);
     EXPECT_FALSE(d.Survive()->interactable);
@@ -342,6 +352,10 @@ TEST(LevelFour, SurviveAfterBeingShotDoesNotWinAndTheRestartFollows) {
     EXPECT_FALSE(oldPlayer);
     EXPECT_EQ(d.e->world().ActiveSceneName(), "4");
 }
+
+INSTANTIATE_TEST_SUITE_P(Duel, SurviveTooLate,
+                         ::testing::Values(LateCase{"AimedBeforeTheShot", true}, LateCase{"AimedAfterTheShot", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- swords ---------------------------------------------------------------------
 

@@ -19,14 +19,26 @@ void LevelFour::CollisionBegan(const knack::Contact& c) {
         if (auto* drag = crosshair->Get<DragAndDrop>()) drag->SetEnabled(false);
     }
     if (knack::AudioSource* s = complete.get()) s->SetEnabled(true);
-    if (knack::Button* b = survive.get()) b->interactable = true;
+    if (knack::Button* b = survive.get()) b->interactable = !Lost();
     if (knack::Label* l = oneTwo.get()) l->text = "1/2";
+}
+
+void LevelFour::EveryFrame() {
+    // A shot character cannot survive any more: the button shows it.
+    if (Lost()) {
+        if (knack::Button* b = survive.get()) b->interactable = false;
+    }
+}
+
+bool LevelFour::Lost() const {
+    Blood* victim = target.get();
+    return victim && victim->Hit();
 }
 
 void LevelFour::Shoot() {
     // A shot character has lost; surviving afterwards would report the loss
     // as a win while the restart is already on its way.
-    if (Blood* victim = target.get(); victim && victim->Hit()) {
+    if (Lost()) {
         if (knack::Button* b = survive.get()) b->interactable = false;
         return;
     }

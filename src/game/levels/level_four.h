@@ -22,13 +22,16 @@ public:
     knack::Ref<knack::Button> survive;        ///< the survive button, bound to Shoot
     knack::Ref<knack::Label> oneTwo;          ///< step counter: "", "1/2", "2/2"
     /// The character the enemy shoots at. Once its Blood has been hit the
-    /// level is lost: the survive button locks and Shoot does nothing.
+    /// level is lost: the survive button stays locked and Shoot does nothing.
     knack::Ref<Blood> target;
 
     void BeforeFirstFrame() override;
+    void EveryFrame() override;
     void CollisionBegan(const knack::Contact& c) override;
     /// The survive button's press: the shot, "2/2", then scene "5" after 1 s.
     void Shoot();
+    /// True once the enemy's bullet has hit `target`.
+    bool Lost() const;
 };
 
 }  // namespace game
