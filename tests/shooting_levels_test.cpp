@@ -427,6 +427,26 @@ TEST(DestroySword, ACopyBurstsWithItsOwnEffectAndIsGoneAFifthOfASecondAfterTheHi
     EXPECT_FALSE(sword);
 }
 
+TEST(DestroySword, AHitSwordThatReachesTheCharacterBeforeItIsGoneStillRestarts) {
+    TempDir dir;
+    auto e = Level(dir, "10");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    ObjRef controller = e->world().FindById("controller");
+    controller->Get<game::LevelTen>()->timer = -100;
+    Object* shield = e->world().FindById("shield");
+    ObjRef sword = DropSword(*e, {shield->transform().Position().x, 0});
+    ObjRef burst = sword->Children().back();
+    for (int i = 0; i < 60 && !burst->ActiveSelf(); ++i) RunFrames(*e, 1);
+    ASSERT_TRUE(burst->ActiveSelf());
+    RunFrames(*e, 3);  // bursting, not gone yet
+    ASSERT_TRUE(sword);
+    sword->transform().SetPosition(e->world().FindById("player")->transform().Position());
+    EXPECT_LE(RunUntilGone(*e, controller, 3), 2);
+    EXPECT_FALSE(controller);
+    EXPECT_EQ(e->world().ActiveSceneName(), "10");
+}
+
 // --- the shield -------------------------------------------------------------------
 
 struct TiltCase {
