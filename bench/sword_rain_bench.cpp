@@ -35,9 +35,8 @@ std::unique_ptr<knack::Engine> Start(const std::string& scene, const std::filesy
     o.storeDir = store.string();
     auto e = std::make_unique<knack::Engine>(o);
     e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (knack::Status st = e->Start(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
         std::exit(1);
     }
     return e;

@@ -564,10 +564,7 @@ TEST(LevelTen, FewerThanSevenPlacesAreRefusedWithAMessageThatSaysHowMany) {
     o.scenesDir = testing_support::MakeScenesDir(
         dir, {{"t.json", "{\"objects\": [" + places + R"({"id": "c", "components": [{"type": "LevelTen", "spawnPosition": [)" +
                              list + "]}]}]}"}});
-    Engine e(o);
-    e.log().SetEcho(false);
-    std::string error;
-    EXPECT_FALSE(e.Start(error));
+    std::string error = testing_support::RefusalOf(o);
     EXPECT_NE(error.find("spawnPosition has 6 places"), std::string::npos) << error;
 }
 
