@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,8 @@ private:
     /// Builds and swaps in a scene; on a refused file logs the message and
     /// keeps the current scene. Returns false when refused.
     bool LoadNow(const std::string& name);
+    /// Reseeds the random numbers for a scene being loaded (see docs/engine.md).
+    void SeedForScene(const std::string& name);
 
     Options options_;
     Log log_;
@@ -76,6 +79,7 @@ private:
     bool quit_ = false;
     bool reachedScene_ = false;
     std::string error_;
+    std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
 };
 
 /// The folder of the game's own scene files.
