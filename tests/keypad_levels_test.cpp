@@ -10,7 +10,6 @@
 
 #include "game/levels/keypad_levels.h"
 #include "platform/audio.h"
-#include "platform/rate_prompt.h"
 #include "platform/store.h"
 #include "platform/ui.h"
 #include "support/test_support.h"
@@ -181,25 +180,23 @@ TEST_P(LevelFiveRatePanel, ShowsFromTenSecondsWhileUnrated) {
     }
     auto e = MakeEngine(dir.str(), "5");
     ASSERT_TRUE(e);
-    RunFrames(*e, 1);
-    Object* panel = Obj(*e, "ratePrompt").Get<RatePrompt>()->PanelObject();
-    ASSERT_NE(panel, nullptr);
+    Object& panel = Obj(*e, "ratePanel");
     while (e->clock().gameTime < 9.95) {
         RunFrames(*e, 1);
-        ASSERT_FALSE(panel->ActiveSelf()) << e->clock().gameTime;
+        ASSERT_FALSE(panel.ActiveSelf()) << e->clock().gameTime;
     }
     RunFrames(*e, 6);
-    EXPECT_EQ(panel->ActiveSelf(), GetParam().shows);
-    Obj(*e, "ratePrompt.later").Get<Button>()->Press();
+    EXPECT_EQ(panel.ActiveSelf(), GetParam().shows);
+    panel.SetActive(false);
     RunFrames(*e, 1);
-    EXPECT_EQ(panel->ActiveSelf(), GetParam().shows) << "LATER hides it only until the next frame";
+    EXPECT_EQ(panel.ActiveSelf(), GetParam().shows) << "hidden by other means, it is back on the next frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rated, LevelFiveRatePanel,
                          ::testing::Values(RateCase{"NotRated", 0, true}, RateCase{"Rated", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(KeypadLevels, LevelFiveRateNowClosesThePanelForGoodAndTheKeypadStaysUsableUnderIt) {
+TEST(KeypadLevels, LevelFiveRatePanelLeavesKeysAndHintFreeAndRatingClosesItForGood) {
     TempDir dir;
     // Clicks by pointer while the panel is up: the keys lie outside it.
     std::string replay = dir.Write("late.replay",
@@ -209,15 +206,21 @@ TEST(KeypadLevels, LevelFiveRateNowClosesThePanelForGoodAndTheKeypadStaysUsableU
     auto e = MakeEngine((dir.path() / "s").string(), "5", replay);
     ASSERT_TRUE(e);
     RunFrames(*e, 650);
-    Object* panel = Obj(*e, "ratePrompt").Get<RatePrompt>()->PanelObject();
-    ASSERT_TRUE(panel->ActiveSelf());
+    Object& panel = Obj(*e, "ratePanel");
+    ASSERT_TRUE(panel.ActiveSelf());
     RunFrames(*e, 25);
     EXPECT_EQ(Display(*e), "152");
-    EXPECT_TRUE(panel->ActiveSelf());
-    Obj(*e, "ratePrompt.rateNow").Get<Button>()->Press();
-    RunFrames(*e, 30);
-    EXPECT_FALSE(panel->ActiveSelf());
+    Rect rate = panel.Get<Panel>()->rect;
+    Rect hint = Obj(*e, "hintPanel").Get<Panel>()->rect;
+    EXPECT_TRUE(rate.y >= hint.y + hint.h || hint.y >= rate.y + rate.h) << "an open hint stays readable";
+
+    Obj(*e, "rateNow").Get<Button>()->Press();
+    RunFrames(*e, 1);
     EXPECT_EQ(e->store().Get("isAppRated", 0), 1);
+    for (int i = 0; i < 30; ++i) {
+        RunFrames(*e, 1);
+        ASSERT_FALSE(panel.ActiveSelf()) << "a player who has rated is not asked again";
+    }
 }
 
 // ---------------------------------------------------------------------------

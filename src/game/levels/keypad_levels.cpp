@@ -5,7 +5,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
-#include "platform/rate_prompt.h"
+#include "platform/store.h"
 
 namespace game {
 
@@ -41,16 +41,10 @@ knack::Routine KeypadController::LevelCompleted() {
 // ---------------------------------------------------------------------------
 // Level 5
 
-knack::ObjRef LevelFiveController::PanelToShow() const {
-    if (ratePanel) {
-        if (auto* prompt = ratePanel->Get<knack::RatePrompt>(); prompt && prompt->PanelObject()) {
-            return prompt->PanelObject();
-        }
-    }
-    return ratePanel;
+void LevelFiveController::EveryFrame() {
+    RatePanelRule(*this, "5", time, ratePanel);
+    if (ratePanel && ratePanel->ActiveSelf() && store().Get("isAppRated", 0) != 0) ratePanel->SetActive(false);
 }
-
-void LevelFiveController::EveryFrame() { RatePanelRule(*this, "5", time, PanelToShow()); }
 
 // ---------------------------------------------------------------------------
 // Level 20

@@ -56,15 +56,12 @@ protected:
 class LevelFiveController : public KeypadController {
 public:
     knack::Ref<knack::Button> one, two, three, four, five, enter, reset;
-    /// The rate panel. When it names the object of a RatePrompt, that
-    /// prompt's own panel is the one shown, so its buttons close it.
-    knack::ObjRef ratePanel;
+    knack::ObjRef ratePanel;  ///< the rate panel, shown from 10 s while not rated
 
     std::string Expected() const override { return "152"; }
+    /// The rate-panel rule; once the game is rated the panel goes away, as a
+    /// player who has rated is not asked again.
     void EveryFrame() override;
-
-    /// The object the rate-panel rule shows.
-    knack::ObjRef PanelToShow() const;
 };
 
 /// Level 19: the code lies under a cover that slides away below the question.
