@@ -385,7 +385,7 @@ TEST(LevelTwenty, ARestartDrawsANewNumber) {
     RunFrames(*e, 60);
     Obj(*e, "restartButton").Get<Button>()->Press();
     ObjRef oldKeypad = &Obj(*e, "keypad");
-    for (int i = 0; i < 600 && oldKeypad; ++i) RunFrames(*e, 1);  // the restart's ad closes by itself
+    for (int i = 0; i < 600 && oldKeypad; ++i) RunFrames(*e, 1);
     ASSERT_FALSE(oldKeypad) << "scene 20 was loaded again";
     const std::string second = NumberOnArrival(*e);
     EXPECT_NE(second, first);
