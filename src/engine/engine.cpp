@@ -104,6 +104,7 @@ Status Engine::Start() {
     if (!first.ok()) return Status::Fail(first.error);
     if (Status st = applySets(); !st) return st;
     drive().UnloadScene(options_.scene);
+    SeedForScene(options_.scene);
     std::vector<Object*> adopted;
     for (auto& o : first.objects) adopted.push_back(drive().Adopt(std::move(o)));
     drive().Announce(adopted);
@@ -120,6 +121,7 @@ bool Engine::LoadNow(const std::string& name) {
         return false;
     }
     drive().UnloadScene(name);
+    SeedForScene(name);
     if (physics_) physics_->Sweep();
     std::vector<Object*> adopted;
     for (auto& o : built.objects) adopted.push_back(drive().Adopt(std::move(o)));
@@ -127,6 +129,21 @@ bool Engine::LoadNow(const std::string& name) {
     skipNextDelta_ = true;
     if (name == options_.untilScene) reachedScene_ = true;
     return true;
+}
+
+void Engine::SeedForScene(const std::string& name) {
+    // A scene's random numbers depend on the run's seed, the scene's name and
+    // how often it was loaded before, never on the road to it: a replay of
+    // one level then plays alike from --scene and inside a playthrough, and
+    // a restart still draws new numbers.
+    auto mix = [](uint64_t z) {  // splitmix64's finaliser
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    uint64_t h = 14695981039346656037ull;  // FNV-1a of the name: stable everywhere
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    random_.Seed(mix(mix(options_.seed ^ h) + sceneLoads_[name]++));
 }
 
 bool Engine::Frame() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,8 @@ private:
     bool LoadNow(const std::string& name);
     /// The engine's side of the world (adopting objects, the frame steps).
     WorldDriver drive() const { return WorldDriver(*world_); }
+    /// Reseeds the random numbers for a scene being loaded (see docs/engine.md).
+    void SeedForScene(const std::string& name);
 
     Options options_;
     Log log_;
@@ -83,6 +86,7 @@ private:
     bool quit_ = false;
     bool reachedScene_ = false;
     Status error_;
+    std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
 };
 
 /// The folder of the game's own scene files.
