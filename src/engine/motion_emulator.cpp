@@ -30,7 +30,10 @@ void MotionEmulator::Step(float dt, InputState& in) {
         --shakeFrames_;
     }
     in.SetAcceleration(accel);
-    in.SetGyro(true, attitude);
+    // The gyroscope sees the phone as held to watch it, tipped back 30 degrees
+    // from upright, so a turn in the screen plane reads as one; turned over it
+    // lies face down with its top edge lifted 10 degrees.
+    in.SetGyro(true, Quat::Euler(60 + over_ * (110.0f / 180.0f), 0, plane_));
 }
 
 }  // namespace knack

@@ -97,4 +97,19 @@ private:
     std::string typed_;
 };
 
+/// What the game has asked of the phone's gyroscope: switched on, and how
+/// often it should report. The device's sensor is one per program run, so
+/// these settings are too. The desktop's sensor and its key emulation report
+/// the attitude whatever is asked here.
+struct GyroscopeSettings {
+    bool enabled = false;
+    float updateInterval = 0;  ///< seconds between reports; 0: the device's own rate
+};
+
+/// The program's gyroscope settings.
+inline GyroscopeSettings& Gyroscope() {
+    static GyroscopeSettings settings;
+    return settings;
+}
+
 }  // namespace knack
