@@ -132,13 +132,18 @@ TEST(RatePrompt, LaterAddsTheReminderAndRateNowMarksRated) {
     EXPECT_FALSE(e->store().Dirty()) << "the answer is saved at once";
 }
 
-TEST(RatePrompt, KKeyDeletesEveryKey) {
+TEST(RatePrompt, ShiftKDeletesEveryKeyAndPlainKDoesNot) {
     TempDir dir;
-    std::string replay = dir.Write("k.replay", "3 key down K\n4 key up K\n");
+    std::string replay = dir.Write("k.replay",
+                                   "3 key down K\n4 key up K\n"
+                                   "10 key down LeftShift\n11 key down K\n12 key up K\n12 key up LeftShift\n");
     auto e = testing_support::StartEngine(
         {.replay = replay, .storeDir = (dir.path() / "s").string(), .sets = {{"level", 7}, {"isAppRated", 1}}});
     ASSERT_TRUE(e);
-    RunFrames(*e, 6);
+    RunFrames(*e, 8);
+    EXPECT_FALSE(Logged(*e, "Deleted key"));
+    EXPECT_EQ(e->store().Get("level"), 7) << "a plain k keeps the progress";
+    RunFrames(*e, 8);
     EXPECT_TRUE(Logged(*e, "Deleted key"));
     EXPECT_TRUE(e->store().Entries().empty());
     EXPECT_FALSE(e->store().Dirty());

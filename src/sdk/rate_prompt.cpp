@@ -111,7 +111,9 @@ void RatePrompt::Later() {
 }
 
 void RatePrompt::EveryFrame() {
-    if (input().KeyWentDown(Key::K)) {
+    // Like the level loader's wipe, this one asks for the capital letter: the
+    // prompt also sits in levels, where a stray k must not erase the progress.
+    if (input().KeyWentDown(Key::K) && input().ShiftHeld()) {
         store().DeleteAll();
         store().Save();
         log().Line("Deleted key");
