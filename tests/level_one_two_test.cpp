@@ -2,6 +2,7 @@
 // solves by replayed input, chained from the menu to scene "3".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -172,6 +173,66 @@ TEST(FallRestart, ACharacterInThePitOfLevelTwoRestartsTheLevelASecondLater) {
             leftView = e->clock().gameTime;
     }
     FAIL() << "the level was not restarted; the character is at y=" << first->transform().Position().y;
+}
+
+}  // namespace
+
+namespace {
+
+// The up arrow jumps once per press and only from the ground, so no amount of
+// walking and pressing it reaches the ledge without the words.
+TEST(LevelOne, WalkingAndTheJumpKeyAloneNeverReachTheDoor) {
+    struct Try {
+        const char* name;
+        std::string replay;
+    };
+    std::string taps = "0 key down Right\n";
+    for (int f = 30; f < 3600; f += 4) taps += std::to_string(f) + " key down Up\n" + std::to_string(f + 2) + " key up Up\n";
+    std::vector<std::pair<int, std::string>> events;
+    for (int f = 0; f < 3600; f += 90) {
+        events.push_back({f, "key down Right"});
+        events.push_back({f + 45, "key up Right"});
+        events.push_back({f + 46, "key down Left"});
+        events.push_back({f + 60, "key up Left"});
+        for (int tap : {20, 33, 70}) {
+            events.push_back({f + tap, "key down Up"});
+            events.push_back({f + tap + 1, "key up Up"});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string rocking;
+    for (const auto& [f, what] : events) rocking += std::to_string(f) + " " + what + "\n";
+    const Try tries[] = {
+        {"holding right and up", "0 key down Right\n0 key down Up\n"},
+        {"tapping up every four frames", taps},
+        {"rocking under the ledge with double taps", rocking},
+    };
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.name);
+        TempDir dir;
+        std::string replay = dir.Write("try.replay", t.replay);
+        auto e = MakeEngine(dir.str(), "1", replay);
+        ASSERT_TRUE(e);
+        EXPECT_FALSE(RunUntilScene(*e, "2", 3600)) << "the door was reached without the words";
+    }
+}
+
+TEST(PlayerMovement, AfterManyLandingsTheCameraIsExactlyWhereTheSceneHasIt) {
+    TempDir dir;
+    std::string jumps;
+    for (int f = 20; f < 20 + 12 * 70; f += 70) jumps += std::to_string(f) + " key down Up\n" + std::to_string(f + 1) + " key up Up\n";
+    auto e = MakeEngine(dir.str(), "1", dir.Write("jumps.replay", jumps));
+    ASSERT_TRUE(e);
+    knack::Object* camera = e->world().FindById("camera");
+    ASSERT_NE(camera, nullptr);
+    const knack::Vec3 rest = camera->transform().Position();
+    bool moved = false;
+    for (int f = 0; f < 20 + 12 * 70 + 60; ++f) {
+        e->Frame();
+        moved = moved || !(camera->transform().Position() == rest);
+    }
+    EXPECT_TRUE(moved) << "the landings shook the camera";
+    EXPECT_EQ(camera->transform().Position(), rest);
 }
 
 }  // namespace

@@ -19,6 +19,22 @@ void ShakeCamera::StartCameraShaking() {
     cam->transform().SetPosition({p.x + offsetX, p.y + offsetY, p.z});
 }
 
+void ShakeCamera::JitterAroundRest() {
+    knack::Camera* cam = mainCamera.get();
+    if (!cam) return;
+    if (!jittering_) rest_ = cam->transform().Position();
+    jittering_ = true;
+    float offsetX = random().Value() * shakeMagnitude * 2 - shakeMagnitude;
+    float offsetY = random().Value() * shakeMagnitude * 2 - shakeMagnitude;
+    cam->transform().SetPosition({rest_.x + offsetX, rest_.y + offsetY, rest_.z});
+}
+
+void ShakeCamera::ComeToRest() {
+    if (!jittering_) return;
+    jittering_ = false;
+    if (knack::Camera* cam = mainCamera.get()) cam->transform().SetPosition(rest_);
+}
+
 void ShakeCamera::StopCameraShaking() {
     CancelCalls("StartCameraShaking");
     if (knack::Camera* cam = mainCamera.get()) cam->transform().SetPosition(cameraInitialPosition);

@@ -20,10 +20,18 @@ public:
     /// Stops the repeating steps and puts the camera back.
     void StopCameraShaking();
 
+    /// One step of the landing shake: the camera jitters around its rest
+    /// position (where it was when the jitter began), so steps never add up.
+    void JitterAroundRest();
+    /// Ends a landing shake: the camera is back exactly at its rest position.
+    void ComeToRest();
+
     knack::Vec3 CameraInitialPosition() const { return cameraInitialPosition; }
 
 private:
     knack::Vec3 cameraInitialPosition{};
+    knack::Vec3 rest_{};      ///< where the camera rests during a landing jitter
+    bool jittering_ = false;  ///< a landing jitter has moved the camera off rest_
 };
 
 }  // namespace game

@@ -15,16 +15,28 @@ void PlayerMovement::SetBool(const char* name, bool value) {
 void PlayerMovement::Jumpvoid() {
     if (isGrounded) {
         SetBool("Jump", true);
-        StartRoutine(Jump());
+        StartJump();
     } else {
         SetBool("Jump", false);
     }
 }
 
+void PlayerMovement::StartJump() {
+    // A jump takes off 0.2 s after the press. Presses in between start no
+    // second take-off: queued ones would fire in the air, one after another,
+    // and carry the character up without end.
+    if (jumpPending_) return;
+    jumpPending_ = true;
+    StartRoutine(Jump());
+}
+
 knack::Routine PlayerMovement::Jump() {
     co_await knack::WaitSeconds{0.2};
+    jumpPending_ = false;
     if (knack::RigidBody* body = rb.get()) body->SetVelocity(transform().Up().xy() * jumpSpeed);
 }
+
+void PlayerMovement::SwitchedOff() { jumpPending_ = false; }
 
 void PlayerMovement::EveryFrame() {
     const knack::InputState& in = input();
@@ -46,13 +58,12 @@ void PlayerMovement::EveryFrame() {
         SetBool("WalkBack", false);
     }
 
+    // The up arrow follows the jump button's rule: one jump per press, and
+    // only from the ground. Holding or tapping it in the air does nothing,
+    // so the character cannot climb the sky past a level's riddle.
     bool up = in.KeyHeld(Key::Up);
-    if (up) {
-        SetBool("Jump", true);
-        StartRoutine(Jump());
-    } else {
-        SetBool("Jump", false);
-    }
+    SetBool("Jump", up);
+    if (in.KeyWentDown(Key::Up) && isGrounded) StartJump();
 
     if (body) {
         Vec2 v = body->Velocity();
@@ -67,11 +78,15 @@ void PlayerMovement::EveryFrame() {
 
     SetBool("OffGround", !isGrounded);
 
+    // The landing state jitters the camera around where it rests, and the
+    // camera is back at rest the frame the landing ends.
     knack::Animator* anim = myAnimator.get();
-    if (anim && anim->CurrentState() == "Land") {
-        knack::Object* s = shake.get();
-        if (ShakeCamera* cam = s ? s->Get<ShakeCamera>() : nullptr) cam->StartCameraShaking();
-    }
+    knack::Object* s = shake.get();
+    ShakeCamera* cam = s ? s->Get<ShakeCamera>() : nullptr;
+    bool landing = anim && anim->CurrentState() == "Land";
+    if (cam && landing) cam->JitterAroundRest();
+    if (cam && !landing && wasLanding_) cam->ComeToRest();
+    wasLanding_ = landing;
 }
 
 namespace {

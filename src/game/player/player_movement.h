@@ -27,9 +27,15 @@ public:
 
     void EveryFrame() override;
 
+    /// Switching off ends a waiting take-off, so the next press may jump.
+    void SwitchedOff() override;
+
 private:
     knack::Routine Jump();
+    void StartJump();
+    bool jumpPending_ = false;  ///< a take-off is waiting its 0.2 s
     void SetBool(const char* name, bool value);
+    bool wasLanding_ = false;  ///< the animator was in "Land" last frame
 };
 
 }  // namespace game
