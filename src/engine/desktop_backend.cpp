@@ -273,7 +273,7 @@ Vec2 DesktopBackend::FingerPosition(const SDL_TouchFingerEvent& e) const {
 }
 
 void DesktopBackend::UpdateSpread(InputState& in, Vec2 mouse) {
-    float d = 40 + 2 * Vec2::Distance(mouse, spreadStart_);  // fingers spread twice as fast as the mouse moves
+    float d = 40 + 3 * Vec2::Distance(mouse, spreadStart_);  // each finger moves three times as far as the mouse
     in.TouchMove(spreadA_, spreadStart_ - Vec2{d, 0});
     in.TouchMove(spreadB_, spreadStart_ + Vec2{d, 0});
 }
@@ -385,7 +385,7 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
                     }
                 } else if (e.button.button == SDL_BUTTON_RIGHT && spreading_) {
                     UpdateSpread(in, p);
-                    float d = 40 + 2 * Vec2::Distance(p, spreadStart_);
+                    float d = 40 + 3 * Vec2::Distance(p, spreadStart_);
                     in.TouchUp(spreadA_, spreadStart_ - Vec2{d, 0});
                     in.TouchUp(spreadB_, spreadStart_ + Vec2{d, 0});
                     endedThisFrame_.insert(spreadA_);
