@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ void FrameWith(Engine& e, const std::function<void(InputState&)>& fn) {
     e.SetInputObserver([&e, fn](uint64_t, const InputState&) { fn(e.input()); });
     e.Frame();
     e.SetInputObserver(nullptr);
+}
+
+/// Runs frames until `done` holds or `max` frames pass; returns how many ran.
+int FramesUntil(Engine& e, const std::function<bool()>& done, int max) {
+    int n = 0;
+    while (!done() && n < max) {
+        e.Frame();
+        ++n;
+    }
+    return n;
 }
 
 int CountLines(Engine& e, const std::string& line) {
@@ -152,44 +163,57 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{"FlowerPlural", "LevelSevenController", "flowers", false}),
     [](const testing::TestParamInfo<TagCase>& i) { return std::string(i.param.name); });
 
-// --- Level 3 --------------------------------------------------------------------
+// --- Levels 3 and 7: the dragged thing locks where it touched ------------------
 
-TEST(LevelThree, TheLetterLocksInTheSlotAndLevelFourFollowsAQuarterSecondLater) {
+struct LockCase {
+    const char* scene;
+    const char* mover;   // what the player drags
+    const char* target;  // where it goes
+    const char* sound;   // the object with the completion sound
+    const char* next;
+    int waitFrames;      // from the contact to the next scene
+    bool frozen;         // the mover's body is frozen too
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.scene; }
+
+class DraggedIntoPlace : public testing::TestWithParam<LockCase> {};
+
+TEST_P(DraggedIntoPlace, StaysFromTheContactOnAndTheNextSceneFollowsAfterTheWait) {
+    const LockCase& c = GetParam();
     TempDir dir;
-    auto e = MakeEngine(dir.str(), "3");
+    auto e = MakeEngine(dir.str(), c.scene);
     ASSERT_TRUE(e);
     RunFrames(*e, 2);
-    Object* letter = e->world().FindById("letterI");
-    auto* sound = letter->Get<AudioSource>();
-    EXPECT_FALSE(sound->Enabled());
-    Vec3 slot = e->world().FindById("slot")->transform().Position();
+    Object* mover = e->world().FindById(c.mover);
+    auto* sound = e->world().FindById(c.sound)->Get<AudioSource>();
+    EXPECT_FALSE(sound->Enabled());  // switched on to play
     CameraView cam = e->world().MainCamera();
-    // Pick the letter up and carry it into the slot with the pointer.
     FrameWith(*e, [&](InputState& in) {
-        in.SetPointer(cam.WorldToScreen(letter->transform().Position()));
+        in.SetPointer(cam.WorldToScreen(mover->transform().Position()));
         in.SetPointerButton(true);
     });
-    FrameWith(*e, [&](InputState& in) { in.SetPointer(cam.WorldToScreen(slot)); });
-    int frames = 0;
-    while (sound->PlayCount() == 0 && frames < 5) {
-        RunFrames(*e, 1);
-        ++frames;
-    }
+    FrameWith(*e, [&](InputState& in) {
+        in.SetPointer(cam.WorldToScreen(e->world().FindById(c.target)->transform().Position()));
+    });
+    FramesUntil(*e, [&] { return sound->PlayCount() > 0; }, 5);
     ASSERT_EQ(sound->PlayCount(), 1);
-    Vec3 locked = letter->transform().Position();
-    // Still held, the pointer goes on: the letter stays.
-    FrameWith(*e, [&](InputState& in) { in.SetPointer(cam.WorldToScreen({-5, -3, 0})); });
+    Vec3 locked = mover->transform().Position();
+    // Still held, the pointer goes on: the dragged thing stays.
+    FrameWith(*e, [&](InputState& in) { in.SetPointer(cam.WorldToScreen({-6, -3, 0})); });
     RunFrames(*e, 3);
-    EXPECT_NEAR(Vec3::Distance(letter->transform().Position(), locked), 0, 1e-4);
-    auto* body = letter->Get<RigidBody>();
-    EXPECT_TRUE(body->freezeX && body->freezeY && body->freezeRotation);
-    int toLoad = 4;
-    while (e->world().ActiveSceneName() == "3" && toLoad < 40) {
-        RunFrames(*e, 1);
-        ++toLoad;
-    }
-    EXPECT_NEAR(toLoad, 15, 1);  // 0.25 s after the contact
+    EXPECT_NEAR(Vec3::Distance(mover->transform().Position(), locked), 0, 1e-4);
+    auto* body = mover->Get<RigidBody>();
+    EXPECT_EQ(body->freezeX && body->freezeY && body->freezeRotation, c.frozen);
+    int toLoad = 4 + FramesUntil(*e, [&] { return e->world().ActiveSceneName() != c.scene; }, 200);
+    EXPECT_EQ(e->world().ActiveSceneName(), c.next);
+    EXPECT_NEAR(toLoad, c.waitFrames, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Basket, DraggedIntoPlace,
+                         testing::Values(LockCase{"3", "letterI", "slot", "letterI", "4", 15, true},
+                                         LockCase{"7", "flower", "girl", "girl", "8", 120, false}),
+                         [](const testing::TestParamInfo<LockCase>& i) { return std::string("Level") + i.param.scene; });
 
 // --- Level 14 -------------------------------------------------------------------
 
@@ -213,11 +237,7 @@ TEST_P(BasketCount, AnItemIsCountedOnceAndHiddenOneSecondAfterItsFirstContact) {
     auto* sound = apple->Get<AudioSource>();
     Vec3 basket = e->world().FindById("basket")->transform().Position();
     apple->transform().SetPosition(basket);
-    int frames = 0;
-    while (game::LevelFifteen::inside == 0 && frames < 5) {
-        RunFrames(*e, 1);
-        ++frames;
-    }
+    FramesUntil(*e, [] { return game::LevelFifteen::inside > 0; }, 5);
     ASSERT_EQ(game::LevelFifteen::inside, 1);
     int sinceContact = 0;
     apple->transform().SetPosition({-6, 3, 0});
@@ -227,10 +247,7 @@ TEST_P(BasketCount, AnItemIsCountedOnceAndHiddenOneSecondAfterItsFirstContact) {
     RunFrames(*e, c.backFrames);
     sinceContact += c.backFrames;
     EXPECT_TRUE(apple->ActiveSelf());
-    while (apple->ActiveSelf() && sinceContact < 120) {
-        RunFrames(*e, 1);
-        ++sinceContact;
-    }
+    sinceContact += FramesUntil(*e, [&] { return !apple->ActiveSelf(); }, 120);
     EXPECT_NEAR(sinceContact, 60, 1);
     EXPECT_EQ(game::LevelFifteen::inside, 1);
     EXPECT_EQ(sound->PlayCount(), 1);
@@ -447,39 +464,6 @@ TEST(Animator, AStateWithAMoveSlidesItsObjectAndItsBody) {
 }
 
 // --- Level 7 --------------------------------------------------------------------
-
-TEST(LevelSeven, TheFlowerStaysOnTheGirlAndLevelEightFollowsTwoSecondsLater) {
-    TempDir dir;
-    auto e = MakeEngine(dir.str(), "7");
-    ASSERT_TRUE(e);
-    RunFrames(*e, 2);
-    Object* flower = e->world().FindById("flower");
-    Object* girl = e->world().FindById("girl");
-    auto* sound = girl->Get<AudioSource>();
-    EXPECT_FALSE(sound->Enabled());
-    CameraView cam = e->world().MainCamera();
-    FrameWith(*e, [&](InputState& in) {
-        in.SetPointer(cam.WorldToScreen(flower->transform().Position()));
-        in.SetPointerButton(true);
-    });
-    FrameWith(*e, [&](InputState& in) { in.SetPointer(cam.WorldToScreen(girl->transform().Position())); });
-    int frames = 0;
-    while (sound->PlayCount() == 0 && frames < 5) {
-        RunFrames(*e, 1);
-        ++frames;
-    }
-    ASSERT_EQ(sound->PlayCount(), 1);
-    Vec3 given = flower->transform().Position();
-    FrameWith(*e, [&](InputState& in) { in.SetPointer(cam.WorldToScreen({-6, 2, 0})); });
-    RunFrames(*e, 60);
-    EXPECT_NEAR(Vec3::Distance(flower->transform().Position(), given), 0, 1e-4);
-    int toLoad = 61;
-    while (e->world().ActiveSceneName() == "7" && toLoad < 200) {
-        RunFrames(*e, 1);
-        ++toLoad;
-    }
-    EXPECT_NEAR(toLoad, 120, 1);  // 2 s after the contact
-}
 
 struct RateCase {
     const char* name;
