@@ -501,9 +501,9 @@ struct RateCase {
 
 void PrintTo(const RateCase& c, std::ostream* os) { *os << "scene " << c.scene << ", isAppRated " << c.rated; }
 
-class RatePanel : public ::testing::TestWithParam<RateCase> {};
+class TurningRatePanel : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(RatePanel, ShowsTenSecondsInWhileTheGameIsNotRatedAndComesBackWhenHidden) {
+TEST_P(TurningRatePanel, ShowsTenSecondsInWhileTheGameIsNotRatedAndComesBackWhenHidden) {
     const RateCase& c = GetParam();
     TempDir dir;
     if (c.rated >= 0) Preset(dir, "isAppRated", c.rated);
@@ -521,7 +521,7 @@ TEST_P(RatePanel, ShowsTenSecondsInWhileTheGameIsNotRatedAndComesBackWhenHidden)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stored, RatePanel,
+    Stored, TurningRatePanel,
     ::testing::Values(RateCase{"12", -1, true}, RateCase{"12", 0, true}, RateCase{"12", 1, false},
                       RateCase{"12", 7, false}, RateCase{"16", -1, true}, RateCase{"16", 1, false}),
     [](const auto& info) {
@@ -529,7 +529,7 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.rated < 0 ? std::string("Absent") : "Rated" + std::to_string(info.param.rated));
     });
 
-TEST(RatePanel, RateNowRecordsTheRatingAndTheLevelStaysSolvable) {
+TEST(TurningLevelsRate, RateNowRecordsTheRatingAndTheLevelStaysSolvable) {
     TempDir dir;
     auto e = MakeEngine(dir.str(), "16");
     ASSERT_TRUE(e);

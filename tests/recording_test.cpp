@@ -101,8 +101,8 @@ TEST(Recorder, DiffLinesRebuildTheSameInputState) {
 
 TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
     TempDir dir;
-    // Start the game, go to level 3 and on through its placeholder, with a few
-    // keys, motion and text on the way.
+    // Start the game, go to level 3 and solve it (the loose I into the sign),
+    // with a few keys, motion and text on the way.
     std::string replay = dir.Write("session.replay",
                                    "3 pointer move 100 100\n"
                                    "5 pointer down @startButton\n"
@@ -115,8 +115,9 @@ TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
                                    "40 touch 0 down world 1 1\n"
                                    "42 touch 0 move world 2 1.5\n"
                                    "44 touch 0 up world 2 1.5\n"
-                                   "60 pointer down @nextButton\n"
-                                   "61 pointer up @nextButton\n");
+                                   "60 pointer down @letterI\n"
+                                   "61 pointer move world 0.9 0.4\n"
+                                   "63 pointer up world 0.9 0.4\n");
     auto run = [&](const std::string& file, const std::string& storeDir, const std::string& recordTo) {
         std::vector<std::string> args = {"--headless", "--frames", "150", "--store", storeDir, "--set", "level=3",
                                          "--replay", file};

@@ -265,7 +265,7 @@ Vec2 DesktopBackend::FingerPosition(const SDL_TouchFingerEvent& e) const {
 }
 
 void DesktopBackend::UpdateSpread(InputState& in, Vec2 mouse) {
-    float d = 40 + Vec2::Distance(mouse, spreadStart_);
+    float d = 40 + 3 * Vec2::Distance(mouse, spreadStart_);  // each finger moves three times as far as the mouse
     in.TouchMove(spreadA_, spreadStart_ - Vec2{d, 0});
     in.TouchMove(spreadB_, spreadStart_ + Vec2{d, 0});
 }
@@ -399,7 +399,7 @@ void DesktopBackend::StartSpread(InputState& in, Vec2 at) {
 
 void DesktopBackend::EndSpread(InputState& in, Vec2 at) {
     UpdateSpread(in, at);
-    float d = 40 + Vec2::Distance(at, spreadStart_);
+    float d = 40 + 3 * Vec2::Distance(at, spreadStart_);  // each finger moves three times as far as the mouse
     in.TouchUp(spreadA_, spreadStart_ - Vec2{d, 0});
     in.TouchUp(spreadB_, spreadStart_ + Vec2{d, 0});
     endedThisFrame_.insert(spreadA_);

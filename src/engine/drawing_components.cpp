@@ -117,6 +117,9 @@ void Animator::Created() {
 
 void Animator::EveryFrame() {
     stateTime_ += time().deltaTime;
+    if (size_t i = static_cast<size_t>(current_); i < stateMove.size() && !(stateMove[i] == Vec2{})) {
+        transform().Translate(Vec3{stateMove[i] * time().deltaTime}, false);
+    }
     // At most one transition a frame, the first rule that holds.
     for (const Rule& r : rules_) {
         if (r.from != -1 && r.from != current_) continue;
@@ -177,6 +180,7 @@ const auto kAnimator = Declare<Animator>("Animator")
     .Field("stateColor", &Animator::stateColor)
     .Field("stateRotation", &Animator::stateRotation)
     .Field("stateSquash", &Animator::stateSquash)
+    .Field("stateMove", &Animator::stateMove)
     .Field("transitions", &Animator::transitions)
     .Check([](const Animator& a) -> std::string {
         Animator copy = a;

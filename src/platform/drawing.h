@@ -78,7 +78,8 @@ private:
 ///   "Idle -> Walk if Walk", "Walk -> Idle if !Walk", "any -> Jump if Jump",
 ///   "Land -> Idle after 0.2"
 /// Each state may change what the object's Sprite draws (emoji, colour,
-/// rotation in degrees, vertical squash). The first state is the start state.
+/// rotation in degrees, vertical squash) and slide the object at a steady
+/// speed (its body follows). The first state is the start state.
 class Animator : public Component {
 public:
     std::vector<std::string> states;       ///< state names; the first is where it starts
@@ -86,6 +87,7 @@ public:
     std::vector<std::string> stateColor;   ///< per state: "#rrggbb[aa]" ("" keeps it)
     std::vector<float> stateRotation;      ///< per state: degrees added to the sprite's turn
     std::vector<float> stateSquash;        ///< per state: vertical scale factor (1: none)
+    std::vector<Vec2> stateMove;           ///< per state: world units per second the object slides while in it
     std::vector<std::string> transitions;  ///< rules, checked in order every frame
     bool enabledOnStart = true;
 
