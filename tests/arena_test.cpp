@@ -190,6 +190,23 @@ TEST(Weapon, AShotStartsAtTheShotPointWithItsTurnAndFliesOnItsOwnBody) {
     EXPECT_EQ(a.Find("shotTemplate")->Get<RigidBody>()->Velocity(), (Vec2{0, 0}));  // the template is not pushed
 }
 
+TEST(Weapon, ShotsKeptUntilTheSceneEndsUnlessALifetimeIsGiven) {
+    for (float lifetime : {0.0f, 0.5f}) {
+        std::string gun = Gun();
+        gun.replace(gun.find(R"("gunShot": "gun")"), 16, R"("gunShot": "gun", "copyLifetime": )" + Num(lifetime));
+        Arena a(gun);
+        ASSERT_TRUE(a.engine);
+        a.Frame({5, 0}, true);
+        a.Frame({5, 0}, false);
+        EXPECT_EQ(LiveCopies(*a.engine, "shotTemplate"), 1);
+        RunFrames(*a.engine, 40);  // two thirds of a second
+        int flashes = 0;
+        for (Object* o : a.engine->world().Objects()) flashes += (o->Id() == "flash" && !o->Parent()) ? 1 : 0;
+        EXPECT_EQ(LiveCopies(*a.engine, "shotTemplate"), lifetime > 0 ? 0 : 1) << "lifetime " << lifetime;
+        EXPECT_EQ(flashes, lifetime > 0 ? 0 : 1) << "lifetime " << lifetime;
+    }
+}
+
 // --- ProjectileRight -------------------------------------------------------------
 
 struct PushCase {

@@ -51,8 +51,12 @@ void Weapon::Fire() {
     if (particles) particles->SetActive(true);
     if (gunShot) gunShot->Play();
     const knack::Transform& at = shotPoint ? shotPoint->transform() : transform();
-    if (projectile) SpawnCopy(world(), *projectile, at.Position(), at.Rotation());
-    if (particles) SpawnCopy(world(), *particles, at.Position(), transform().Rotation());
+    knack::Object* shotCopy = projectile ? SpawnCopy(world(), *projectile, at.Position(), at.Rotation()) : nullptr;
+    knack::Object* flashCopy = particles ? SpawnCopy(world(), *particles, at.Position(), transform().Rotation()) : nullptr;
+    if (copyLifetime > 0) {
+        world().Remove(shotCopy, copyLifetime);
+        world().Remove(flashCopy, copyLifetime);
+    }
     StartRoutine(CoolDown());
 }
 
@@ -85,7 +89,8 @@ const auto kWeapon = knack::Declare<Weapon>("Weapon")
     .Field("particles", &Weapon::particles)
     .Field("shotPoint", &Weapon::shotPoint)
     .Field("gunShot", &Weapon::gunShot)
-    .Field("offset", &Weapon::offset);
+    .Field("offset", &Weapon::offset)
+    .Field("copyLifetime", &Weapon::copyLifetime);
 
 const auto kProjectileRight = knack::Declare<ProjectileRight>("ProjectileRight")
     .Field("force", &ProjectileRight::force)

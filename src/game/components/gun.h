@@ -32,6 +32,10 @@ public:
     knack::ObjRef shotPoint;                ///< where shots start, and the rotation they start with
     knack::Ref<knack::AudioSource> gunShot; ///< the shot sound
     float offset = 0;                       ///< degrees added to the aim angle (the sprite's own drawn angle)
+    /// Seconds of game time a shot and its flash copy live; 0 keeps them until
+    /// the scene ends. A gun held down fires ten shots a second, and shots
+    /// that fly on out of sight would cost physics time for nothing.
+    float copyLifetime = 0;
 
     /// True during the 0.1 s cool-down after a shot.
     bool Cooling() const { return shot; }
