@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -520,25 +521,70 @@ TEST(LevelSolves, LevelEightBySurvivingThirtySeconds) {
     EXPECT_EQ(lowest, 3) << "the solve should lose no point";
 }
 
-class LevelEightSeeds : public ::testing::TestWithParam<int> {};
+struct SolveCase {
+    const char* name;
+    uint64_t seed;
+    float leftoverSpeed;  // the chasers' speed a previous visit of the arena left
+};
+
+class LevelEightSolve : public ::testing::TestWithParam<SolveCase> {};
 
 // Whatever the spawner picks, the solve keeps the character clear of all three
-// places a box can fall, so it holds for any random state.
-TEST_P(LevelEightSeeds, TheSolveSurvivesWhateverTheSpawnerDrops) {
+// places a box can fall, so it holds for any random state, and also when an
+// earlier visit of the arena left the chasers' speed at its last step.
+TEST_P(LevelEightSolve, TheSolveSurvivesWhateverTheSpawnerDrops) {
     TempDir dir;
     Options o;
     o.storeDir = dir.str();
     o.scene = "8";
     o.replay = ReplayPath("level8.replay");
-    o.seed = static_cast<uint64_t>(GetParam());
+    o.seed = GetParam().seed;
+    game::DepressionMove::speed = GetParam().leftoverSpeed;
     auto e = StartEngine(o);
     ASSERT_TRUE(e);
-    ASSERT_TRUE(RunUntilScene(*e, "9", 1900)) << "seed " << GetParam();
+    ASSERT_TRUE(RunUntilScene(*e, "9", 1900));
     const auto& lines = e->log().Lines();
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "2"), lines.end()) << "a point was lost with seed " << GetParam();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "2"), lines.end()) << "a point was lost";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LevelEightSeeds, ::testing::Values(2, 3, 7, 42, 1234, 99991),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Seed" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(RandomStates, LevelEightSolve,
+                         ::testing::Values(SolveCase{"Seed2", 2, 0}, SolveCase{"Seed3", 3, 0}, SolveCase{"Seed7", 7, 0},
+                                           SolveCase{"Seed42", 42, 0}, SolveCase{"Seed1234", 1234, 0},
+                                           SolveCase{"Seed99991", 99991, 0},
+                                           SolveCase{"DefaultSeedAfterAnEarlierVisit", 1, 8},
+                                           SolveCase{"Seed5AfterAnEarlierVisit", 5, 8}),
+                         [](const ::testing::TestParamInfo<SolveCase>& info) { return std::string(info.param.name); });
+
+// --- the gun in the character's hand ------------------------------------------------
+
+TEST(LevelEight, TheGunIsPlacedInTheCharactersHandAndGoesWithIt) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "8");
+    ASSERT_TRUE(e);
+    Object* player = e->world().FindById("player");
+    Object* gun = e->world().FindById("gun");
+    ASSERT_TRUE(player && gun);
+    EXPECT_EQ(gun->Parent(), player);
+    player->transform().SetPosition({3, -3.5f, 0});
+    RunFrames(*e, 1);
+    EXPECT_NEAR(gun->transform().Position().x, player->transform().Position().x, 1e-4);
+}
+
+TEST(SceneFile, ChildrenForAPrefabObjectThatDoesNotExistAreRefused) {
+    TempDir dir;
+    std::string scene = R"({"objects": [{"prefab": "character", "addChildren": {"nobody": [{"id": "gun"}]}}]})";
+    Options o;
+    o.headless = true;
+    o.scenesDir = MakeScenesDir(dir, {{"8.json", scene}});
+    o.storeDir = (dir.path() / "store").string();
+    o.scene = "8";
+    // The fixture folder has no prefabs: borrow the game's own.
+    std::filesystem::copy(std::string(KNACK_SOURCE_DIR) + "/scenes/prefabs", o.scenesDir + "/prefabs");
+    Engine e(o);
+    e.log().SetEcho(false);
+    std::string error;
+    EXPECT_FALSE(e.Start(error));
+    EXPECT_NE(error.find("\"addChildren\": the prefab has no object 'nobody'"), std::string::npos) << error;
+}
 
 }  // namespace
