@@ -37,16 +37,13 @@ public:
     /// that fly on out of sight would cost physics time for nothing.
     float copyLifetime = 0;
 
-    /// True during the 0.1 s cool-down after a shot.
-    bool Cooling() const { return shot; }
-
     void BeforeFirstFrame() override;
     void EveryFrame() override;
 
 private:
     void Fire();
     knack::Routine CoolDown();
-    bool shot = false;
+    bool shot = false;  // true during the 0.1 s cool-down after a shot
 };
 
 /// Pushes its object's body along the object's own right direction. The push

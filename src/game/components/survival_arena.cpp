@@ -108,10 +108,10 @@ void DepressionBox::EveryFrame() {
     if (available) return;
     StartRoutine(CoolDown());
     if (random().RangeInt(1, 3) == 1) {
-        Drop(redBox, spawnPoint[0]);
+        Drop(redBox, 0);
     } else {
-        Drop(redBox1, spawnPoint[1]);
-        Drop(redBox2, spawnPoint[2]);
+        Drop(redBox1, 1);
+        Drop(redBox2, 2);
     }
 }
 
@@ -121,9 +121,11 @@ knack::Routine DepressionBox::CoolDown() {
     available = false;
 }
 
-void DepressionBox::Drop(const knack::ObjRef& box, const knack::ObjRef& at) {
-    if (!box || !at) return;
-    knack::Object* copy = SpawnCopy(world(), *box, at->transform().Position(), knack::Quat{});
+void DepressionBox::Drop(const knack::ObjRef& box, size_t point) {
+    // Scene files are checked for three points; a spawner made in code may have fewer.
+    if (!box || point >= spawnPoint.size() || !spawnPoint[point]) return;
+    Vec3 at = spawnPoint[point]->transform().Position();
+    knack::Object* copy = SpawnCopy(world(), *box, at, knack::Quat{});
     world().Remove(copy, kBoxLifeSeconds);
 }
 

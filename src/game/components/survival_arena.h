@@ -68,7 +68,8 @@ public:
 
 private:
     knack::Routine CoolDown();
-    void Drop(const knack::ObjRef& box, const knack::ObjRef& at);
+    /// Copies `box` at spawnPoint[point], to be removed 3 s later.
+    void Drop(const knack::ObjRef& box, size_t point);
     knack::ObjRef target;  // the character; empty once it is removed
 };
 
