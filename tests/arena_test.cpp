@@ -208,6 +208,21 @@ TEST(Weapon, ShotsKeptUntilTheSceneEndsUnlessALifetimeIsGiven) {
     }
 }
 
+TEST(Copies, ACopyMadeAtARotationMovesAlongItsOwnAxesAndKeepsItsTemplatesChildren) {
+    Arena a(R"({"id": "tpl", "active": false, "children": [{"id": "tip", "position": [1, 0]}]})");
+    ASSERT_TRUE(a.engine);
+    Object* copy = game::SpawnCopy(a.engine->world(), *a.Find("tpl"), {2, 1, 0}, Quat::FromZ(90));
+    ASSERT_EQ(copy->Children().size(), 1u);
+    Vec3 tip = copy->Children()[0]->transform().Position();
+    EXPECT_NEAR(tip.x, 2, 1e-5);  // the child turned with its parent
+    EXPECT_NEAR(tip.y, 2, 1e-5);
+    copy->transform().Translate({-1, 0, 0});  // its own left is the world's down
+    EXPECT_NEAR(copy->transform().Position().x, 2, 1e-5);
+    EXPECT_NEAR(copy->transform().Position().y, 0, 1e-5);
+    EXPECT_TRUE(copy->ActiveSelf());
+    EXPECT_FALSE(a.Find("tpl")->ActiveSelf());
+}
+
 // --- ProjectileRight -------------------------------------------------------------
 
 struct PushCase {
