@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/components/gun.h"
 #include "game/components/survival_arena.h"
 
 using namespace knack;
@@ -101,6 +102,21 @@ int main() {
     Figures busiest = Time(*arena, 150);  // 2.5 s: the nearest chaser needs 3 s to arrive
     int boxesAfter = Count(*arena, "box");
 
+    // The same scene with the arena's own components switched off: what the
+    // engine costs for its objects alone (nothing moves, nothing is dropped).
+    auto still = Start("8", store.string());
+    if (!still) return 1;
+    for (Object* o : still->world().Objects()) {
+        for (const auto& c : o->Components()) {
+            if (dynamic_cast<game::DepressionMove*>(c.get()) || dynamic_cast<game::DepressionBox*>(c.get()) ||
+                dynamic_cast<game::Health*>(c.get()) || dynamic_cast<game::Weapon*>(c.get())) {
+                c->SetEnabled(false);
+            }
+        }
+    }
+    Time(*still, 60);
+    Figures idle = Time(*still, 600);
+
     std::printf("menu frame, headless, no drawing:              mean %7.2f us, median %7.2f us\n", menuFrame.mean,
                 menuFrame.median);
     std::printf("level 8, first 3 s of its solve (%d chasers):   mean %7.2f us, median %7.2f us (%.1fx the menu)\n",
@@ -108,6 +124,8 @@ int main() {
     std::printf("level 8 at its busiest (%d shots, %d chasers and boxes, %d at the end):\n"
                 "                                               mean %7.2f us, median %7.2f us (%.1fx the menu)\n",
                 shots, boxes, boxesAfter, busiest.mean, busiest.median, busiest.median / menuFrame.median);
+    std::printf("level 8 with its arena components switched off: mean %7.2f us, median %7.2f us (%.1fx the menu)\n",
+                idle.mean, idle.median, idle.median / menuFrame.median);
     std::filesystem::remove_all(store);
     return 0;
 }
