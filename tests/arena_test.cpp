@@ -500,6 +500,8 @@ TEST(LevelEight, TheFirstFrameShowsThirtySeconds) {
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     EXPECT_EQ(e->world().FindById("countdown")->Get<Label>()->text, "30 Seconds");
+    // Health starts at the first frame's time and adds that frame too.
+    EXPECT_NEAR(e->world().FindById("player")->Get<game::Health>()->Timer, 2.0f / 60, 1e-6);
 }
 
 TEST(LevelEight, StandingStillLosesThreePointsAndRestartsTheArena) {
