@@ -156,6 +156,17 @@ private:
                 for (const json& c : list) it->entry["components"].push_back(c);
             }
         }
+        // "addChildren": {"objectId": [objects]} places the scene's own objects
+        // under a prefab object (a gun in the shared character's hand).
+        if (entry.contains("addChildren")) {
+            if (!entry["addChildren"].is_object()) Fail(w, "\"addChildren\" of prefab '" + name + "' must map object ids to object lists");
+            for (auto& [id, list] : entry["addChildren"].items()) {
+                auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
+                                       [&](const Node& n) { return n.id == inner + id; });
+                if (it == nodes_.end()) Fail(w, "\"addChildren\": the prefab has no object '" + inner + id + "'");
+                Expand(list, static_cast<int>(it - nodes_.begin()), prefix, file, depth);
+            }
+        }
     }
 
     const std::filesystem::path& folder_;
