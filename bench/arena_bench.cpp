@@ -31,9 +31,8 @@ std::unique_ptr<Engine> Start(const std::string& scene, const std::string& store
     o.replay = replay;
     auto e = std::make_unique<Engine>(o);
     e->log().SetEcho(false);
-    std::string error;
-    if (!e->Start(error)) {
-        std::fprintf(stderr, "cannot start: %s\n", error.c_str());
+    if (knack::Status st = e->Start(); !st) {
+        std::fprintf(stderr, "cannot start: %s\n", st.message().c_str());
         return nullptr;
     }
     return e;

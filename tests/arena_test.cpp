@@ -484,10 +484,7 @@ TEST(DepressionBox, ASpawnerWithTooFewSpawnPointsIsRefusedWithAMessage) {
     o.scenesDir = MakeScenesDir(dir, {{"8.json", scene}});
     o.storeDir = (dir.path() / "store").string();
     o.scene = "8";
-    Engine e(o);
-    e.log().SetEcho(false);
-    std::string error;
-    EXPECT_FALSE(e.Start(error));
+    std::string error = testing_support::RefusalOf(o);
     EXPECT_NE(error.find("spawner"), std::string::npos) << error;
     EXPECT_NE(error.find("spawnPoint needs 3"), std::string::npos) << error;
 }
@@ -597,10 +594,7 @@ TEST(SceneFile, ChildrenForAPrefabObjectThatDoesNotExistAreRefused) {
     o.scene = "8";
     // The fixture folder has no prefabs: borrow the game's own.
     std::filesystem::copy(std::string(KNACK_SOURCE_DIR) + "/scenes/prefabs", o.scenesDir + "/prefabs");
-    Engine e(o);
-    e.log().SetEcho(false);
-    std::string error;
-    EXPECT_FALSE(e.Start(error));
+    std::string error = testing_support::RefusalOf(o);
     EXPECT_NE(error.find("\"addChildren\": the prefab has no object 'nobody'"), std::string::npos) << error;
 }
 
