@@ -1,0 +1,158 @@
+// The whole game played from the menu with real input, in one run. Each
+// level's own replay (tests/replays/levelN.replay, written from the first
+// frame of its scene) is fed from the frame its scene starts, so the chain is
+// exactly the levels' solves one after another; the stored progress is read as
+// each scene is entered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/replay.h"
+#include "platform/store.h"
+#include "support/test_support.h"
+
+using namespace knack;
+using testing_support::MakeEngine;
+using testing_support::RunFrames;
+using testing_support::TempDir;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// Feeds each scene its own replay, shifted to the frame the scene started.
+class Chain {
+public:
+    /// `scripts` maps a scene name to replay text; scenes without one get no input.
+    Chain(Engine& e, std::map<std::string, std::string> scripts) : e_(e), scripts_(std::move(scripts)) {
+        e_.SetInputObserver([this](uint64_t frame, const InputState&) { Feed(frame); });
+    }
+    ~Chain() { e_.SetInputObserver(nullptr); }
+
+    struct Visit {
+        std::string scene;
+        int storedLevel = 0;  ///< "level" one frame after the scene was entered
+    };
+    const std::vector<Visit>& visits() const { return visits_; }
+    const std::string& error() const { return error_; }
+
+private:
+    void Feed(uint64_t frame) {
+        const std::string& scene = e_.world().ActiveSceneName();
+        if (pendingVisit_) {
+            visits_.back().storedLevel = e_.store().Get("level");
+            pendingVisit_ = false;
+        }
+        if (scene != scene_) {
+            scene_ = scene;
+            start_ = frame;
+            visits_.push_back({scene, 0});
+            pendingVisit_ = true;
+            replay_.reset();
+            auto it = scripts_.find(scene);
+            if (it != scripts_.end()) {
+                replay_ = std::make_unique<Replay>();
+                if (Status st = replay_->Parse(it->second, "replay of " + scene); !st) error_ = st.message();
+            }
+        }
+        if (replay_ && error_.empty()) {
+            if (Status st = replay_->Apply(frame - start_, e_.input(), e_.world()); !st) error_ = st.message();
+        }
+    }
+
+    Engine& e_;
+    std::map<std::string, std::string> scripts_;
+    std::unique_ptr<Replay> replay_;
+    std::string scene_;
+    uint64_t start_ = 0;
+    bool pendingVisit_ = false;
+    std::vector<Visit> visits_;
+    std::string error_;
+};
+
+std::map<std::string, std::string> LevelReplays() {
+    std::map<std::string, std::string> out;
+    const std::string dir = std::string(KNACK_SOURCE_DIR) + "/tests/replays/";
+    for (int n = 1; n <= 20; ++n) {
+        std::string path = dir + "level" + std::to_string(n) + ".replay";
+        if (std::filesystem::exists(path)) out[std::to_string(n)] = ReadFile(path);
+    }
+    return out;
+}
+
+// Press Play on the menu.
+const char* kMenuPlay = "10 pointer down @startButton\n11 pointer up @startButton\n";
+
+/// Runs frames until `scene` is active; false when `maxFrames` pass first.
+bool RunTo(Engine& e, const Chain& chain, const std::string& scene, int maxFrames) {
+    for (int i = 0; i < maxFrames && chain.error().empty(); ++i) {
+        if (e.world().ActiveSceneName() == scene) {
+            RunFrames(e, 2);  // the scene's first frame, then the one that reads the store
+            return true;
+        }
+        e.Frame();
+    }
+    return false;
+}
+
+std::string Road(const std::vector<Chain::Visit>& visits) {
+    std::string s;
+    for (const auto& v : visits) s += (s.empty() ? "" : " ") + v.scene + "(" + std::to_string(v.storedLevel) + ")";
+    return s;
+}
+
+TEST(Playthrough, FromTheMenuThroughFifteenLevelsToTheEnd) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str());
+    ASSERT_TRUE(e);
+    auto scripts = LevelReplays();
+    scripts["Menu"] = kMenuPlay;
+    Chain chain(*e, scripts);
+    ASSERT_TRUE(RunTo(*e, chain, "LAST", 60 * 60 * 20)) << chain.error() << "\nroad: " << Road(chain.visits());
+
+    // Every level from 1 to 15 was entered once, in order, and its number was
+    // stored on entry (level 1 stores nothing; the end stores 21).
+    std::vector<std::string> scenes;
+    for (const auto& v : chain.visits()) scenes.push_back(v.scene);
+    std::vector<std::string> expected{"Menu"};
+    for (int n = 1; n <= 15; ++n) expected.push_back(std::to_string(n));
+    expected.push_back("LAST");
+    ASSERT_EQ(scenes, expected) << Road(chain.visits());
+    for (const auto& v : chain.visits()) {
+        int want = v.scene == "Menu" || v.scene == "1" ? 0 : v.scene == "LAST" ? 21 : std::stoi(v.scene);
+        EXPECT_EQ(v.storedLevel, want) << "after entering " << v.scene;
+    }
+}
+
+TEST(Playthrough, FromLevelSixteenContinuedToTheEnd) {
+    TempDir dir;
+    {
+        auto seed = MakeEngine(dir.str());
+        ASSERT_TRUE(seed);
+        seed->store().Set("level", 16);
+        ASSERT_TRUE(seed->store().Save());
+    }
+    auto e = MakeEngine(dir.str());
+    ASSERT_TRUE(e);
+    auto scripts = LevelReplays();
+    scripts["Menu"] = kMenuPlay;  // the start button reads "Continue" and loads "16"
+    Chain chain(*e, scripts);
+    ASSERT_TRUE(RunTo(*e, chain, "LAST", 60 * 60 * 10)) << chain.error() << "\nroad: " << Road(chain.visits());
+    std::vector<std::string> scenes;
+    for (const auto& v : chain.visits()) scenes.push_back(v.scene);
+    EXPECT_EQ(scenes, (std::vector<std::string>{"Menu", "16", "17", "18", "19", "20", "LAST"})) << Road(chain.visits());
+    for (const auto& v : chain.visits()) {
+        if (v.scene == "Menu") continue;
+        EXPECT_EQ(v.storedLevel, v.scene == "LAST" ? 21 : std::stoi(v.scene)) << "after entering " << v.scene;
+    }
+}
+
+}  // namespace
