@@ -18,6 +18,7 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::ReplayPath;
 using testing_support::MakeEngine;
 using testing_support::MakeFixtureEngine;
 using testing_support::MakeScenesDir;
@@ -27,8 +28,6 @@ using testing_support::StartEngine;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
 
 std::string Num(float v) { return std::to_string(v); }
 

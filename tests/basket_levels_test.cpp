@@ -21,6 +21,8 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::ReplayPath;
+using testing_support::FrameWith;
 using testing_support::MakeEngine;
 using testing_support::MakeScenesDir;
 using testing_support::RunFrames;
@@ -31,14 +33,6 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
-
-/// Runs one frame of `e` with `fn` applied to its input after the devices are read.
-void FrameWith(Engine& e, const std::function<void(InputState&)>& fn) {
-    e.SetInputObserver([&e, fn](uint64_t, const InputState&) { fn(e.input()); });
-    e.Frame();
-    e.SetInputObserver(nullptr);
-}
 
 /// Runs frames until `done` holds or `max` frames pass; returns how many ran.
 int FramesUntil(Engine& e, const std::function<bool()>& done, int max) {

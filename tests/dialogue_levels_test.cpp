@@ -14,6 +14,8 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::FrameWith;
+using testing_support::ReplayPath;
 using testing_support::MakeEngine;
 using testing_support::MakeFixtureEngine;
 using testing_support::MakeScenesDir;
@@ -23,15 +25,6 @@ using testing_support::SceneFixture;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
-
-/// Runs one frame of `e` with `fn` applied to the input after the devices are read.
-void FrameWith(Engine& e, const std::function<void(InputState&)>& fn) {
-    e.SetInputObserver([&e, fn](uint64_t, const InputState&) { fn(e.input()); });
-    e.Frame();
-    e.SetInputObserver(nullptr);
-}
 
 /// Presses and releases the primary pointer at `p` over two frames.
 void Click(Engine& e, Vec2 p) {

@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::ReplayPath;
 using testing_support::MakeEngine;
 using testing_support::RunFrames;
 using testing_support::RunUntilScene;
@@ -22,8 +23,6 @@ using testing_support::StartEngine;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
 
 Object& Obj(Engine& e, const std::string& id) {
     Object* o = e.world().FindById(id);

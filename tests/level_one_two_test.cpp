@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::ReplayPath;
 using testing_support::MakeEngine;
 using testing_support::RunFrames;
 using testing_support::RunGame;
@@ -21,8 +22,6 @@ using testing_support::RunUntilScene;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
 
 TEST(LevelTwo, TheLabelShowsWholeSecondsRoundedToNearest) {
     struct Case {

@@ -19,14 +19,14 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::ReplayPath;
+using testing_support::FrameWith;
 using testing_support::MakeEngine;
 using testing_support::RunFrames;
 using testing_support::RunUntilScene;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
 
 /// Runs `frames` frames of `e`, letting `fn(frame, input)` change the input
 /// after the devices are read (frame counts from 0 at the first call).

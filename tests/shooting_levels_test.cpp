@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 
 using namespace knack;
+using testing_support::ReplayPath;
 using testing_support::MakeEngine;
 using testing_support::RunFrames;
 using testing_support::RunUntilScene;
@@ -24,8 +25,6 @@ using testing_support::SceneFixture;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
 
 std::string Num(float v) { return std::to_string(v); }
 

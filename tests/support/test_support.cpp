@@ -145,6 +145,14 @@ SceneFixture::SceneFixture(const std::string& objects, double dt) {
     engine = StartEngine(o);
 }
 
+std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
+
+void FrameWith(knack::Engine& e, const std::function<void(knack::InputState&)>& fn) {
+    e.SetInputObserver([&e, fn](uint64_t, const knack::InputState&) { fn(e.input()); });
+    e.Frame();
+    e.SetInputObserver(nullptr);
+}
+
 void SceneFixture::FrameWith(const std::function<void(knack::InputState&)>& fn) {
     engine->SetInputObserver([this, fn](uint64_t, const knack::InputState&) { fn(engine->input()); });
     engine->Frame();

@@ -76,6 +76,12 @@ struct SceneFixture {
 /// other run of characters one '_' ("5 key down @" reads "5_key_down_").
 std::string TestName(std::string_view text);
 
+/// The path of a replay file in tests/replays/.
+std::string ReplayPath(const std::string& name);
+
+/// Runs one frame of `e` with `fn` applied to its input after the devices are read.
+void FrameWith(knack::Engine& e, const std::function<void(knack::InputState&)>& fn);
+
 /// Runs frames until `scene` is active or `maxFrames` pass; true when reached.
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames = 600);
 /// Runs exactly `n` frames.
