@@ -230,3 +230,44 @@ TEST(HintScript, ReplayUnlocksReadsAndSkipsLevelThree) {
     EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 200));
     EXPECT_TRUE(e->store().Entries().empty()) << "a skip stores nothing";
 }
+
+namespace {
+struct FrameRate {
+    const char* name;
+    double dt;
+};
+class AdFailAtFrameRate : public testing::TestWithParam<FrameRate> {};
+}  // namespace
+
+// A failed video is reported from the SDK's callback; the notice it starts
+// must stay its whole five seconds of game time whatever the frame rate, not
+// one frame less because the callback ran before the frame's clock moved on.
+TEST_P(AdFailAtFrameRate, NoticeFromTheSdkCallbackLastsItsFullFiveSeconds) {
+    TempDir store;
+    auto e = testing_support::StartEngine({.dt = GetParam().dt,
+                                           .scene = "1",
+                                           .storeDir = store.str(),
+                                           .sdkSets = {{"video.readyDelay", "0"}, {"video.outcome", "fail"}}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    auto& caption = Caption(*e);
+    game::HintScript::instance->AvailableAd();
+    HintButton(*e).Press();  // the video fails; the SDK reports it on a later frame
+    int shownFrames = 0;
+    for (int f = 0; f < 2000 && shownFrames == 0; ++f) {
+        e->Frame();
+        if (caption.text == "Ad Fail.") shownFrames = 1;
+    }
+    ASSERT_EQ(shownFrames, 1) << "the failure reached the hint button";
+    while (caption.text == "Ad Fail." && shownFrames < 2000) {
+        e->Frame();
+        if (caption.text == "Ad Fail.") ++shownFrames;
+    }
+    double shown = shownFrames * GetParam().dt;
+    EXPECT_GE(shown, 5.0 - 1e-6) << shownFrames << " frames";
+    EXPECT_LT(shown, 5.0 + GetParam().dt - 1e-6) << shownFrames << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(HintScript, AdFailAtFrameRate,
+                         testing::Values(FrameRate{"At60Hz", 1.0 / 60}, FrameRate{"At30Hz", 1.0 / 30}),
+                         [](const testing::TestParamInfo<FrameRate>& i) { return std::string(i.param.name); });
