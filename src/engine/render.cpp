@@ -378,17 +378,21 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
     Geometry(r_, v, idx);
 }
 
-void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align) {
-    if (text.empty()) return;
+const TextImage& Renderer::LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align) {
     TextRequest req;
     req.text = text;
     req.style = st;
     req.style.color.a = 1;
     req.rich = rich;
-    req.wrapWidth = rect.w;
+    req.wrapWidth = width;
     req.align = align;
     req.scale = textScale_;
-    const TextImage& img = text_.Text(req);
+    return text_.Text(req);
+}
+
+void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align) {
+    if (text.empty()) return;
+    const TextImage& img = LabelImage(text, st, rich, rect.w, align);
     SDL_FRect box = ToSdlRect(rect);
     float x = align < 0 ? box.x : align > 0 ? box.x + box.w - img.w : box.x + (box.w - img.w) / 2;
     SDL_FRect dst{x, box.y + (box.h - img.h) / 2, img.w, img.h};
@@ -528,15 +532,20 @@ void Renderer::DrawOverlay() {
     if (overlay_.empty()) return;
     Rect box{240, 90, 800, 540};
     FillRoundRect(r_, ToSdlRect(box), 20, {8, 12, 24, 225});
-    float lineH = 40;
-    float y = box.y + box.h - 40 - lineH;
+    // Each line takes the height it is drawn with, so one that wraps pushes
+    // the next down instead of lying over it.
+    float top = box.y + box.h - 40;
     for (size_t i = 0; i < overlay_.size(); ++i) {
         TextStyle st;
         st.size = i == 0 ? 32 : 24;
         st.bold = i == 0;
         st.color = i == 0 ? Color{1, 0.84f, 0.35f, 1} : Color{0.92f, 0.94f, 0.98f, 1};
-        DrawLabelText(overlay_[i], st, true, {box.x + 40, y, box.w - 80, lineH}, i == 0 ? 0 : -1);
-        y -= i == 0 ? lineH + 8 : lineH;
+        int align = i == 0 ? 0 : -1;
+        Rect line{box.x + 40, 0, box.w - 80, 0};
+        line.h = std::max(LabelImage(overlay_[i], st, true, line.w, align).h, st.size * 1.2f);
+        line.y = top - line.h;
+        DrawLabelText(overlay_[i], st, true, line, align);
+        top = line.y - (i == 0 ? 14 : 6);
     }
 }
 

@@ -63,6 +63,9 @@ private:
     void DrawControl(const Label& l);
     void DrawOverlay();
     void DrawCover(const std::string& cover);
+    /// The picture of a text wrapped at `width` game-view pixels (cached).
+    const TextImage& LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align);
+    /// Draws a text centred vertically in `rect`, wrapped at its width.
     void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align);
 
     SDL_Renderer* r_;
