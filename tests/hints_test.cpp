@@ -2,6 +2,7 @@
 // the level's text (or skips the hint-less levels), second press skips.
 #include <gtest/gtest.h>
 
+#include "engine/ui_events.h"
 #include "game/hints_ads/hint_script.h"
 #include "platform/ui.h"
 #include "support/test_support.h"
@@ -271,3 +272,15 @@ TEST_P(AdFailAtFrameRate, NoticeFromTheSdkCallbackLastsItsFullFiveSeconds) {
 INSTANTIATE_TEST_SUITE_P(HintScript, AdFailAtFrameRate,
                          testing::Values(FrameRate{"At60Hz", 1.0 / 60}, FrameRate{"At30Hz", 1.0 / 30}),
                          [](const testing::TestParamInfo<FrameRate>& i) { return std::string(i.param.name); });
+
+// The hint panel starts hidden in the scene file itself, so a press in a
+// level's very first frame, before any component ran, reaches what lies under
+// it rather than an invisible panel.
+TEST(HintScript, TheHiddenPanelCatchesNothingInTheFirstFrame) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "1");
+    ASSERT_TRUE(e);
+    knack::Rect r = e->world().FindById("hintPanel")->Get<knack::Panel>()->rect;
+    knack::UiElement* hit = knack::UiEvents::HitTest(e->world(), {r.x + r.w / 2, r.y + r.h / 2});
+    EXPECT_TRUE(hit == nullptr || !hit->object().Id().starts_with("hint")) << hit->object().Id();
+}

@@ -15,8 +15,32 @@ UiElement* UiEvents::HitTest(World& world, Vec2 p) {
     return nullptr;
 }
 
+Object* UiEvents::OpenModal(World& world) {
+    auto objects = world.Objects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        Object* o = *it;
+        if (!o->ActiveInHierarchy()) continue;
+        for (Panel* panel : o->GetAll<Panel>()) {
+            if (panel->Enabled() && panel->modal) return o;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+bool Within(const Object* o, const Object* root) {
+    for (; o; o = o->Parent()) {
+        if (o == root) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void UiEvents::Down(World& world, int finger, Vec2 p) {
     UiElement* hit = HitTest(world, p);
+    // An open modal panel keeps every press that is not on its own controls,
+    // so nothing under it or beside it reacts (and no second panel opens).
+    if (Object* modal = OpenModal(world); modal && hit && !Within(&hit->object(), modal)) hit = nullptr;
     pressed_[finger] = hit;
     auto* field = dynamic_cast<InputField*>(hit);
     if (finger == -1 || field) {

@@ -80,6 +80,9 @@ private:
 class Panel : public UiElement {
 public:
     Color color{0, 0, 0, 0.6f};
+    /// While a modal panel is open it takes the pointer, as an ad does: only
+    /// its own controls (on it and its children) get presses.
+    bool modal = false;
 };
 
 /// Raises scene-bound events when the pointer goes down or up over this
