@@ -1,5 +1,7 @@
 #include "engine/ui_events.h"
 
+#include "platform/audio.h"
+
 namespace knack {
 
 UiElement* UiEvents::HitTest(World& world, Vec2 p) {
@@ -66,8 +68,14 @@ void UiEvents::Up(World& world, int finger, Vec2 p) {
     // A press counts when the pointer is released over the control it went
     // down on.
     if (!pressed || HitTest(world, p) != pressed.get()) return;
-    if (auto* b = dynamic_cast<Button*>(pressed.get())) b->Press();
-    if (auto* t = dynamic_cast<Toggle*>(pressed.get())) t->Press();
+    auto* button = dynamic_cast<Button*>(pressed.get());
+    auto* toggle = dynamic_cast<Toggle*>(pressed.get());
+    // Every press a player makes is heard, on one voice for all controls.
+    static const char kClickVoice = 0;
+    bool live = (button && button->interactable) || (toggle && toggle->interactable);
+    if (live && world.audio()) world.audio()->Play(&kClickVoice, "click", 0.45f, false);
+    if (button) button->Press();
+    if (toggle) toggle->Press();
 }
 
 void UiEvents::Run(World& world, const InputState& in) {
