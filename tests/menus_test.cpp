@@ -299,3 +299,37 @@ TEST(ModalPanels, AnOpenPanelTakesThePointerFromTheControlsOutsideIt) {
         EXPECT_NE(e->world().ActiveSceneName(), "Menu") << "once closed, the start button works again";
     }
 }
+
+namespace {
+struct WipeCase {
+    const char* name;
+    const char* key;  // pressed with Shift held
+};
+class WipeNotice : public testing::TestWithParam<WipeCase> {};
+}  // namespace
+
+// A wipe of the saved progress says so on screen for a moment; the key
+// alone says nothing.
+TEST_P(WipeNotice, AWipeShowsAShortNotice) {
+    TempDir dir;
+    std::string key = GetParam().key;
+    std::string replay = dir.Write("wipe.replay", "3 key down " + key + "\n4 key up " + key +
+                                                      "\n10 key down LeftShift\n11 key down " + key + "\n12 key up " +
+                                                      key + "\n12 key up LeftShift\n");
+    auto e = testing_support::StartEngine(
+        {.replay = replay, .storeDir = (dir.path() / "s").string(), .sets = {{"level", 7}, {"isAppRated", 1}}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 8);
+    EXPECT_EQ(e->world().FindById("notice"), nullptr) << "a plain key wipes nothing and says nothing";
+    RunFrames(*e, 6);
+    knack::Object* notice = e->world().FindById("notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->ActiveInHierarchy());
+    EXPECT_EQ(notice->Get<knack::Label>()->text, "Saved progress wiped");
+    EXPECT_TRUE(e->store().Entries().empty());
+    RunFrames(*e, 60 * 3);
+    EXPECT_EQ(e->world().FindById("notice"), nullptr) << "gone after a moment";
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, WipeNotice, testing::Values(WipeCase{"ShiftR", "R"}, WipeCase{"ShiftK", "K"}),
+                         [](const testing::TestParamInfo<WipeCase>& i) { return std::string(i.param.name); });

@@ -17,6 +17,21 @@ UiElement* UiEvents::HitTest(World& world, Vec2 p) {
     return nullptr;
 }
 
+void ShowNotice(World& world, const std::string& text, float seconds) {
+    if (Object* old = world.FindById("notice")) world.Remove(old);
+    Object* notice = world.CreateObject("notice");
+    auto* back = notice->Add<Panel>();
+    back->rect = {340, 170, 600, 64};
+    back->color = {0.02f, 0.03f, 0.07f, 0.86f};
+    back->catchesPointer = false;
+    auto* line = notice->Add<Label>();
+    line->rect = back->rect;
+    line->text = text;
+    line->fontSize = 28;
+    line->bold = true;
+    world.Remove(notice, seconds);
+}
+
 Object* UiEvents::OpenModal(World& world) {
     auto objects = world.Objects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {

@@ -95,4 +95,9 @@ public:
     void PointerReleased() override { up.Invoke(); }
 };
 
+/// Shows a short notice at the bottom of the view for `seconds` of game time
+/// (a newer notice replaces it); it lets presses through and goes with the
+/// scene.
+void ShowNotice(World& world, const std::string& text, float seconds = 2.5f);
+
 }  // namespace knack

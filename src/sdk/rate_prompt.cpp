@@ -118,6 +118,7 @@ void RatePrompt::EveryFrame() {
         store().DeleteAll();
         store().Save();
         log().Line("Deleted key");
+        ShowNotice(world(), "Saved progress wiped");
     }
 }
 
