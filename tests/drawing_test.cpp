@@ -321,3 +321,28 @@ INSTANTIATE_TEST_SUITE_P(Drawing, WrappedText,
                          ::testing::Values(WrapCase{"HelpOverlayLine", true, 1 + 4 + 1},
                                            WrapCase{"RichLabel", false, 6}),
                          [](const ::testing::TestParamInfo<WrapCase>& i) { return std::string(i.param.name); });
+
+// The desktop's phone indicator: drawn in its box while the emulation keys
+// act, and nothing there at rest.
+TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(
+        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#000000"}]}]})"}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(e);
+    testing_support::RunFrames(*e, 1);
+    Canvas c;
+    const Rect box = Renderer::kPhoneBox;
+    const Vec2 centre{box.x + box.w / 2, box.y + 92};  // the phone's screen, face up
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "at rest: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({"tilt left", 0, 0, 0});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {56, 189, 248, 255})) << "face up: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({"face down", 0, 180, 0});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {51, 65, 85, 255})) << "face down: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "gone when the keys are let go";
+}

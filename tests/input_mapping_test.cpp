@@ -111,3 +111,46 @@ TEST(MotionEmulation, ShakeTiltTurnAndTurnOver) {
     EXPECT_NEAR(m.OverDegrees(), 180, 1e-3);
     EXPECT_NEAR(in.Acceleration().z, 1, 1e-3) << "face down, gravity comes through the back";
 }
+
+namespace {
+struct PhoneKeysCase {
+    const char* name;
+    void (*keys)(MotionEmulator&);
+    const char* shown;  // what the phone indicator names after half a second
+};
+class PhoneIndicatorText : public ::testing::TestWithParam<PhoneKeysCase> {};
+}  // namespace
+
+// The indicator names what the keys do while they act, and nothing at rest.
+TEST_P(PhoneIndicatorText, NamesWhatTheKeysDo) {
+    MotionEmulator m;
+    InputState in;
+    GetParam().keys(m);
+    for (int i = 0; i < 30; ++i) m.Step(1.0f / 60, in);
+    EXPECT_EQ(m.Describe(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, PhoneIndicatorText,
+    ::testing::Values(PhoneKeysCase{"AtRest", [](MotionEmulator&) {}, ""},
+                      PhoneKeysCase{"F2Shake", [](MotionEmulator& m) { m.Shake(); }, "shake"},
+                      PhoneKeysCase{"F3TiltLeft", [](MotionEmulator& m) { m.SetTiltLeft(true); }, "tilt left"},
+                      PhoneKeysCase{"F4TiltRight", [](MotionEmulator& m) { m.SetTiltRight(true); }, "tilt right"},
+                      PhoneKeysCase{"F5Turning", [](MotionEmulator& m) { m.SetTurning(1); }, "turning"},
+                      PhoneKeysCase{"F5ReleasedStaysTurned",
+                                    [](MotionEmulator& m) {
+                                        m.SetTurning(1);
+                                        InputState in;
+                                        for (int i = 0; i < 45; ++i) m.Step(1.0f / 60, in);
+                                        m.SetTurning(0);
+                                    },
+                                    "turned 90\u00b0"},
+                      PhoneKeysCase{"F6FaceDown", [](MotionEmulator& m) { m.TurnOver(); }, "face down"},
+                      PhoneKeysCase{"F7BackAtRest",
+                                    [](MotionEmulator& m) {
+                                        m.TurnOver();
+                                        m.SetTiltLeft(true);
+                                        m.Reset();
+                                    },
+                                    ""}),
+    [](const ::testing::TestParamInfo<PhoneKeysCase>& i) { return std::string(i.param.name); });

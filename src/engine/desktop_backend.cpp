@@ -473,6 +473,11 @@ void DesktopBackend::Present(World& world) {
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
     renderer_->SetOverlay(HelpLines(), overlay_);
+    // The phone indicator shows what the emulation keys do; real sensors
+    // need none.
+    if (!realSensors_) {
+        renderer_->SetPhone({motion_.Describe(), motion_.PlaneDegrees(), motion_.OverDegrees(), motion_.Tilt()});
+    }
     renderer_->Draw(world, world.time().deltaTime);
     SDL_RenderPresent(sdl_);
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a

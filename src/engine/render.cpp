@@ -203,6 +203,7 @@ void Renderer::Draw(World& world, float dt) {
         if (o->ActiveInHierarchy()) DrawUi(*o);
     }
     if (world.sdk()) DrawCover(world.sdk()->Cover());
+    DrawPhone();
     if (overlayShown_) DrawOverlay();
     text_.EndFrame();
 }
@@ -547,6 +548,33 @@ void Renderer::DrawOverlay() {
         DrawLabelText(overlay_[i], st, true, line, align);
         top = line.y - (i == 0 ? 14 : 6);
     }
+}
+
+void Renderer::DrawPhone() {
+    if (phone_.caption.empty()) return;
+    FillRoundRect(r_, ToSdlRect(kPhoneBox), 14, {8, 12, 24, 200});
+    // The phone: turned in the screen plane, narrowed as it turns over, pushed
+    // sideways by a tilt; its screen is lit face up and dark face down.
+    const float cx = kPhoneBox.x + kPhoneBox.w / 2 + phone_.tilt * 30;
+    const float cy = kViewHeight - (kPhoneBox.y + 92);
+    const float over = phone_.overDegrees * 3.14159265f / 180;
+    const float hw = 22 * std::max(0.12f, std::abs(std::cos(over))), hh = 40;
+    const float a = -phone_.planeDegrees * 3.14159265f / 180;
+    auto quad = [&](float w, float h) {
+        std::vector<SDL_FPoint> pts;
+        for (Vec2 c : {Vec2{-w, -h}, Vec2{w, -h}, Vec2{w, h}, Vec2{-w, h}}) {
+            pts.push_back({cx + c.x * std::cos(a) - c.y * std::sin(a), cy + c.x * std::sin(a) + c.y * std::cos(a)});
+        }
+        return pts;
+    };
+    FillPolygon(r_, quad(hw, hh), {226, 232, 240, 255});
+    bool faceDown = phone_.overDegrees > 90;
+    FillPolygon(r_, quad(hw * 0.8f, hh * 0.78f), faceDown ? SDL_Color{51, 65, 85, 255} : SDL_Color{56, 189, 248, 255});
+    TextStyle st;
+    st.size = 18;
+    st.bold = true;
+    st.color = Color{0.95f, 0.96f, 0.98f, 1};
+    DrawLabelText(phone_.caption, st, false, {kPhoneBox.x + 6, kPhoneBox.y + 4, kPhoneBox.w - 12, 24}, 0);
 }
 
 }  // namespace knack
