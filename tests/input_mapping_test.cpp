@@ -154,3 +154,31 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     ""}),
     [](const ::testing::TestParamInfo<PhoneKeysCase>& i) { return std::string(i.param.name); });
+
+namespace {
+struct ClampCase {
+    const char* name;
+    WindowState remembered;
+    WindowState opens;
+};
+class RememberedWindow : public ::testing::TestWithParam<ClampCase> {};
+// Two displays side by side: 1600x900 at the origin, 1280x1024 to its right.
+const std::vector<DisplayArea> kDisplays = {{0, 0, 1600, 900}, {1600, 0, 1280, 1024}};
+}  // namespace
+
+// A remembered window opens wholly on a display that is still there.
+TEST_P(RememberedWindow, OpensWhollyOnAVisibleDisplay) {
+    EXPECT_EQ(ClampToDisplays(GetParam().remembered, kDisplays), GetParam().opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, RememberedWindow,
+    ::testing::Values(ClampCase{"OnScreenStays", {100, 80, 1280, 720, false}, {100, 80, 1280, 720, false}},
+                      ClampCase{"CentredStaysCentred", {0, 0, 1280, 720, true}, {0, 0, 1280, 720, true}},
+                      ClampCase{"PartlyOffTheRightEdgeOfTheLastDisplay", {2000, 500, 1280, 720, false},
+                                {1600, 304, 1280, 720, false}},
+                      ClampCase{"OnAMonitorThatIsGone", {5000, 4000, 1280, 720, false}, {320, 180, 1280, 720, false}},
+                      ClampCase{"LargerThanItsDisplay", {10, 10, 2400, 1400, false}, {0, 0, 1600, 900, false}},
+                      ClampCase{"AboveTheTop", {300, -200, 800, 600, false}, {300, 0, 800, 600, false}},
+                      ClampCase{"MostlyOnTheSecond", {1500, 100, 800, 600, false}, {1600, 100, 800, 600, false}}),
+    [](const ::testing::TestParamInfo<ClampCase>& i) { return std::string(i.param.name); });
