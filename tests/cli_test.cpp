@@ -27,7 +27,9 @@ TEST(Cli, MenuRunsHeadlessAndLogsTheStoredLevel) {
     TempDir dir;
     auto r = RunGame({"--headless", "--frames", "60", "--store", dir.str()});
     EXPECT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
-    EXPECT_EQ(r.Lines(), (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False"}));
+    // The push stand-in's token comes after its 1 s delay: in the 60th frame at 1/60 s.
+    EXPECT_EQ(r.Lines(), (std::vector<std::string>{"0", "Game open: 1, remind rating: 3, is app rated: False",
+                                                   "Received Registration Token: "}));
 }
 
 TEST(Cli, PressingStartReachesTheSavedLevel) {

@@ -40,24 +40,6 @@ void Click(Engine& e, Vec2 p) {
 
 Vec2 CentreOf(Engine& e, const std::string& id) { return e.world().FindById(id)->Get<UiElement>()->rect.Center(); }
 
-/// Sound output that remembers which clip started in which frame.
-class HeardSounds : public AudioService {
-public:
-    explicit HeardSounds(const Clock& clock) : clock_(clock) {}
-    struct Heard {
-        uint64_t frame;
-        std::string clip;
-    };
-    std::vector<Heard> heard;
-    void Play(const void*, const std::string& clip, float, bool) override { heard.push_back({clock_.frame, clip}); }
-    void Stop(const void*) override {}
-    bool IsPlaying(const void*) const override { return false; }
-    bool HasClip(const std::string&) const override { return true; }
-
-private:
-    const Clock& clock_;
-};
-
 // --- Typing into a text field -------------------------------------------------
 
 struct TypingCase {
@@ -339,7 +321,7 @@ TEST(LevelThirteen, TheThumpComesWithTheShakeAndTheChimeOnceInTheStepThatLoadsTh
     TempDir dir;
     auto e = MakeEngine(dir.str(), "13");
     ASSERT_TRUE(e);
-    HeardSounds sounds(e->clock());
+    testing_support::HeardSounds sounds(e->clock());
     knack::WorldDriver(e->world()).SetAudio(&sounds);
     RunFrames(*e, 5);
     uint64_t shake = e->clock().frame;  // the number of the frame about to run

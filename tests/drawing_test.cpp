@@ -261,3 +261,88 @@ TEST(RichText, ColourValues) {
         EXPECT_FALSE(ParseColorValue(bad, c)) << bad;
     }
 }
+
+namespace {
+
+/// Rows of text in a box: runs of pixel rows holding a light pixel, told apart
+/// by at least one row with none. Lines drawn over each other merge into one.
+int TextRows(const Canvas& c, float left, float right, float bottom, float top) {
+    int rows = 0;
+    bool inRow = false;
+    for (float y = top; y >= bottom; --y) {
+        bool lit = false;
+        for (float x = left; x < right && !lit; ++x) {
+            SDL_Color p = c.At(x, y);
+            lit = p.r + p.g + p.b > 450;  // white or the overlay's gold title
+        }
+        if (lit && !inRow) ++rows;
+        inRow = lit;
+    }
+    return rows;
+}
+
+// Six lines of rich text in a 400 px label, four in the help overlay's
+// width; no accents that could bridge two lines.
+const char* kLongRich = "one two three <b>four five six</b> seven eight nine ten eleven twelve thirteen fourteen fifteen";
+
+struct WrapCase {
+    const char* name;
+    bool overlay;  // the help overlay's lines, or a label of the scene
+    int rows;      // rows of text a player must see
+};
+class WrappedText : public ::testing::TestWithParam<WrapCase> {};
+
+}  // namespace
+
+// A line of text that wraps takes the room of all its lines: the next line
+// starts below it instead of being drawn over its second half.
+TEST_P(WrappedText, EachLineOfAWrappedTextHasItsOwnRow) {
+    const WrapCase& wc = GetParam();
+    std::string label = std::string(R"({"objects": [
+    {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#000000"}]}
+    )") + (wc.overlay ? "" : std::string(R"(, {"id": "hint", "components": [{"type": "Label", "rect": [300, 100, 400, 520],
+       "text": ")") + kLongRich + R"(", "rich": true, "fontSize": 40, "align": "left"}]})") + "]}";
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", label}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(e);
+    testing_support::RunFrames(*e, 1);
+    Canvas c;
+    if (wc.overlay) {
+        // The title, a line that wraps to four, and one more.
+        c.renderer->SetOverlay({"Keys", std::string(kLongRich) + " " + kLongRich, "ten eleven"}, true);
+    }
+    c.renderer->Draw(e->world(), 0);
+    if (!c.renderer->text().HasFonts()) GTEST_SKIP() << "no fonts on this machine";
+    EXPECT_EQ(TextRows(c, 260, 1020, 100, 640), wc.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, WrappedText,
+                         ::testing::Values(WrapCase{"HelpOverlayLine", true, 1 + 4 + 1},
+                                           WrapCase{"RichLabel", false, 6}),
+                         [](const ::testing::TestParamInfo<WrapCase>& i) { return std::string(i.param.name); });
+
+// The desktop's phone indicator: drawn in its box while the emulation keys
+// act, and nothing there at rest.
+TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(
+        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#000000"}]}]})"}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(e);
+    testing_support::RunFrames(*e, 1);
+    Canvas c;
+    const Rect box = Renderer::kPhoneBox;
+    const Vec2 centre{box.x + box.w / 2, box.y + 92};  // the phone's screen, face up
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "at rest: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({"tilt left", 0, 0, 0});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {56, 189, 248, 255})) << "face up: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({"face down", 0, 180, 0});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {51, 65, 85, 255})) << "face down: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "gone when the keys are let go";
+}

@@ -2,6 +2,7 @@
 // the level's text (or skips the hint-less levels), second press skips.
 #include <gtest/gtest.h>
 
+#include "engine/ui_events.h"
 #include "game/hints_ads/hint_script.h"
 #include "platform/ui.h"
 #include "support/test_support.h"
@@ -229,4 +230,57 @@ TEST(HintScript, ReplayUnlocksReadsAndSkipsLevelThree) {
     EXPECT_EQ(e->world().ActiveSceneName(), "3");
     EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 200));
     EXPECT_TRUE(e->store().Entries().empty()) << "a skip stores nothing";
+}
+
+namespace {
+struct FrameRate {
+    const char* name;
+    double dt;
+};
+class AdFailAtFrameRate : public testing::TestWithParam<FrameRate> {};
+}  // namespace
+
+// A failed video is reported from the SDK's callback; the notice it starts
+// must stay its whole five seconds of game time whatever the frame rate, not
+// one frame less because the callback ran before the frame's clock moved on.
+TEST_P(AdFailAtFrameRate, NoticeFromTheSdkCallbackLastsItsFullFiveSeconds) {
+    TempDir store;
+    auto e = testing_support::StartEngine({.dt = GetParam().dt,
+                                           .scene = "1",
+                                           .storeDir = store.str(),
+                                           .sdkSets = {{"video.readyDelay", "0"}, {"video.outcome", "fail"}}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    auto& caption = Caption(*e);
+    game::HintScript::instance->AvailableAd();
+    HintButton(*e).Press();  // the video fails; the SDK reports it on a later frame
+    int shownFrames = 0;
+    for (int f = 0; f < 2000 && shownFrames == 0; ++f) {
+        e->Frame();
+        if (caption.text == "Ad Fail.") shownFrames = 1;
+    }
+    ASSERT_EQ(shownFrames, 1) << "the failure reached the hint button";
+    while (caption.text == "Ad Fail." && shownFrames < 2000) {
+        e->Frame();
+        if (caption.text == "Ad Fail.") ++shownFrames;
+    }
+    double shown = shownFrames * GetParam().dt;
+    EXPECT_GE(shown, 5.0 - 1e-6) << shownFrames << " frames";
+    EXPECT_LT(shown, 5.0 + GetParam().dt - 1e-6) << shownFrames << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(HintScript, AdFailAtFrameRate,
+                         testing::Values(FrameRate{"At60Hz", 1.0 / 60}, FrameRate{"At30Hz", 1.0 / 30}),
+                         [](const testing::TestParamInfo<FrameRate>& i) { return std::string(i.param.name); });
+
+// The hint panel starts hidden in the scene file itself, so a press in a
+// level's very first frame, before any component ran, reaches what lies under
+// it rather than an invisible panel.
+TEST(HintScript, TheHiddenPanelCatchesNothingInTheFirstFrame) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "1");
+    ASSERT_TRUE(e);
+    knack::Rect r = e->world().FindById("hintPanel")->Get<knack::Panel>()->rect;
+    knack::UiElement* hit = knack::UiEvents::HitTest(e->world(), {r.x + r.w / 2, r.y + r.h / 2});
+    EXPECT_TRUE(hit == nullptr || !hit->object().Id().starts_with("hint")) << hit->object().Id();
 }

@@ -111,3 +111,74 @@ TEST(MotionEmulation, ShakeTiltTurnAndTurnOver) {
     EXPECT_NEAR(m.OverDegrees(), 180, 1e-3);
     EXPECT_NEAR(in.Acceleration().z, 1, 1e-3) << "face down, gravity comes through the back";
 }
+
+namespace {
+struct PhoneKeysCase {
+    const char* name;
+    void (*keys)(MotionEmulator&);
+    const char* shown;  // what the phone indicator names after half a second
+};
+class PhoneIndicatorText : public ::testing::TestWithParam<PhoneKeysCase> {};
+}  // namespace
+
+// The indicator names what the keys do while they act, and nothing at rest.
+TEST_P(PhoneIndicatorText, NamesWhatTheKeysDo) {
+    MotionEmulator m;
+    InputState in;
+    GetParam().keys(m);
+    for (int i = 0; i < 30; ++i) m.Step(1.0f / 60, in);
+    EXPECT_EQ(m.Describe(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, PhoneIndicatorText,
+    ::testing::Values(PhoneKeysCase{"AtRest", [](MotionEmulator&) {}, ""},
+                      PhoneKeysCase{"F2Shake", [](MotionEmulator& m) { m.Shake(); }, "shake"},
+                      PhoneKeysCase{"F3TiltLeft", [](MotionEmulator& m) { m.SetTiltLeft(true); }, "tilt left"},
+                      PhoneKeysCase{"F4TiltRight", [](MotionEmulator& m) { m.SetTiltRight(true); }, "tilt right"},
+                      PhoneKeysCase{"F5Turning", [](MotionEmulator& m) { m.SetTurning(1); }, "turning"},
+                      PhoneKeysCase{"F5ReleasedStaysTurned",
+                                    [](MotionEmulator& m) {
+                                        m.SetTurning(1);
+                                        InputState in;
+                                        for (int i = 0; i < 45; ++i) m.Step(1.0f / 60, in);
+                                        m.SetTurning(0);
+                                    },
+                                    "turned 90\u00b0"},
+                      PhoneKeysCase{"F6FaceDown", [](MotionEmulator& m) { m.TurnOver(); }, "face down"},
+                      PhoneKeysCase{"F7BackAtRest",
+                                    [](MotionEmulator& m) {
+                                        m.TurnOver();
+                                        m.SetTiltLeft(true);
+                                        m.Reset();
+                                    },
+                                    ""}),
+    [](const ::testing::TestParamInfo<PhoneKeysCase>& i) { return std::string(i.param.name); });
+
+namespace {
+struct ClampCase {
+    const char* name;
+    WindowState remembered;
+    WindowState opens;
+};
+class RememberedWindow : public ::testing::TestWithParam<ClampCase> {};
+// Two displays side by side: 1600x900 at the origin, 1280x1024 to its right.
+const std::vector<DisplayArea> kDisplays = {{0, 0, 1600, 900}, {1600, 0, 1280, 1024}};
+}  // namespace
+
+// A remembered window opens wholly on a display that is still there.
+TEST_P(RememberedWindow, OpensWhollyOnAVisibleDisplay) {
+    EXPECT_EQ(ClampToDisplays(GetParam().remembered, kDisplays), GetParam().opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, RememberedWindow,
+    ::testing::Values(ClampCase{"OnScreenStays", {100, 80, 1280, 720, false}, {100, 80, 1280, 720, false}},
+                      ClampCase{"CentredStaysCentred", {0, 0, 1280, 720, true}, {0, 0, 1280, 720, true}},
+                      ClampCase{"PartlyOffTheRightEdgeOfTheLastDisplay", {2000, 500, 1280, 720, false},
+                                {1600, 304, 1280, 720, false}},
+                      ClampCase{"OnAMonitorThatIsGone", {5000, 4000, 1280, 720, false}, {320, 180, 1280, 720, false}},
+                      ClampCase{"LargerThanItsDisplay", {10, 10, 2400, 1400, false}, {0, 0, 1600, 900, false}},
+                      ClampCase{"AboveTheTop", {300, -200, 800, 600, false}, {300, 0, 800, 600, false}},
+                      ClampCase{"MostlyOnTheSecond", {1500, 100, 800, 600, false}, {1600, 100, 800, 600, false}}),
+    [](const ::testing::TestParamInfo<ClampCase>& i) { return std::string(i.param.name); });

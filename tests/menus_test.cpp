@@ -237,3 +237,99 @@ TEST(MenuLayout, ContentIsCentredAndSettingsSitInTheTopRightCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A click as the mouse gives it: down in one frame, up in the next, at a
+/// game-view pixel.
+void Click(knack::Engine& e, knack::Vec2 at) {
+    for (bool down : {true, false}) {
+        e.SetInputObserver([&e, at, down](uint64_t, const knack::InputState&) {
+            e.input().SetPointer(at);
+            e.input().SetPointerButton(down);
+        });
+        e.Frame();
+    }
+    e.SetInputObserver(nullptr);
+}
+
+knack::Vec2 Centre(knack::Engine& e, const std::string& id) {
+    knack::Rect r = Obj(e, id).Get<knack::UiElement>()->rect;
+    return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+}  // namespace
+
+// An open settings panel or rate prompt takes the pointer: the controls
+// outside it, or under it, get no press, and the panel's own controls work.
+TEST(ModalPanels, AnOpenPanelTakesThePointerFromTheControlsOutsideIt) {
+    struct Case {
+        const char* name;
+        int gameOpens;       // stored starts before this one (3 or more opens the rate prompt)
+        bool openSettings;
+        const char* blocked;  // a control that must get no press
+        const char* inside;   // a control of the open panel that still works
+        const char* panel;    // the open panel, closed by `inside`
+    };
+    const Case cases[] = {
+        {"settings over the start button", 0, true, "startButton", "settingsClose", "settingsPanel"},
+        {"settings: the settings button itself", 0, true, "settingsButton", "settingsClose", "settingsPanel"},
+        {"rate prompt over the start button", 2, false, "startButton", "ratePrompt.later", "ratePrompt.panel"},
+        {"rate prompt: no settings panel over it", 2, false, "settingsButton", "ratePrompt.later", "ratePrompt.panel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(),
+                                               .sets = {{"gameOpenCounter", c.gameOpens}}});
+        ASSERT_TRUE(e);
+        RunFrames(*e, 2);
+        if (c.openSettings) Click(*e, Centre(*e, "settingsButton"));
+        ASSERT_TRUE(Obj(*e, c.panel).ActiveSelf());
+        Click(*e, Centre(*e, c.blocked));
+        RunFrames(*e, 2);
+        EXPECT_EQ(e->world().ActiveSceneName(), "Menu") << "no level started under the panel";
+        EXPECT_TRUE(Obj(*e, c.panel).ActiveSelf());
+        EXPECT_FALSE(Obj(*e, "settingsPanel").ActiveSelf() && Obj(*e, "ratePrompt.panel").ActiveSelf())
+            << "one panel at a time";
+        Click(*e, Centre(*e, c.inside));
+        EXPECT_FALSE(Obj(*e, c.panel).ActiveSelf()) << "the panel's own controls work";
+        Click(*e, Centre(*e, "startButton"));
+        RunFrames(*e, 2);
+        EXPECT_NE(e->world().ActiveSceneName(), "Menu") << "once closed, the start button works again";
+    }
+}
+
+namespace {
+struct WipeCase {
+    const char* name;
+    const char* key;  // pressed with Shift held
+};
+class WipeNotice : public testing::TestWithParam<WipeCase> {};
+}  // namespace
+
+// A wipe of the saved progress says so on screen for a moment; the key
+// alone says nothing.
+TEST_P(WipeNotice, AWipeShowsAShortNotice) {
+    TempDir dir;
+    std::string key = GetParam().key;
+    std::string replay = dir.Write("wipe.replay", "3 key down " + key + "\n4 key up " + key +
+                                                      "\n10 key down LeftShift\n11 key down " + key + "\n12 key up " +
+                                                      key + "\n12 key up LeftShift\n");
+    auto e = testing_support::StartEngine(
+        {.replay = replay, .storeDir = (dir.path() / "s").string(), .sets = {{"level", 7}, {"isAppRated", 1}}});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 8);
+    EXPECT_EQ(e->world().FindById("notice"), nullptr) << "a plain key wipes nothing and says nothing";
+    RunFrames(*e, 6);
+    knack::Object* notice = e->world().FindById("notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->ActiveInHierarchy());
+    EXPECT_EQ(notice->Get<knack::Label>()->text, "Saved progress wiped");
+    EXPECT_TRUE(e->store().Entries().empty());
+    RunFrames(*e, 60 * 3);
+    EXPECT_EQ(e->world().FindById("notice"), nullptr) << "gone after a moment";
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, WipeNotice, testing::Values(WipeCase{"ShiftR", "R"}, WipeCase{"ShiftK", "K"}),
+                         [](const testing::TestParamInfo<WipeCase>& i) { return std::string(i.param.name); });

@@ -95,6 +95,28 @@ std::map<std::string, Clip> SynthesizeClips(int rate) {
     }
     out["thump"] = thump;
 
+    Clip hop = Silence(rate, 0.16f);  // a quick rising blip: a jump
+    phase = 0;
+    for (size_t i = 0; i < hop.size(); ++i) {
+        float t = static_cast<float>(i) / fr;
+        phase += kTau * (330 + 2200 * t) / fr;
+        hop[i] = 0.3f * std::min(1.0f, t * 300) * std::exp(-t * 18) * std::sin(phase);
+    }
+    out["hop"] = hop;
+
+    Clip land = Silence(rate, 0.12f);  // a soft, short bump: a landing
+    phase = 0;
+    for (size_t i = 0; i < land.size(); ++i) {
+        float t = static_cast<float>(i) / fr;
+        phase += kTau * (140 - 300 * t) / fr;
+        land[i] = 0.45f * std::exp(-t * 40) * std::sin(phase) + 0.06f * std::exp(-t * 80) * noise.Next();
+    }
+    out["land"] = land;
+
+    Clip tick = Silence(rate, 0.09f);  // a clock's tick: a countdown's last seconds
+    AddBell(tick, rate, 0, 1318.5f, 45, 0.35f);
+    out["tick"] = tick;
+
     Clip hail = Silence(rate, 2.0f);  // many small ice ticks, loopable
     for (int k = 0; k < 90; ++k) {
         size_t at = static_cast<size_t>((noise.Next() * 0.5f + 0.5f) * static_cast<float>(hail.size() - 2000));

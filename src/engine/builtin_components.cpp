@@ -151,7 +151,8 @@ const auto kInputField = Declare<InputField>("InputField").Base<UiElement>()
     .Field("onSubmit", &InputField::onSubmit);
 
 const auto kPanel = Declare<Panel>("Panel").Base<UiElement>()
-    .Field("color", &Panel::color);
+    .Field("color", &Panel::color)
+    .Field("modal", &Panel::modal);
 
 const auto kPointerEvents = Declare<PointerEvents>("PointerEvents")
     .Field("down", &PointerEvents::down)

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine/audio.h"
 #include "engine/render.h"
@@ -92,10 +93,15 @@ private:
     int FreeFinger() const;
     Vec2 FingerPosition(const SDL_TouchFingerEvent& e) const;
     void ToggleFullscreen();
+    /// Full screen on or off. The windowed placement is kept aside while the
+    /// window covers the display, and given back when it leaves it.
+    void SetFullscreen(bool on);
+    /// The window's outer corner (its frame's, when a window manager frames it).
+    SDL_Point FramePosition() const;
     /// Reads the remembered window placement from the store's folder.
     void LoadWindowState(const std::string& storeDir);
     /// Where to open the window: its remembered place while a display shows it.
-    SDL_Point RememberedPlace() const;
+    SDL_Point RememberedPlace();
     void OpenSensors();
     void SaveWindowState();
     void HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down);
@@ -121,7 +127,7 @@ private:
     bool vsync_ = false;
     bool fixed_ = false;
     double lastPresent_ = 0;
-    WindowState state_;
+    WindowState state_;   // the windowed placement, and whether full screen is on
     std::string statePath_;
 
     MotionEmulator motion_;
@@ -163,10 +169,13 @@ Status DesktopBackend::Open(const Options& o) {
     LoadWindowState(o.storeDir);
     SDL_Point at = RememberedPlace();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (state_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Twenty Tricks", at.x, at.y, state_.w, state_.h, flags);
     if (!window_) return Status::Fail(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 320, 180);
+    if (state_.fullscreen) {
+        state_.fullscreen = false;  // opened windowed at the remembered place; now cover the display
+        SetFullscreen(true);
+    }
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
@@ -198,19 +207,19 @@ void DesktopBackend::LoadWindowState(const std::string& storeDir) {
     else state_ = WindowState{};
 }
 
-SDL_Point DesktopBackend::RememberedPlace() const {
-    SDL_Point at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
-    if (state_.x == 0 && state_.y == 0) return at;
-    // Only where a display still is (a monitor may have gone).
+SDL_Point DesktopBackend::RememberedPlace() {
+    // Wholly on a display that is still there (a monitor may have gone, or
+    // shrunk), and no larger than it.
+    std::vector<DisplayArea> displays;
     for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
         SDL_Rect b;
-        SDL_Rect w{state_.x, state_.y, state_.w, state_.h};
-        SDL_Rect inter;
-        if (SDL_GetDisplayBounds(d, &b) == 0 && SDL_IntersectRect(&b, &w, &inter) && inter.w > 100 && inter.h > 60) {
-            at = {state_.x, state_.y};
-        }
+        if (SDL_GetDisplayUsableBounds(d, &b) == 0 || SDL_GetDisplayBounds(d, &b) == 0) displays.push_back({b.x, b.y, b.w, b.h});
     }
-    return at;
+    bool fullscreen = state_.fullscreen;
+    state_ = ClampToDisplays(state_, displays);
+    state_.fullscreen = fullscreen;
+    if (state_.x == 0 && state_.y == 0) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+    return {state_.x, state_.y};
 }
 
 void DesktopBackend::OpenSensors() {
@@ -245,9 +254,51 @@ void DesktopBackend::SaveWindowState() {
     out << FormatWindowState(state_);
 }
 
-void DesktopBackend::ToggleFullscreen() {
-    state_.fullscreen = !state_.fullscreen;
-    SDL_SetWindowFullscreen(window_, state_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+SDL_Point DesktopBackend::FramePosition() const {
+    SDL_Point at{0, 0};
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    // SDL reads the drawing area's corner, while a window opened at a place
+    // puts its frame there: remembering the corner would move the window down
+    // by its title bar on every run.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+        at.x -= left;
+        at.y -= top;
+    }
+    return at;
+}
+
+void DesktopBackend::ToggleFullscreen() { SetFullscreen(!state_.fullscreen); }
+
+void DesktopBackend::SetFullscreen(bool on) {
+    // Full screen is a borderless window the size of its display, placed and
+    // sized by us: without a window manager nobody answers SDL's full-screen
+    // request (the window keeps its size while SDL draws for the display's),
+    // and under one SDL places the full-screen window by its old frame, a
+    // title bar off the top. Either way the picture must match the window.
+    if (on) {
+        SDL_Point at = FramePosition();
+        state_.x = at.x;
+        state_.y = at.y;
+        SDL_GetWindowSize(window_, &state_.w, &state_.h);
+        state_.fullscreen = true;
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &b) != 0) return;
+        // SDL moves a window by its frame's corner: a frame it still counts
+        // would leave the picture a title bar too low.
+        int top = 0, left = 0;
+        SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, b.x + left, b.y + top);
+        SDL_SetWindowSize(window_, b.w, b.h);
+        return;
+    }
+    state_.fullscreen = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, state_.w, state_.h);
+    // The borderless window has no frame for SDL to count, so the frame's
+    // corner goes where the frame was.
+    SDL_SetWindowPosition(window_, state_.x, state_.y);
 }
 
 int DesktopBackend::FreeFinger() const {
@@ -350,8 +401,9 @@ void DesktopBackend::HandleWindow(const SDL_WindowEvent& e) {
     // Only the placement of a normal window is remembered.
     if (state_.fullscreen || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
     if (e.event == SDL_WINDOWEVENT_MOVED) {
-        state_.x = e.data1;
-        state_.y = e.data2;
+        SDL_Point at = FramePosition();
+        state_.x = at.x;
+        state_.y = at.y;
     } else if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         state_.w = e.data1;
         state_.h = e.data2;
@@ -473,6 +525,11 @@ void DesktopBackend::Present(World& world) {
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
     renderer_->SetOverlay(HelpLines(), overlay_);
+    // The phone indicator shows what the emulation keys do; real sensors
+    // need none.
+    if (!realSensors_) {
+        renderer_->SetPhone({motion_.Describe(), motion_.PlaneDegrees(), motion_.OverDegrees(), motion_.Tilt()});
+    }
     renderer_->Draw(world, world.time().deltaTime);
     SDL_RenderPresent(sdl_);
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a

@@ -159,10 +159,6 @@ bool Engine::Frame() {
         if (!error_) return false;
     }
     if (inputObserver_) inputObserver_(clock_.frame, input_);
-    // The SDK stand-ins deliver their callbacks on this thread; while an ad
-    // covers the game they take the pointer, so the controls below see none.
-    bool covered = sdk_ && sdk_->Tick(input_, clock_);
-
     double now = backend_->Now();
     double real = now - lastNow_;
     lastNow_ = now;
@@ -174,6 +170,11 @@ bool Engine::Frame() {
     clock_.realDelta = static_cast<float>(real);
     clock_.gameTime += dt;
     clock_.realTime += real;
+    // The SDK stand-ins deliver their callbacks on this thread, after the
+    // clock has moved on: a wait started in a callback counts from this
+    // frame's time and lasts its whole length. While an ad covers the game
+    // it takes the pointer, so the controls below see none.
+    bool covered = sdk_ && sdk_->Tick(input_, clock_);
 
     // 2. Fixed steps of game time.
     accumulator_ += dt;

@@ -7,13 +7,27 @@ namespace knack {
 
 void MotionEmulator::Reset() {
     shakeFrames_ = 0;
+    shakeShown_ = 0;
     tiltLeft_ = tiltRight_ = false;
     turning_ = 0;
     faceDown_ = false;
     plane_ = over_ = tilt_ = 0;
 }
 
+std::string MotionEmulator::Describe() const {
+    std::string out;
+    auto add = [&out](const std::string& s) { out += (out.empty() ? "" : ", ") + s; };
+    if (shakeFrames_ > 0 || shakeShown_ > 0) add("shake");
+    if (tiltLeft_ || tilt_ < -0.01f) add("tilt left");
+    if (tiltRight_ || tilt_ > 0.01f) add("tilt right");
+    if (turning_ != 0) add("turning");
+    else if (plane_ > 0.5f && plane_ < 359.5f) add("turned " + std::to_string(static_cast<int>(std::lround(plane_))) + "\u00b0");
+    if (faceDown_ || over_ > 0.5f) add(faceDown_ && over_ > 179.5f ? "face down" : "turning over");
+    return out;
+}
+
 void MotionEmulator::Step(float dt, InputState& in) {
+    shakeShown_ = std::max(0.0f, shakeShown_ - dt);
     float target = (tiltRight_ ? 0.7f : 0.0f) - (tiltLeft_ ? 0.7f : 0.0f);
     tilt_ += (target - tilt_) * std::min(1.0f, dt * 12);
     if (std::abs(tilt_ - target) < 1e-3f) tilt_ = target;

@@ -3,13 +3,18 @@
 // tested without a window.
 #pragma once
 
+#include <string>
+
 #include "platform/input.h"
 
 namespace knack {
 
 class MotionEmulator {
 public:
-    void Shake() { shakeFrames_ = 6; }
+    void Shake() {
+        shakeFrames_ = 6;
+        shakeShown_ = 0.6f;  // long enough to be seen, though the jolt is 6 frames
+    }
     void SetTiltLeft(bool held) { tiltLeft_ = held; }
     void SetTiltRight(bool held) { tiltRight_ = held; }
     void SetTurning(int direction) { turning_ = direction; }   ///< -1, 0 or +1
@@ -19,9 +24,16 @@ public:
     void Step(float dt, InputState& in);
     float PlaneDegrees() const { return plane_; }
     float OverDegrees() const { return over_; }
+    /// Sideways tilt in g: negative to the left.
+    float Tilt() const { return tilt_; }
+    /// What the keys do to the phone right now, as the indicator names it
+    /// ("shake", "tilt left", "turning", "turned 90°", "face down", ...);
+    /// empty while the phone is at rest.
+    std::string Describe() const;
 
 private:
     int shakeFrames_ = 0;
+    float shakeShown_ = 0;  // seconds the indicator still names the shake
     bool tiltLeft_ = false, tiltRight_ = false;
     int turning_ = 0;
     bool faceDown_ = false;

@@ -203,6 +203,7 @@ void Renderer::Draw(World& world, float dt) {
         if (o->ActiveInHierarchy()) DrawUi(*o);
     }
     if (world.sdk()) DrawCover(world.sdk()->Cover());
+    DrawPhone();
     if (overlayShown_) DrawOverlay();
     text_.EndFrame();
 }
@@ -378,17 +379,21 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
     Geometry(r_, v, idx);
 }
 
-void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align) {
-    if (text.empty()) return;
+const TextImage& Renderer::LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align) {
     TextRequest req;
     req.text = text;
     req.style = st;
     req.style.color.a = 1;
     req.rich = rich;
-    req.wrapWidth = rect.w;
+    req.wrapWidth = width;
     req.align = align;
     req.scale = textScale_;
-    const TextImage& img = text_.Text(req);
+    return text_.Text(req);
+}
+
+void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align) {
+    if (text.empty()) return;
+    const TextImage& img = LabelImage(text, st, rich, rect.w, align);
     SDL_FRect box = ToSdlRect(rect);
     float x = align < 0 ? box.x : align > 0 ? box.x + box.w - img.w : box.x + (box.w - img.w) / 2;
     SDL_FRect dst{x, box.y + (box.h - img.h) / 2, img.w, img.h};
@@ -528,16 +533,48 @@ void Renderer::DrawOverlay() {
     if (overlay_.empty()) return;
     Rect box{240, 90, 800, 540};
     FillRoundRect(r_, ToSdlRect(box), 20, {8, 12, 24, 225});
-    float lineH = 40;
-    float y = box.y + box.h - 40 - lineH;
+    // Each line takes the height it is drawn with, so one that wraps pushes
+    // the next down instead of lying over it.
+    float top = box.y + box.h - 40;
     for (size_t i = 0; i < overlay_.size(); ++i) {
         TextStyle st;
         st.size = i == 0 ? 32 : 24;
         st.bold = i == 0;
         st.color = i == 0 ? Color{1, 0.84f, 0.35f, 1} : Color{0.92f, 0.94f, 0.98f, 1};
-        DrawLabelText(overlay_[i], st, true, {box.x + 40, y, box.w - 80, lineH}, i == 0 ? 0 : -1);
-        y -= i == 0 ? lineH + 8 : lineH;
+        int align = i == 0 ? 0 : -1;
+        Rect line{box.x + 40, 0, box.w - 80, 0};
+        line.h = std::max(LabelImage(overlay_[i], st, true, line.w, align).h, st.size * 1.2f);
+        line.y = top - line.h;
+        DrawLabelText(overlay_[i], st, true, line, align);
+        top = line.y - (i == 0 ? 14 : 6);
     }
+}
+
+void Renderer::DrawPhone() {
+    if (phone_.caption.empty()) return;
+    FillRoundRect(r_, ToSdlRect(kPhoneBox), 14, {8, 12, 24, 200});
+    // The phone: turned in the screen plane, narrowed as it turns over, pushed
+    // sideways by a tilt; its screen is lit face up and dark face down.
+    const float cx = kPhoneBox.x + kPhoneBox.w / 2 + phone_.tilt * 30;
+    const float cy = kViewHeight - (kPhoneBox.y + 92);
+    const float over = phone_.overDegrees * 3.14159265f / 180;
+    const float hw = 22 * std::max(0.12f, std::abs(std::cos(over))), hh = 40;
+    const float a = -phone_.planeDegrees * 3.14159265f / 180;
+    auto quad = [&](float w, float h) {
+        std::vector<SDL_FPoint> pts;
+        for (Vec2 c : {Vec2{-w, -h}, Vec2{w, -h}, Vec2{w, h}, Vec2{-w, h}}) {
+            pts.push_back({cx + c.x * std::cos(a) - c.y * std::sin(a), cy + c.x * std::sin(a) + c.y * std::cos(a)});
+        }
+        return pts;
+    };
+    FillPolygon(r_, quad(hw, hh), {226, 232, 240, 255});
+    bool faceDown = phone_.overDegrees > 90;
+    FillPolygon(r_, quad(hw * 0.8f, hh * 0.78f), faceDown ? SDL_Color{51, 65, 85, 255} : SDL_Color{56, 189, 248, 255});
+    TextStyle st;
+    st.size = 18;
+    st.bold = true;
+    st.color = Color{0.95f, 0.96f, 0.98f, 1};
+    DrawLabelText(phone_.caption, st, false, {kPhoneBox.x + 6, kPhoneBox.y + 4, kPhoneBox.w - 12, 24}, 0);
 }
 
 }  // namespace knack

@@ -37,6 +37,15 @@ public:
         overlay_ = std::move(lines);
         overlayShown_ = shown;
     }
+    /// The emulated phone's pose while a desktop key moves it; drawn small at
+    /// the bottom of the view while `caption` is not empty.
+    struct PhonePose {
+        std::string caption;  ///< what the keys do ("tilt left", "face down", ...)
+        float planeDegrees = 0, overDegrees = 0, tilt = 0;
+    };
+    void SetPhone(PhonePose pose) { phone_ = std::move(pose); }
+    /// Where the phone indicator is drawn, game-view pixels.
+    static constexpr Rect kPhoneBox{560, 16, 160, 150};
     /// Output pixels per game-view pixel; text is rendered at that density.
     void SetTextScale(float s) { textScale_ = s > 0 ? s : 1; }
     TextCache& text() { return text_; }
@@ -62,7 +71,11 @@ private:
     void DrawControl(const InputField& f);
     void DrawControl(const Label& l);
     void DrawOverlay();
+    void DrawPhone();
     void DrawCover(const std::string& cover);
+    /// The picture of a text wrapped at `width` game-view pixels (cached).
+    const TextImage& LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align);
+    /// Draws a text centred vertically in `rect`, wrapped at its width.
     void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align);
 
     SDL_Renderer* r_;
@@ -70,6 +83,7 @@ private:
     ParticleEffects particles_;
     std::vector<std::string> overlay_;
     bool overlayShown_ = false;
+    PhonePose phone_;
     float textScale_ = 1;
     double clock_ = 0;  // seconds drawn so far (the caret blinks on it)
 };

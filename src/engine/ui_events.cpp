@@ -1,5 +1,7 @@
 #include "engine/ui_events.h"
 
+#include "platform/audio.h"
+
 namespace knack {
 
 UiElement* UiEvents::HitTest(World& world, Vec2 p) {
@@ -15,8 +17,47 @@ UiElement* UiEvents::HitTest(World& world, Vec2 p) {
     return nullptr;
 }
 
+void ShowNotice(World& world, const std::string& text, float seconds) {
+    if (Object* old = world.FindById("notice")) world.Remove(old);
+    Object* notice = world.CreateObject("notice");
+    auto* back = notice->Add<Panel>();
+    back->rect = {340, 170, 600, 64};
+    back->color = {0.02f, 0.03f, 0.07f, 0.86f};
+    back->catchesPointer = false;
+    auto* line = notice->Add<Label>();
+    line->rect = back->rect;
+    line->text = text;
+    line->fontSize = 28;
+    line->bold = true;
+    world.Remove(notice, seconds);
+}
+
+Object* UiEvents::OpenModal(World& world) {
+    auto objects = world.Objects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        Object* o = *it;
+        if (!o->ActiveInHierarchy()) continue;
+        for (Panel* panel : o->GetAll<Panel>()) {
+            if (panel->Enabled() && panel->modal) return o;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+bool Within(const Object* o, const Object* root) {
+    for (; o; o = o->Parent()) {
+        if (o == root) return true;
+    }
+    return false;
+}
+}  // namespace
+
 void UiEvents::Down(World& world, int finger, Vec2 p) {
     UiElement* hit = HitTest(world, p);
+    // An open modal panel keeps every press that is not on its own controls,
+    // so nothing under it or beside it reacts (and no second panel opens).
+    if (Object* modal = OpenModal(world); modal && hit && !Within(&hit->object(), modal)) hit = nullptr;
     pressed_[finger] = hit;
     auto* field = dynamic_cast<InputField*>(hit);
     if (finger == -1 || field) {
@@ -42,8 +83,14 @@ void UiEvents::Up(World& world, int finger, Vec2 p) {
     // A press counts when the pointer is released over the control it went
     // down on.
     if (!pressed || HitTest(world, p) != pressed.get()) return;
-    if (auto* b = dynamic_cast<Button*>(pressed.get())) b->Press();
-    if (auto* t = dynamic_cast<Toggle*>(pressed.get())) t->Press();
+    auto* button = dynamic_cast<Button*>(pressed.get());
+    auto* toggle = dynamic_cast<Toggle*>(pressed.get());
+    // Every press a player makes is heard, on one voice for all controls.
+    static const char kClickVoice = 0;
+    bool live = (button && button->interactable) || (toggle && toggle->interactable);
+    if (live && world.audio()) world.audio()->Play(&kClickVoice, "click", 0.45f, false);
+    if (button) button->Press();
+    if (toggle) toggle->Press();
 }
 
 void UiEvents::Run(World& world, const InputState& in) {

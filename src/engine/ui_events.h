@@ -14,6 +14,8 @@ public:
     void Run(World& world, const InputState& input);
     /// The topmost switched-on control under `p` that catches the pointer.
     static UiElement* HitTest(World& world, Vec2 p);
+    /// The object of the topmost open modal panel, or null.
+    static Object* OpenModal(World& world);
 
 private:
     void Down(World& world, int finger, Vec2 p);

@@ -38,4 +38,24 @@ std::string FormatWindowState(const WindowState& s) {
     return out.str();
 }
 
+WindowState ClampToDisplays(WindowState s, const std::vector<DisplayArea>& displays) {
+    if (displays.empty()) return s;
+    auto overlap = [&s](const DisplayArea& d) {
+        long w = std::min(s.x + s.w, d.x + d.w) - std::max(s.x, d.x);
+        long h = std::min(s.y + s.h, d.y + d.h) - std::max(s.y, d.y);
+        return w > 0 && h > 0 ? w * h : 0L;
+    };
+    const DisplayArea* best = &displays.front();
+    for (const DisplayArea& d : displays) {
+        if (overlap(d) > overlap(*best)) best = &d;
+    }
+    const DisplayArea& d = *best;
+    s.w = std::min(s.w, d.w);
+    s.h = std::min(s.h, d.h);
+    if (s.x == 0 && s.y == 0) return s;  // centred on opening
+    s.x = std::clamp(s.x, d.x, d.x + d.w - s.w);
+    s.y = std::clamp(s.y, d.y, d.y + d.h - s.h);
+    return s;
+}
+
 }  // namespace knack

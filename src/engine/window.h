@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/transform.h"
 
@@ -37,5 +38,15 @@ struct WindowState {
 /// or the size is implausible.
 std::optional<WindowState> ParseWindowState(const std::string& text);
 std::string FormatWindowState(const WindowState& s);
+
+/// A display's visible area, pixels of the desktop.
+struct DisplayArea {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+/// Where a remembered window may open: no larger than the display it
+/// overlaps most (the first display when it overlaps none), and moved wholly
+/// onto it. A position of (0, 0) means "centred" and stays so. With no
+/// display known the state is returned as it is.
+WindowState ClampToDisplays(WindowState s, const std::vector<DisplayArea>& displays);
 
 }  // namespace knack

@@ -25,7 +25,7 @@ public:
 /// when `playWhenSwitchedOn` is set; switching it off stops it.
 class AudioSource : public Component {
 public:
-    std::string clip;               ///< "chime", "click", "beep", "shot", "thump", "hail", "rain", "music"
+    std::string clip;               ///< "chime", "click", "beep", "shot", "thump", "hop", "land", "tick", "hail", "rain", "music"
     float volume = 1;
     bool loop = false;
     bool playWhenSwitchedOn = false;

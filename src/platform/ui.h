@@ -80,6 +80,9 @@ private:
 class Panel : public UiElement {
 public:
     Color color{0, 0, 0, 0.6f};
+    /// While a modal panel is open it takes the pointer, as an ad does: only
+    /// its own controls (on it and its children) get presses.
+    bool modal = false;
 };
 
 /// Raises scene-bound events when the pointer goes down or up over this
@@ -91,5 +94,10 @@ public:
     void PointerPressed() override { down.Invoke(); }
     void PointerReleased() override { up.Invoke(); }
 };
+
+/// Shows a short notice at the bottom of the view for `seconds` of game time
+/// (a newer notice replaces it); it lets presses through and goes with the
+/// scene.
+void ShowNotice(World& world, const std::string& text, float seconds = 2.5f);
 
 }  // namespace knack

@@ -48,6 +48,7 @@ void RatePrompt::Build() {
     auto* back = panel->Add<Panel>();
     back->rect = {340, 150, 600, 420};
     back->color = {0.07f, 0.09f, 0.16f, 0.94f};
+    back->modal = true;  // one prompt at a time: nothing else is pressed while it asks
     MakeLabel(w, "ratePrompt.title", panel, {360, 480, 560, 64}, "Enjoying the game?", 44, true);
     MakeLabel(w, "ratePrompt.text", panel, {360, 430, 560, 44}, "Tap the stars to rate it.", 28);
     Handle<RatePrompt> self(this);
@@ -117,6 +118,7 @@ void RatePrompt::EveryFrame() {
         store().DeleteAll();
         store().Save();
         log().Line("Deleted key");
+        ShowNotice(world(), "Saved progress wiped");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,10 @@ void SceneFixture::FrameWith(const std::function<void(knack::InputState&)>& fn) 
     engine->SetInputObserver([this, fn](uint64_t, const knack::InputState&) { fn(engine->input()); });
     engine->Frame();
     engine->SetInputObserver(nullptr);
+}
+
+long HeardSounds::Count(const std::string& clip) const {
+    return std::count_if(heard.begin(), heard.end(), [&](const Heard& h) { return h.clip == clip; });
 }
 
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames) {

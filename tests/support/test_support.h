@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/status.h"
+#include "platform/audio.h"
 
 namespace testing_support {
 
@@ -86,5 +87,26 @@ void FrameWith(knack::Engine& e, const std::function<void(knack::InputState&)>& 
 bool RunUntilScene(knack::Engine& e, const std::string& scene, int maxFrames = 600);
 /// Runs exactly `n` frames.
 void RunFrames(knack::Engine& e, int n);
+
+/// Sound output that remembers which clip started in which frame; install it
+/// with knack::WorldDriver(world).SetAudio(&sounds).
+class HeardSounds : public knack::AudioService {
+public:
+    explicit HeardSounds(const knack::Clock& clock) : clock_(clock) {}
+    struct Heard {
+        uint64_t frame;
+        std::string clip;
+    };
+    std::vector<Heard> heard;
+    void Play(const void*, const std::string& clip, float, bool) override { heard.push_back({clock_.frame, clip}); }
+    void Stop(const void*) override {}
+    bool IsPlaying(const void*) const override { return false; }
+    bool HasClip(const std::string&) const override { return true; }
+    /// How many times `clip` started.
+    long Count(const std::string& clip) const;
+
+private:
+    const knack::Clock& clock_;
+};
 
 }  // namespace testing_support

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "game/flow/feedback.h"
 #include "platform/declare.h"
 
 namespace game {
 
 namespace {
 
-void Restart(knack::World& world) { world.LoadScene(world.ActiveSceneIndex()); }
+void Restart(knack::World& world) {
+    PlayCue(world, "beep");
+    world.LoadScene(world.ActiveSceneIndex());
+}
 
 bool Contains(const knack::Object& root, const knack::Object* o) {
     for (; o; o = o->Parent()) {

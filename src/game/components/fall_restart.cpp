@@ -1,5 +1,6 @@
 #include "game/components/fall_restart.h"
 
+#include "game/flow/feedback.h"
 #include "platform/declare.h"
 
 namespace game {
@@ -21,6 +22,7 @@ void FallRestart::EveryFrame() {
     outFor_ += time().deltaTime;
     if (outFor_ >= delay) {
         restarting_ = true;
+        PlayCue(world(), "beep");
         world().LoadScene(world().ActiveSceneIndex());
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/components/gun.h"
+#include "game/flow/feedback.h"
 #include "platform/declare.h"
 
 namespace game {
@@ -39,6 +40,7 @@ void Health::EveryFrame() {
     // below zero is lost, not only an exact zero.
     if (health <= 0) {
         world().Remove(&object());
+        PlayCue(world(), "beep");
         world().LoadScene(world().ActiveSceneIndex());
     }
     // The steps are tested one after the other, so the last one reached wins
@@ -102,7 +104,9 @@ void DepressionBox::BeforeFirstFrame() {
 }
 
 void DepressionBox::EveryFrame() {
+    float before = timer;
     timer -= time().Delta();
+    CountdownTick(world(), before, timer);
     if (knack::Label* label = timerText.get()) label->text = TimerText(timer);
     MoveToward(transform(), target, speed * time().Delta());
     if (available) return;

@@ -1,5 +1,7 @@
 #include "game/flow/level_complete.h"
 
+#include "game/flow/feedback.h"
+
 namespace game {
 
 void GiveFeedback(knack::AudioSource* sound, Feedback feedback, bool* guard) {
@@ -32,6 +34,8 @@ void LoadNextScene(knack::World& world, const std::string& next) {
 knack::Routine CompleteLevel(knack::Component& controller, knack::Ref<knack::AudioSource> sound, bool* guard,
                              Completion how) {
     GiveFeedback(sound.get(), how.feedback, guard);
+    // Seen as well as heard, within the wait the level already has.
+    Celebrate(controller.world());
     co_await knack::WaitSeconds{how.wait};
     LoadNextScene(controller.world(), how.next);
 }

@@ -51,6 +51,7 @@ void LevelLoader::EveryFrame() {
     if (input().KeyWentDown(knack::Key::R) && input().ShiftHeld()) {
         store().DeleteAll();
         store().Save();
+        knack::ShowNotice(world(), "Saved progress wiped");
     }
 }
 

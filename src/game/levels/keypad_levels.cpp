@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
@@ -74,6 +75,7 @@ void LevelTwenty::EveryFrame() {
     }
     const float dt = knack::Component::time().Delta();
     time += dt;
+    CountdownTick(world(), time2, time2 - dt);  // the keys unlock as it runs out
     time2 -= dt;
     if (time >= 5 && number) number->text.clear();
     if (time >= 10) SetKeysInteractable(true);

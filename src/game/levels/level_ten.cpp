@@ -1,6 +1,7 @@
 #include "game/levels/level_ten.h"
 
 #include "game/components/shooting.h"
+#include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -30,6 +31,7 @@ void LevelTen::DropSword() {
 void LevelTen::EveryFrame() {
     float dt = time().Delta();
     timer += dt;
+    CountdownTick(world(), mainTimer, mainTimer - dt);
     mainTimer -= dt;
     if (knack::Label* label = mainTimerText.get()) label->text = TimerText(mainTimer);
     if (timer >= 1 && !fallen) {

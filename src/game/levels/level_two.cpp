@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
 
@@ -14,8 +15,11 @@ std::string LevelTwo::TimerText(float secondsLeft) {
 }
 
 void LevelTwo::EveryFrame() {
+    float before = time;
     time -= knack::Component::time().Delta();
+    CountdownTick(world(), before, time);
     if (knack::Label* label = timer.get()) label->text = TimerText(time);
+    if (time <= 0 && before > 0) PlayCue(world(), "beep");  // time is up: the level starts again
     if (time <= 0) world().LoadScene(world().ActiveSceneIndex());
 }
 

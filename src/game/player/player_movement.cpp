@@ -1,6 +1,7 @@
 #include "game/player/player_movement.h"
 
 #include "game/components/shake_camera.h"
+#include "game/flow/feedback.h"
 #include "platform/declare.h"
 
 namespace game {
@@ -34,6 +35,7 @@ knack::Routine PlayerMovement::Jump() {
     co_await knack::WaitSeconds{0.2};
     jumpPending_ = false;
     if (knack::RigidBody* body = rb.get()) body->SetVelocity(transform().Up().xy() * jumpSpeed);
+    PlayCue(world(), "hop", 0.5f);
 }
 
 void PlayerMovement::SwitchedOff() { jumpPending_ = false; }
@@ -84,6 +86,7 @@ void PlayerMovement::EveryFrame() {
     knack::Object* s = shake.get();
     ShakeCamera* cam = s ? s->Get<ShakeCamera>() : nullptr;
     bool landing = anim && anim->CurrentState() == "Land";
+    if (landing && !wasLanding_) PlayCue(world(), "land", 0.6f);
     if (cam && landing) cam->JitterAroundRest();
     if (cam && !landing && wasLanding_) cam->ComeToRest();
     wasLanding_ = landing;

@@ -1,0 +1,127 @@
+// Full screen in a real X window: the game on its own Xvfb display, driven by
+// xdotool, with and without a window manager. Skipped where Xvfb or xdotool
+// (or openbox, for its case) is not installed; scripts/setup.sh installs them.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/window.h"
+#include "support/test_support.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+bool Installed(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+/// Reads xdotool's "x y w h" line of `name` in the script's results.
+Geometry GeometryOf(const std::string& results, const std::string& name) {
+    Geometry g;
+    std::istringstream in(results);
+    std::string word;
+    while (in >> word) {
+        if (word == name + ":") {
+            in >> g.x >> g.y >> g.w >> g.h;
+            break;
+        }
+    }
+    return g;
+}
+
+// The game on a fresh display: F11 three times (full, back, full again),
+// then the window is closed while full screen. Each placement is read from
+// the X server itself, not from what SDL believes.
+const char* kScript = R"sh(#!/bin/bash
+dir="$1"; game="$2"; wm="$3"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+xvfb=$!
+for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$dir/display")"
+if [ "$wm" = openbox ]; then openbox >/dev/null 2>&1 & wmpid=$!; sleep 1; fi
+SDL_AUDIODRIVER=dummy "$game" --store "$dir/store" --screenshot "$dir/shot.png" >/dev/null 2>"$dir/err" &
+game_pid=$!
+geometry() {
+  # The window's drawing area as the X server has it: x y w h.
+  xwininfo -id "$W" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'
+}
+W=$(timeout 10 xdotool search --sync --name "Twenty Tricks" | head -1)
+sleep 1
+echo "start: $(geometry)"
+xdotool key --window "$W" F11; sleep 1.2; echo "full: $(geometry)"
+xdotool key --window "$W" F11; sleep 1.2; echo "back: $(geometry)"
+xdotool key --window "$W" F11; sleep 1.2; echo "again: $(geometry)"
+kill -TERM $game_pid; wait $game_pid
+[ -n "$wmpid" ] && kill $wmpid
+kill $xvfb; wait $xvfb 2>/dev/null
+)sh";
+
+class FullScreenInX : public testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(FullScreenInX, DrawingFollowsTheWindowAndTheWindowedPlaceIsRemembered) {
+    const std::string wm = GetParam();
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    }
+    if (wm == "openbox" && !Installed("openbox")) GTEST_SKIP() << "openbox is not installed";
+    TempDir dir;
+    std::string script = dir.Write("fullscreen.sh", kScript);
+    std::string results = (dir.path() / "results").string();
+    std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY + " " + wm + " > " + results;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string out = ReadAll(results);
+    SCOPED_TRACE(out + ReadAll(dir.path() / "err"));
+
+    Geometry start = GeometryOf(out, "start"), full = GeometryOf(out, "full"), back = GeometryOf(out, "back"),
+             again = GeometryOf(out, "again");
+    ASSERT_EQ(start.w, 1280);
+    EXPECT_EQ(start.h, 720);
+    for (Geometry g : {full, again}) {
+        EXPECT_EQ(g.x, 0);
+        EXPECT_EQ(g.y, 0);
+        EXPECT_EQ(g.w, 1600) << "the window covers the display";
+        EXPECT_EQ(g.h, 900);
+    }
+    EXPECT_EQ(back.w, 1280) << "toggling back gives the windowed size again";
+    EXPECT_EQ(back.h, 720);
+    EXPECT_EQ(back.x, start.x) << "and its place";
+    EXPECT_EQ(back.y, start.y);
+
+    // The last picture, taken in full screen, is drawn for the real window.
+    SDL_Surface* shot = IMG_Load((dir.path() / "shot.png").string().c_str());
+    ASSERT_NE(shot, nullptr) << IMG_GetError();
+    EXPECT_EQ(shot->w, 1600);
+    EXPECT_EQ(shot->h, 900);
+    SDL_FreeSurface(shot);
+
+    // Closed in full screen: the windowed placement is what is remembered.
+    auto saved = knack::ParseWindowState(ReadAll(dir.path() / "store" / "window.txt"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->fullscreen);
+    EXPECT_EQ(saved->w, 1280);
+    EXPECT_EQ(saved->h, 720);
+    EXPECT_LT(saved->x + saved->w, 1600 + 1) << "on the display";
+    EXPECT_LT(saved->y + saved->h, 900 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FullScreenInX, testing::Values("none", "openbox"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param) == "none" ? std::string("NoWindowManager")
+                                                                   : std::string("Openbox");
+                         });
