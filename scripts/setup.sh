@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
-  xvfb openbox xdotool
+  xvfb openbox xdotool x11-utils
 )
 
 missing=()

@@ -15,21 +15,14 @@
 #include "platform/ui.h"
 #include "support/test_support.h"
 
+using testing_support::FrameWith;
 using testing_support::HeardSounds;
+using testing_support::ReplayPath;
 using testing_support::MakeEngine;
 using testing_support::RunFrames;
 using testing_support::TempDir;
 
 namespace {
-
-std::string ReplayPath(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/tests/replays/" + name; }
-
-/// Runs one frame with `fn` applied to the input after the devices are read.
-void FrameWith(knack::Engine& e, const std::function<void(knack::InputState&)>& fn) {
-    e.SetInputObserver([&e, fn](uint64_t, const knack::InputState&) { fn(e.input()); });
-    e.Frame();
-    e.SetInputObserver(nullptr);
-}
 
 /// A scene with the sound output replaced by one that listens.
 struct Listening {
