@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "engine/audio.h"
+#include "engine/picture_state.h"
 #include "engine/render.h"
 #include "engine/window.h"
 #include "engine/world_driver.h"
@@ -121,6 +122,8 @@ private:
     bool vsync_ = false;
     bool fixed_ = false;
     double lastPresent_ = 0;
+    double workFrom_ = 0;   // when this frame's work began (the last wait's end)
+    PresentGate gate_;      // an unchanged picture is not presented again
     WindowState state_;
     std::string statePath_;
 
@@ -306,7 +309,10 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     endedThisFrame_.clear();
     FollowTextFocus(world);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e, in, quit);
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
+        HandleEvent(e, in, quit);
+    }
     StepEmulatedMotion(in);
 }
 
@@ -472,12 +478,29 @@ void DesktopBackend::Present(World& world) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
-    renderer_->SetOverlay(HelpLines(), overlay_);
-    renderer_->Draw(world, world.time().deltaTime);
-    SDL_RenderPresent(sdl_);
+    std::vector<std::string> help = HelpLines();
+    if (overlay_ && !gate_.Figures().empty()) help.push_back(gate_.Figures());
+    renderer_->SetOverlay(help, overlay_);
+    PictureState picture = ReadPictureState(world, [&](const ParticleSystem* ps) { return renderer_->ParticleCount(ps); });
+    uint64_t view = (static_cast<uint64_t>(w) << 32) ^ (static_cast<uint64_t>(h) << 1) ^ (overlay_ ? 1 : 0) ^
+                    (std::hash<std::string>{}(overlay_ ? gate_.Figures() : "") << 7);
+    bool present = gate_.NeedsPresent(picture, view);
+    if (present) {
+        renderer_->Draw(world, world.time().deltaTime);
+        SDL_RenderPresent(sdl_);
+    }
+    double now = Now();
+    gate_.Count(now, now - workFrom_, present);
+    if (!present) {
+        // Nothing to show: sleep until the next frame is due or input comes,
+        // so game logic keeps its pace while the screen stays as it is.
+        double next = lastPresent_ + 1.0 / 60.0;
+        if (now < next) SDL_WaitEventTimeout(nullptr, static_cast<int>((next - now) * 1000.0) + 1);
+        lastPresent_ = workFrom_ = Now();
+        return;
+    }
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
     // second rather than spinning.
-    double now = Now();
     if (!vsync_ || fixed_) {
         double next = lastPresent_ + 1.0 / 60.0;
         if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0));
@@ -485,6 +508,7 @@ void DesktopBackend::Present(World& world) {
         if (now - next > 0.1) now = Now();
     }
     lastPresent_ = now;
+    workFrom_ = Now();
 }
 
 Status DesktopBackend::Screenshot(World& world, const std::string& path) {
