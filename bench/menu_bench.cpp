@@ -19,6 +19,7 @@
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
+#include "engine/render.h"
 
 namespace {
 
@@ -117,11 +118,49 @@ int main(int argc, char** argv) {
     std::printf("VmRSS after the menu is shown: %ld kB (bare program %ld kB, before either %ld kB; +%ld kB over bare)\n",
                 rssMenu, rssBare, rss0, rssMenu - rssBare);
 
+    // A frame of a screenshot run (every frame but the saved one is drawn
+    // clipped to one pixel) beside a whole software-drawn frame, for a first
+    // start and for a returning player (progress saved, the rate panel up
+    // after ten seconds).
     const int frames = 300;
     auto f0 = Clock::now();
     for (int i = 0; i < frames; ++i) engine.Frame();
     auto f1 = Clock::now();
-    std::printf("menu frame with drawing, software renderer 1280x720: %.3f ms a frame (%d frames)\n", Ms(f0, f1) / frames, frames);
+    double clipped = Ms(f0, f1) / frames;
+    std::printf("menu frame of a screenshot run (logic + clipped drawing): %.3f ms a frame (%d frames)\n", clipped, frames);
+    for (bool returning : {false, true}) {
+        auto dir = store / (returning ? "returning" : "first");
+        knack::Options r;
+        r.headless = true;
+        r.storeDir = dir.string();
+        if (returning) r.sets = {{"level", 5}, {"gameOpenCounter", 7}};
+        knack::Engine menu(r);
+        menu.log().SetEcho(false);
+        if (knack::Status st = menu.Start(); !st) {
+            std::fprintf(stderr, "%s\n", st.message().c_str());
+            return 1;
+        }
+        for (int i = 0; i < 660; ++i) menu.Frame();  // 11 s
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+        {
+            knack::Renderer draw(soft);
+            std::vector<double> each;
+            for (int i = 0; i < frames; ++i) {
+                menu.Frame();
+                auto d0 = Clock::now();
+                draw.Draw(menu.world(), menu.world().time().deltaTime);
+                each.push_back(Ms(d0, Clock::now()));
+            }
+            std::sort(each.begin(), each.end());
+            std::printf("whole software-drawn menu frame 1280x720, %s: min %.2f / median %.2f / max %.2f ms "
+                        "(the screenshot run's frame is %.2fx of it)\n",
+                        returning ? "returning player" : "first start", each.front(), each[each.size() / 2],
+                        each.back(), clipped / each[each.size() / 2]);
+        }
+        SDL_DestroyRenderer(soft);
+        SDL_FreeSurface(surface);
+    }
 
     // The windowed start, each in its own process, the bare program and the
     // game in turn: in one process the second would reuse the video driver
