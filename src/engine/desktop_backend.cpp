@@ -495,8 +495,11 @@ void DesktopBackend::Present(World& world) {
         // Nothing to show: sleep until the next frame is due or input comes,
         // so game logic keeps its pace while the screen stays as it is.
         double next = lastPresent_ + 1.0 / 60.0;
-        if (now < next) SDL_WaitEventTimeout(nullptr, static_cast<int>((next - now) * 1000.0) + 1);
-        lastPresent_ = workFrom_ = Now();
+        if (now < next) SDL_WaitEventTimeout(nullptr, static_cast<int>((next - now) * 1000.0));
+        double woke = Now();
+        // Woken by the timer (to the millisecond): keep the 60 Hz beat.
+        lastPresent_ = woke > next - 0.002 && woke - next < 0.1 ? std::max(woke, next) : woke;
+        workFrom_ = woke;
         return;
     }
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
