@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
     }
     knack::Engine engine(*options);
     if (!options->headless && !options->printStore) {
+        // Video stays up from the display probe until SDL_Quit: the probe's
+        // own start and stop would otherwise make the window's start load the
+        // video driver a second time.
+        // Without a display name the probe refuses before starting anything.
+        const char* x = std::getenv("DISPLAY");
+        const char* wl = std::getenv("WAYLAND_DISPLAY");
+        if ((x && *x) || (wl && *wl)) SDL_InitSubSystem(SDL_INIT_VIDEO);
         if (knack::Status st = knack::DisplayAvailable(); !st) return Fail(st, ExitCode::NotReached);
         auto backend = knack::MakeDesktopBackend(*options);
         if (!backend) return Fail(backend.status(), ExitCode::NotReached);

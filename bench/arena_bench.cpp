@@ -26,7 +26,9 @@ namespace {
 std::unique_ptr<Engine> Start(const std::string& scene, const std::string& store, const std::string& replay = "") {
     Options o;
     o.headless = true;
-    o.storeDir = store;
+    // A store of its own: each running engine holds its store's lock.
+    static int made = 0;
+    o.storeDir = store + "/" + std::to_string(made++);
     o.scene = scene;
     o.replay = replay;
     auto e = std::make_unique<Engine>(o);

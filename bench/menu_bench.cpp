@@ -1,6 +1,15 @@
 // Start-up, drawing and memory of the menu, printed beside a bare SDL2
-// program's figures measured in the same run. Never asserted.
+// program's figures measured in the same run. Never asserted. The windowed
+// start runs the bare program (bench_bare_window) and the game as separate
+// processes in turn.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +19,7 @@
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
+#include "engine/render.h"
 
 namespace {
 
@@ -40,23 +50,47 @@ double BareSoftware() {
     return Ms(t0, t1);
 }
 
-double BareWindow() {
+
+struct Run {
+    double wallMs = 0;
+    long maxRssKb = 0;
+};
+
+/// Runs a program to its end with its output thrown away.
+Run Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     auto t0 = Clock::now();
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, 0);
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_RenderClear(r);
-    SDL_RenderPresent(r);
-    auto t1 = Clock::now();
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(w);
-    return Ms(t0, t1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Run r;
+    int status = 0;
+    rusage use{};
+    if (pid > 0) wait4(pid, &status, 0, &use);
+    r.wallMs = Ms(t0, Clock::now());
+    r.maxRssKb = use.ru_maxrss;
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s did not run to a clean end\n", args[0].c_str());
+        std::exit(1);
+    }
+    return r;
+}
+
+void PrintSpread(const char* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("%-72s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::filesystem::path store = std::filesystem::temp_directory_path() / "knack-menu-bench";
     std::filesystem::remove_all(store);
 
@@ -84,28 +118,88 @@ int main() {
     std::printf("VmRSS after the menu is shown: %ld kB (bare program %ld kB, before either %ld kB; +%ld kB over bare)\n",
                 rssMenu, rssBare, rss0, rssMenu - rssBare);
 
+    // A frame of a screenshot run (every frame but the saved one is drawn
+    // clipped to one pixel) beside a whole software-drawn frame, for a first
+    // start and for a returning player (progress saved, the rate panel up
+    // after ten seconds).
     const int frames = 300;
     auto f0 = Clock::now();
     for (int i = 0; i < frames; ++i) engine.Frame();
     auto f1 = Clock::now();
-    std::printf("menu frame with drawing, software renderer 1280x720: %.3f ms a frame (%d frames)\n", Ms(f0, f1) / frames, frames);
-
-    if (knack::Status display = knack::DisplayAvailable(); display) {
-        double bw = BareWindow();
-        knack::Options w;
-        w.storeDir = store.string();
-        auto w0 = Clock::now();
-        knack::Engine windowed(w);
-        windowed.log().SetEcho(false);
-        auto backend = knack::MakeDesktopBackend(w);
-        if (backend) {
-            windowed.SetBackend(std::move(*backend));
-            if (windowed.Start()) {
-                windowed.Frame();
-                auto w1 = Clock::now();
-                std::printf("windowed: bare SDL2 window to first present %.2f ms; game to first presented menu frame %.2f ms (%.1fx)\n",
-                            bw, Ms(w0, w1), Ms(w0, w1) / bw);
+    double clipped = Ms(f0, f1) / frames;
+    std::printf("menu frame of a screenshot run (logic + clipped drawing): %.3f ms a frame (%d frames)\n", clipped, frames);
+    for (bool returning : {false, true}) {
+        auto dir = store / (returning ? "returning" : "first");
+        knack::Options r;
+        r.headless = true;
+        r.storeDir = dir.string();
+        if (returning) r.sets = {{"level", 5}, {"gameOpenCounter", 7}};
+        knack::Engine menu(r);
+        menu.log().SetEcho(false);
+        if (knack::Status st = menu.Start(); !st) {
+            std::fprintf(stderr, "%s\n", st.message().c_str());
+            return 1;
+        }
+        for (int i = 0; i < 660; ++i) menu.Frame();  // 11 s
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* soft = SDL_CreateSoftwareRenderer(surface);
+        {
+            knack::Renderer draw(soft);
+            std::vector<double> each;
+            for (int i = 0; i < frames; ++i) {
+                menu.Frame();
+                auto d0 = Clock::now();
+                draw.Draw(menu.world(), menu.world().time().deltaTime);
+                each.push_back(Ms(d0, Clock::now()));
             }
+            std::sort(each.begin(), each.end());
+            std::printf("whole software-drawn menu frame 1280x720, %s: min %.2f / median %.2f / max %.2f ms "
+                        "(the screenshot run's frame is %.2fx of it)\n",
+                        returning ? "returning player" : "first start", each.front(), each[each.size() / 2],
+                        each.back(), clipped / each[each.size() / 2]);
+        }
+        SDL_DestroyRenderer(soft);
+        SDL_FreeSurface(surface);
+    }
+
+    // The windowed start, each in its own process, the bare program and the
+    // game in turn: in one process the second would reuse the video driver
+    // the first loaded.
+    if (knack::Status display = knack::DisplayAvailable(); display) {
+        std::filesystem::path dir = std::filesystem::path(argc > 0 ? argv[0] : ".").parent_path();
+        std::string bare = (dir / "bench_bare_window").string();
+        std::string game = (dir.parent_path() / "puzzle").string();
+        // Its own store: the engine above holds the lock of the first.
+        std::string storeArg = (store / "windowed").string();
+        // An earlier build of the game, when named, runs in the same rounds.
+        std::string earlier = argc > 1 ? argv[1] : "";
+        std::vector<Run> bares, games, earliers;
+        std::vector<double> wallRatio;
+        const int rounds = 15;
+        Spawn({bare});  // warm-up of both
+        Spawn({game, "--frames", "1", "--store", storeArg});
+        for (int i = 0; i < rounds; ++i) {
+            bares.push_back(Spawn({bare}));
+            games.push_back(Spawn({game, "--frames", "1", "--store", storeArg}));
+            wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
+            if (!earlier.empty()) earliers.push_back(Spawn({earlier, "--frames", "1", "--store", storeArg}));
+        }
+        auto wall = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.wallMs); return o; };
+        auto rss = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.maxRssKb / 1024.0); return o; };
+        std::vector<double> rssDiff;
+        for (int i = 0; i < rounds; ++i) rssDiff.push_back((games[i].maxRssKb - bares[i].maxRssKb) / 1024.0);
+        std::printf("windowed, separate processes, %d interleaved rounds (min / median / max):\n", rounds);
+        PrintSpread("  bare SDL2 window, start to exit after one present, ms", wall(bares));
+        PrintSpread("  game --frames 1, start to exit after the first menu frame, ms", wall(games));
+        PrintSpread("  game / bare, pair by pair (goal <= 1.15)", wallRatio);
+        PrintSpread("  bare peak resident MB", rss(bares));
+        PrintSpread("  game peak resident MB", rss(games));
+        PrintSpread("  game - bare peak resident MB, pair by pair (goal <= 15)", rssDiff);
+        if (!earlier.empty()) {
+            std::vector<double> ratio;
+            for (int i = 0; i < rounds; ++i) ratio.push_back(earliers[i].wallMs / bares[i].wallMs);
+            PrintSpread("  earlier build given on the command line, ms", wall(earliers));
+            PrintSpread("  earlier build / bare, pair by pair", ratio);
         }
     } else {
         std::printf("windowed: skipped (%s)\n", display.message().c_str());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/picture_state.h"
 #include "engine/render.h"
 #include "engine/window.h"
 #include "engine/world_driver.h"
@@ -127,7 +128,9 @@ private:
     bool vsync_ = false;
     bool fixed_ = false;
     double lastPresent_ = 0;
-    WindowState state_;   // the windowed placement, and whether full screen is on
+    double workFrom_ = 0;   // when this frame's work began (the last wait's end)
+    PresentGate gate_;      // an unchanged picture is not presented again
+    WindowState state_;     // the windowed placement, and whether full screen is on
     std::string statePath_;
 
     MotionEmulator motion_;
@@ -357,7 +360,10 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     endedThisFrame_.clear();
     FollowTextFocus(world);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e, in, quit);
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
+        HandleEvent(e, in, quit);
+    }
     StepEmulatedMotion(in);
 }
 
@@ -524,17 +530,41 @@ void DesktopBackend::Present(World& world) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
-    renderer_->SetOverlay(HelpLines(), overlay_);
+    std::vector<std::string> help = HelpLines();
+    if (overlay_ && !gate_.Figures().empty()) help.push_back(gate_.Figures());
+    renderer_->SetOverlay(help, overlay_);
     // The phone indicator shows what the emulation keys do; real sensors
-    // need none.
+    // need none. Its pose is part of what the picture shows.
+    std::string phone;
     if (!realSensors_) {
         renderer_->SetPhone({motion_.Describe(), motion_.PlaneDegrees(), motion_.OverDegrees(), motion_.Tilt()});
+        phone = motion_.Describe() + " " + std::to_string(motion_.PlaneDegrees()) + " " +
+                std::to_string(motion_.OverDegrees()) + " " + std::to_string(motion_.Tilt());
     }
-    renderer_->Draw(world, world.time().deltaTime);
-    SDL_RenderPresent(sdl_);
+    PictureState picture = ReadPictureState(world, [&](const ParticleSystem* ps) { return renderer_->ParticleCount(ps); });
+    uint64_t view = (static_cast<uint64_t>(w) << 32) ^ (static_cast<uint64_t>(h) << 1) ^ (overlay_ ? 1 : 0) ^
+                    (std::hash<std::string>{}(overlay_ ? gate_.Figures() : "") << 7) ^
+                    (std::hash<std::string>{}(phone) << 3);
+    bool present = gate_.NeedsPresent(picture, view);
+    if (present) {
+        renderer_->Draw(world, world.time().deltaTime);
+        SDL_RenderPresent(sdl_);
+    }
+    double now = Now();
+    gate_.Count(now, now - workFrom_, present);
+    if (!present) {
+        // Nothing to show: sleep until the next frame is due or input comes,
+        // so game logic keeps its pace while the screen stays as it is.
+        double next = lastPresent_ + 1.0 / 60.0;
+        if (now < next) SDL_WaitEventTimeout(nullptr, static_cast<int>((next - now) * 1000.0));
+        double woke = Now();
+        // Woken by the timer (to the millisecond): keep the 60 Hz beat.
+        lastPresent_ = woke > next - 0.002 && woke - next < 0.1 ? std::max(woke, next) : woke;
+        workFrom_ = woke;
+        return;
+    }
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
     // second rather than spinning.
-    double now = Now();
     if (!vsync_ || fixed_) {
         double next = lastPresent_ + 1.0 / 60.0;
         if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0));
@@ -542,6 +572,7 @@ void DesktopBackend::Present(World& world) {
         if (now - next > 0.1) now = Now();
     }
     lastPresent_ = now;
+    workFrom_ = Now();
 }
 
 Status DesktopBackend::Screenshot(World& world, const std::string& path) {

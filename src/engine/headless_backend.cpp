@@ -1,6 +1,7 @@
 // The headless backend: no window, no audio device, a fixed clock. When a
-// screenshot is asked for it draws every frame into a 1280x720 surface with
-// SDL's software renderer, through the same drawing code as the window.
+// screenshot is asked for it runs every frame through the same drawing code
+// as the window, into a 1280x720 surface with SDL's software renderer, and
+// fills the pixels of the saved frame only.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -25,12 +26,18 @@ public:
     void Present(World& world) override {
         if (!draw_) return;
         if (!Ready()) return;
+        // Only the saved frame is seen: the frames before it go through the
+        // renderer (effects move on, texts are laid out) clipped to a single
+        // pixel, so the software rasteriser has next to nothing to fill.
+        SDL_Rect pixel{0, 0, 1, 1};
+        SDL_RenderSetClipRect(sdl_, &pixel);
         renderer_->Draw(world, world.time().deltaTime);
-        drawn_ = true;
+        SDL_RenderSetClipRect(sdl_, nullptr);
     }
     Status Screenshot(World& world, const std::string& path) override {
         if (Status st = Ready(); !st) return st;
-        if (!drawn_) renderer_->Draw(world, 0);
+        // The last frame again, whole (no time passes).
+        renderer_->Draw(world, 0);
         if (IMG_SavePNG(surface_, path.c_str()) != 0) {
             return Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
         }
@@ -53,7 +60,6 @@ private:
     double dt_;
     double now_ = 0;
     bool draw_;
-    bool drawn_ = false;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

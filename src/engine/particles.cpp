@@ -23,7 +23,11 @@ void ParticleEffects::Step(const std::vector<ParticleSystem*>& shown, float dt) 
         if (!e.system) {
             e = Effect{};
             e.system = ps;
-            e.seed ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ps) >> 4) * 2654435761u;
+            // From the object's id and the order effects began in, so a run's
+            // picture is the same every time it is played.
+            uint32_t h = 2166136261u;
+            for (unsigned char c : ps->object().Id()) h = (h ^ c) * 16777619u;
+            e.seed ^= (h ^ ++begun_) * 2654435761u;
             if (e.seed == 0) e.seed = 1;
         }
         Advance(e, *ps, dt);

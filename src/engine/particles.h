@@ -43,6 +43,7 @@ private:
     static void Emit(Effect& e, const ParticleSystem& ps, Vec2 origin, int count);
 
     std::map<const ParticleSystem*, Effect> effects_;
+    uint32_t begun_ = 0;  // effects begun so far (part of each one's seed)
 };
 
 }  // namespace knack

@@ -25,6 +25,8 @@ struct BodyEntry {
     b2Vec2 syncedPos{0, 0};   // where the object was when body and object last agreed
     float syncedAngle = 0;    // radians
     b2Vec2 frozenPos{0, 0};   // the kept coordinates of frozen axes
+    Quat seenRotation{0, 0, 0, 0};  // the world rotation whose angle seenAngle is (none yet)
+    float seenAngle = 0;            // radians
 };
 
 namespace {
@@ -356,10 +358,18 @@ private:
         for (auto& [obj, e] : entries_) {
             Object* o = e->object.get();
             if (!o) continue;
-            e->tag = o->Tag();
+            if (e->tag != o->Tag()) e->tag = o->Tag();
             const Transform& t = o->transform();
             b2Vec2 pos = B2(t.Position().xy());
-            float angle = ZAngle(t);
+            // Most bodies keep their turn from step to step: the angle of an
+            // unchanged rotation is not worked out again.
+            Quat rot = t.Rotation();
+            if (!(rot.x == e->seenRotation.x && rot.y == e->seenRotation.y && rot.z == e->seenRotation.z &&
+                  rot.w == e->seenRotation.w)) {
+                e->seenRotation = rot;
+                e->seenAngle = ZAngle(t);
+            }
+            float angle = e->seenAngle;
             if (pos == e->syncedPos && angle == e->syncedAngle) continue;
             e->body->SetTransform(pos, angle);
             e->body->SetAwake(true);

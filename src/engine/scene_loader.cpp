@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/parsed_files.h"
 #include "platform/declare.h"
 
 namespace knack {
@@ -132,7 +133,8 @@ private:
         std::string text;
         if (!ReadFile(folder_ / prefabFile, text)) Fail(w, "prefab '" + name + "' not found at " + prefabFile);
         std::string shown = (folder_.filename() / prefabFile).string();
-        json doc = Parse(text, Where{shown, "", ""});
+        auto kept = ParsedOnce((folder_ / prefabFile).string(), text, [&] { return Parse(text, Where{shown, "", ""}); });
+        const json& doc = *kept;
         if (!doc.is_object() || !doc.contains("objects")) {
             Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
         }
@@ -648,7 +650,8 @@ BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
 BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
     BuiltScene out;
     try {
-        json doc = Parse(text, Where{file, "", ""});
+        auto kept = ParsedOnce((folder_ / file).string(), text, [&] { return Parse(text, Where{file, "", ""}); });
+        const json& doc = *kept;
         if (!doc.is_object() || !doc.contains("objects")) {
             Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
         }

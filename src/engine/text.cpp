@@ -277,13 +277,24 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
         std::fprintf(stderr, "text: font %s/dejavu/DejaVuSans.ttf is missing (install fonts-dejavu-core); text is drawn as boxes\n",
                      dir.c_str());
     }
-    std::string emojiPath = dir + "/noto/NotoColorEmoji.ttf";
-    emoji_ = std::filesystem::exists(emojiPath) ? TTF_OpenFont(emojiPath.c_str(), kEmojiFontSize) : nullptr;
+    emojiPath_ = dir + "/noto/NotoColorEmoji.ttf";
+}
+
+TTF_Font* TextCache::EmojiFont() const {
+    // Opened when the first emoji is drawn: a large file, and not every
+    // screen shows one.
+    if (emojiTried_) return emoji_;
+    emojiTried_ = true;
+    if (!TTF_WasInit()) return nullptr;  // SDL2_ttf did not start: said at construction
+    emoji_ = std::filesystem::exists(emojiPath_) ? TTF_OpenFont(emojiPath_.c_str(), kEmojiFontSize) : nullptr;
     if (!emoji_) {
         std::fprintf(stderr, "text: emoji font %s cannot be opened (install fonts-noto-color-emoji); emoji are drawn as boxes\n",
-                     emojiPath.c_str());
+                     emojiPath_.c_str());
     }
+    return emoji_;
 }
+
+bool TextCache::HasEmoji() const { return EmojiFont() != nullptr; }
 
 TextCache::~TextCache() {
     for (auto& [k, c] : texts_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
@@ -317,7 +328,7 @@ TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
     return f;
 }
 
-SDL_Surface* TextCache::RenderEmojiSurface(const std::string& glyph) { return RenderEmoji(emoji_, glyph); }
+SDL_Surface* TextCache::RenderEmojiSurface(const std::string& glyph) { return RenderEmoji(EmojiFont(), glyph); }
 
 const TextImage& TextCache::Emoji(const std::string& glyph) {
     auto it = emojis_.find(glyph);
@@ -343,10 +354,16 @@ const TextImage& TextCache::Emoji(const std::string& glyph) {
 SDL_Surface* TextCache::RenderBlock(const TextRequest& r) {
     const float s = r.scale > 0 ? r.scale : 1;
     std::vector<TextRun> runs = r.rich ? ParseRichText(r.text, r.style) : std::vector<TextRun>{{r.text, r.style}};
-    std::vector<Seg> segs = SplitIntoSegments(runs, emoji_);
+    // Only a text with a code point the emoji font may draw opens that font.
+    bool mayHaveEmoji = false;
+    for (const TextRun& run : runs) {
+        for (size_t i = 0; i < run.text.size() && !mayHaveEmoji;) mayHaveEmoji = IsEmojiCodePoint(NextCodePoint(run.text, i));
+    }
+    TTF_Font* emoji = mayHaveEmoji ? EmojiFont() : nullptr;
+    std::vector<Seg> segs = SplitIntoSegments(runs, emoji);
     int baseSkip = 0;
     if (TTF_Font* f = Font(r.style, s)) baseSkip = TTF_FontLineSkip(f);
-    RenderSegments(segs, [&](const TextStyle& st) { return Font(st, s); }, emoji_, s);
+    RenderSegments(segs, [&](const TextStyle& st) { return Font(st, s); }, emoji, s);
     std::vector<Line> lines = WrapIntoLines(segs, r.wrapWidth > 0 ? static_cast<int>(r.wrapWidth * s) : 0);
     BlockSize block = FitLines(lines, segs, baseSkip);
     SDL_Surface* out = Compose(lines, segs, block, r.align);

@@ -50,7 +50,8 @@ public:
     const TextImage& Emoji(const std::string& glyph);
     /// True when the letter font could be opened.
     bool HasFonts() const { return !regularPath_.empty(); }
-    bool HasEmoji() const { return emoji_ != nullptr; }
+    /// True when the emoji font can be opened (opens it on first call).
+    bool HasEmoji() const;
     /// Drops textures that went unused for `frames` frames (call once a frame).
     void EndFrame(int frames = 180);
     size_t Size() const { return texts_.size() + emojis_.size(); }
@@ -71,7 +72,10 @@ private:
 
     SDL_Renderer* renderer_;
     std::string regularPath_, boldPath_, italicPath_, boldItalicPath_;
-    TTF_Font* emoji_ = nullptr;
+    TTF_Font* EmojiFont() const;  ///< opened on first use; null when it cannot be
+    std::string emojiPath_;
+    mutable TTF_Font* emoji_ = nullptr;
+    mutable bool emojiTried_ = false;
     std::map<std::tuple<int, bool, bool>, TTF_Font*> fonts_;  // pixel size, bold, italic
     std::map<decltype(TextRequest{}.Key()), Cached> texts_;
     std::map<std::string, Cached> emojis_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -9,6 +10,30 @@
 #include "platform/store.h"
 
 namespace knack {
+
+// ---------------------------------------------------------------------------
+// Which object holds the main camera
+
+namespace {
+/// Bumped by everything that can change which object MainCamera finds:
+/// objects joining or leaving a world, going into removal, switched on or
+/// off, moved under another parent, given a component.
+std::atomic<uint64_t> cameraHolders{1};
+void CameraHoldersChanged() { cameraHolders.fetch_add(1, std::memory_order_relaxed); }
+
+/// The last answer of MainCamera on this thread.
+struct CameraLookup {
+    const World* world = nullptr;
+    uint64_t version = 0;
+    size_t objects = 0;
+    const Object* holder = nullptr;
+    const Camera* camera = nullptr;
+};
+thread_local CameraLookup lastCamera;
+
+/// ForEachActiveComponent's snapshot buffer, kept between calls.
+thread_local std::vector<Component*> spareSnapshot;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // LifeTable
@@ -152,6 +177,7 @@ void Object::SetActive(bool on) {
     if (on == active_) return;
     bool was = ActiveInHierarchy();
     active_ = on;
+    CameraHoldersChanged();
     world_->SetActiveRecursive(*this, was);
 }
 
@@ -160,6 +186,7 @@ void Object::SetParent(Object* parent) {
     Quat rot = transform_.Rotation();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    CameraHoldersChanged();
     transform_.parent_ = parent ? &parent->transform_ : nullptr;
     if (parent) parent->children_.push_back(this);
     transform_.SetPosition(pos);
@@ -169,6 +196,7 @@ void Object::SetParent(Object* parent) {
 Component* Object::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     components_.push_back(std::move(component));
+    CameraHoldersChanged();
     Component* c = components_.back().get();
     // A component added at run time to a live, switched-on object is created
     // at once; the loader announces its objects itself once they are wired.
@@ -187,6 +215,7 @@ World::~World() {
     // Routines refer to components: end them before the objects go.
     scheduler_.reset();
     objects_.clear();
+    CameraHoldersChanged();
 }
 
 void World::LoadScene(const std::string& name) {
@@ -275,6 +304,7 @@ Object* World::Copy(const Object& original, Vec3 position, Quat rotation) {
             copy->parent_ = parent;
             copy->transform_.parent_ = &parent->transform_;
             parent->children_.push_back(copy);
+            CameraHoldersChanged();
         }
         if (!root) root = copy;
         for (Object* child : src->Children()) {
@@ -294,6 +324,7 @@ void World::Remove(Object* object, float delay) {
         return;
     }
     object->removing_ = true;
+    CameraHoldersChanged();
     for (Object* c : object->children_) Remove(c, 0);
 }
 
@@ -304,21 +335,32 @@ void World::KeepAcrossLoads(Object* object) {
 }
 
 CameraView World::MainCamera() const {
-    for (const auto& o : objects_) {
-        if (o->removing_ || !o->ActiveInHierarchy()) continue;
-        if (auto* cam = o->Get<Camera>()) {
-            CameraView v;
-            v.position = o->transform().Position();
-            v.halfHeight = cam->halfHeight;
-            return v;
+    // Which object holds the camera changes rarely; where it stands may
+    // change every call, so only the lookup is kept.
+    CameraLookup& last = lastCamera;
+    uint64_t version = cameraHolders.load(std::memory_order_relaxed);
+    if (last.world != this || last.version != version || last.objects != objects_.size()) {
+        last = CameraLookup{this, version, objects_.size(), nullptr, nullptr};
+        for (const auto& o : objects_) {
+            if (o->removing_ || !o->ActiveInHierarchy()) continue;
+            if (auto* cam = o->Get<Camera>()) {
+                last.holder = o.get();
+                last.camera = cam;
+                break;
+            }
         }
     }
-    return CameraView{};
+    if (!last.holder) return CameraView{};
+    CameraView v;
+    v.position = last.holder->transform().Position();
+    v.halfHeight = last.camera->halfHeight;
+    return v;
 }
 
 Object* World::Adopt(std::unique_ptr<Object> object) {
     object->live_ = true;
     objects_.push_back(std::move(object));
+    CameraHoldersChanged();
     return objects_.back().get();
 }
 
@@ -367,7 +409,10 @@ void World::SetActiveRecursive(Object& root, bool wasActive) {
 }
 
 void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
-    std::vector<Component*> snapshot;
+    // The buffer of the last call is reused; a nested call finds it taken
+    // and makes its own.
+    std::vector<Component*> snapshot = std::move(spareSnapshot);
+    snapshot.clear();
     for (const auto& o : objects_) {
         if (o->removing_ || !o->ActiveInHierarchy()) continue;
         for (auto& c : o->components_) snapshot.push_back(c.get());
@@ -377,6 +422,7 @@ void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
     for (Component* c : snapshot) {
         if (c->ActiveAndEnabled()) fn(*c);
     }
+    spareSnapshot = std::move(snapshot);
 }
 
 void World::RunFixedStepCallbacks() {
@@ -421,6 +467,7 @@ void World::RunRemovals() {
         if (o->parent_ && !o->parent_->removing_) std::erase(o->parent_->children_, o.get());
     }
     std::erase_if(objects_, [](const auto& o) { return o->removing_; });
+    CameraHoldersChanged();
 }
 
 void World::UnloadScene(const std::string& nextScene) {

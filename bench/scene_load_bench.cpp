@@ -1,0 +1,82 @@
+// Loading every scene of the build list from a running engine: the time of
+// one load (read, check, build the objects, swap them in), as min / median /
+// max over many loads, beside the menu's first load in the same run (a cold
+// load: files read and parsed for the first time). Printed, never asserted.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/parsed_files.h"
+#include "engine/scene_loader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    auto store = std::filesystem::temp_directory_path() / "knack-scene-load-bench";
+    std::filesystem::remove_all(store);
+    knack::Options o;
+    o.headless = true;
+    o.storeDir = store.string();
+    knack::Engine engine(o);
+    engine.log().SetEcho(false);
+    if (knack::Status st = engine.Start(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return 1;
+    }
+    knack::SceneLoader loader(knack::DefaultScenesDir());
+    std::vector<std::string> names;
+    if (std::string problem = loader.ReadBuildList(names); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    // Building alone (what a load costs before the world swaps the objects
+    // in): every file parsed again, as each load did before the parsed
+    // trees were kept, then the same build from the kept trees.
+    knack::SceneLoader fresh(knack::DefaultScenesDir());
+    knack::ForgetParsedFiles();
+    auto c0 = Clock::now();
+    knack::BuiltScene cold = fresh.Build("Menu", engine.world());
+    auto c1 = Clock::now();
+    knack::BuiltScene warm = fresh.Build("Menu", engine.world());
+    auto c2 = Clock::now();
+    if (!cold.ok() || !warm.ok()) {
+        std::fprintf(stderr, "%s\n", cold.ok() ? warm.error.c_str() : cold.error.c_str());
+        return 1;
+    }
+    double coldUs = Us(c0, c1);
+    std::printf("menu built parsing every file: %.1f us; from the kept trees %.1f us\n", coldUs, Us(c1, c2));
+
+    std::printf("%-6s %9s %9s %9s  %s\n", "scene", "min us", "median", "max us", "median / menu build parsing every file");
+    double worst = 0;
+    for (const std::string& name : names) {
+        std::vector<double> each;
+        for (int i = 0; i < rounds; ++i) {
+            auto t0 = Clock::now();
+            knack::BuiltScene b = loader.Build(name, engine.world());
+            auto t1 = Clock::now();
+            if (!b.ok()) {
+                std::fprintf(stderr, "%s\n", b.error.c_str());
+                return 1;
+            }
+            each.push_back(Us(t0, t1));
+        }
+        std::sort(each.begin(), each.end());
+        double med = each[each.size() / 2];
+        worst = std::max(worst, med);
+        std::printf("%-6s %9.1f %9.1f %9.1f  %.2f\n", name.c_str(), each.front(), med, each.back(), med / coldUs);
+    }
+    std::printf("slowest scene's median: %.1f us (goal <= 100 us)\n", worst);
+    std::filesystem::remove_all(store);
+    return 0;
+}
