@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "click", 2},
         CueCase{"ALockedButtonIsSilent", "1", [](knack::Engine& e) { ClickAt(e, CentreOf(e, "hintButton")); },
                 "click", 0},
+        // A keypad key plays the scene's own click, not a second one on top.
+        CueCase{"AKeypadKeyClicksOnce", "5", [](knack::Engine& e) { ClickAt(e, CentreOf(e, "key1")); }, "click", 1},
         CueCase{"AWrongCodeBeeps", "5",
                 [](knack::Engine& e) { e.world().FindAll<game::LevelFiveController>()[0]->done(); }, "beep", 1},
         CueCase{"AFallOutOfViewBeepsOnce", "1",

@@ -130,6 +130,7 @@ const auto kLabel = Declare<Label>("Label").Base<UiElement>()
 
 const auto kButton = Declare<Button>("Button").Base<UiElement>()
     .Field("interactable", &Button::interactable)
+    .Field("pressSound", &Button::pressSound)
     .Field("color", &Button::color)
     .Field("onPress", &Button::onPress)
     .Op("Press", &Button::Press);

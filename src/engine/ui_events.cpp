@@ -87,7 +87,7 @@ void UiEvents::Up(World& world, int finger, Vec2 p) {
     auto* toggle = dynamic_cast<Toggle*>(pressed.get());
     // Every press a player makes is heard, on one voice for all controls.
     static const char kClickVoice = 0;
-    bool live = (button && button->interactable) || (toggle && toggle->interactable);
+    bool live = (button && button->interactable && button->pressSound) || (toggle && toggle->interactable);
     if (live && world.audio()) world.audio()->Play(&kClickVoice, "click", 0.45f, false);
     if (button) button->Press();
     if (toggle) toggle->Press();

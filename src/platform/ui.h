@@ -41,6 +41,9 @@ public:
     bool interactable = true;
     Color color{0.25f, 0.45f, 0.85f, 1};
     Event onPress;              ///< bound in the scene; handlers may be added at run time
+    /// A player's press is heard as the interface click; off for buttons whose
+    /// scene plays a sound of its own on the press (the keypads).
+    bool pressSound = true;
     /// Presses the button as a player would (does nothing when not interactable).
     void Press();
 };
