@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/text_file.h"
 #include "platform/declare.h"
 
 namespace knack {
@@ -34,20 +33,26 @@ struct Where {
 
 [[noreturn]] void Fail(const Where& w, const std::string& what) { throw LoadError{w.Text() + ": " + what}; }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+/// The text of a scene, prefab or build file, or why it cannot be read (a
+/// folder, a FIFO, unreadable), in a message that starts with `shown`.
+/// `missing` is the whole message for a missing file.
+std::string ReadFile(const std::filesystem::path& path, const std::string& shown, const std::string& missing) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw LoadError{missing};
+    Result<std::string> text = ReadTextFile(path.string(), shown);
+    if (!text) throw LoadError{text.message()};
+    return std::move(*text);
 }
 
 json Parse(const std::string& text, const Where& w) {
+    // Deep nesting is refused before anything walks it: the parser's result
+    // is copied and destroyed recursively.
+    if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; a scene needs only a few");
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
-        // nlohmann's message already gives the line and column.
+    } catch (const json::exception& e) {
+        // A syntax error or a number out of range (1e99999); nlohmann's
+        // message gives the line and column.
         Fail(w, std::string("not valid JSON: ") + e.what());
     }
 }
@@ -108,12 +113,18 @@ public:
             }
             Node n;
             n.id = prefix + entry["id"].get<std::string>();
-            n.entry = entry;
+            // The entry without its children: they become nodes of their own,
+            // so copying them here would copy each subtree once per level.
+            n.entry = json::object();
+            for (auto it = entry.begin(); it != entry.end(); ++it) {
+                if (it.key() != "children") n.entry[it.key()] = it.value();
+            }
             n.parent = parent;
             n.prefix = prefix;
             n.file = file;
             int index = static_cast<int>(nodes_.size());
-            nodes_.push_back(n);
+            nodes_.push_back(std::move(n));
+            // Recursion is bounded: the file's nesting was checked when read.
             if (entry.contains("children")) Expand(entry["children"], index, prefix, file, depth);
         }
     }
@@ -129,9 +140,8 @@ private:
             Fail(w, "prefab name '" + name + "' must be a plain file name of scenes/prefabs/");
         }
         std::string prefabFile = "prefabs/" + name + ".json";
-        std::string text;
-        if (!ReadFile(folder_ / prefabFile, text)) Fail(w, "prefab '" + name + "' not found at " + prefabFile);
         std::string shown = (folder_.filename() / prefabFile).string();
+        std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + name + "' not found at " + prefabFile);
         json doc = Parse(text, Where{shown, "", ""});
         if (!doc.is_object() || !doc.contains("objects")) {
             Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
@@ -175,12 +185,26 @@ private:
 
 // --- value parsing ----------------------------------------------------------
 
+/// Numbers of a scene (positions, sizes, rotations, speeds, times) stay
+/// within this: the game's scenes use a few thousand at most, and far larger
+/// ones turn into infinities in the physics' single-precision floats.
+constexpr double kMaxNumber = 1e6;
+
+/// A number that is not a whole-number field, checked against the range.
+double Number(const json& n, const Where& w) {
+    double v = n.get<double>();
+    if (!(std::fabs(v) <= kMaxNumber)) {
+        Fail(w, "the number " + n.dump() + " is out of range; numbers in a scene lie between -1000000 and 1000000");
+    }
+    return v;
+}
+
 std::vector<double> Numbers(const json& v, size_t minCount, size_t maxCount, const Where& w, FieldKind kind) {
     if (!v.is_array() || v.size() < minCount || v.size() > maxCount) Fail(w, std::string("expected ") + FieldKindName(kind));
     std::vector<double> out;
     for (const json& n : v) {
         if (!n.is_number()) Fail(w, std::string("expected ") + FieldKindName(kind));
-        out.push_back(n.get<double>());
+        out.push_back(Number(n, w));
     }
     return out;
 }
@@ -288,13 +312,13 @@ private:
         t.localRotation = Quat{};
         if (s.contains("rotation")) {
             const json& r = s["rotation"];
-            t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
+            t.localRotation = r.is_number() ? Quat::FromZ(float(Number(r, Where{n.file, n.id, "rotation"})))
                                             : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
         }
         if (s.contains("scale")) {
             const json& sc = s["scale"];
             if (sc.is_number()) {
-                float f = sc.get<float>();
+                float f = float(Number(sc, Where{n.file, n.id, "scale"}));
                 t.localScale = {f, f, 1};
             } else {
                 Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
@@ -414,7 +438,7 @@ private:
                 return a.get<int>();
             case ArgKind::Float:
                 if (!a.is_number()) Fail(w, "operation " + name + " takes a number");
-                return a.get<float>();
+                return float(Number(a, w));
             case ArgKind::Bool:
                 if (!a.is_boolean()) Fail(w, "operation " + name + " takes true or false");
                 return a.get<bool>();
@@ -508,7 +532,7 @@ private:
                 break;
             case FieldKind::Float:
                 Expect(v.is_number(), f, w);
-                out.number = v.get<double>();
+                out.number = Number(v, w);
                 break;
             case FieldKind::Bool:
                 Expect(v.is_boolean(), f, w);
@@ -542,11 +566,12 @@ private:
             switch (f.kind) {
                 case FieldKind::IntList:
                     Expect(e.is_number_integer(), f, w);
+                    Expect(e.get<double>() >= -2147483648.0 && e.get<double>() <= 2147483647.0, f, w);
                     out.numbers.push_back(e.get<double>());
                     break;
                 case FieldKind::FloatList:
                     Expect(e.is_number(), f, w);
-                    out.numbers.push_back(e.get<double>());
+                    out.numbers.push_back(Number(e, w));
                     break;
                 case FieldKind::TextList:
                     Expect(e.is_string(), f, w);
@@ -592,10 +617,9 @@ private:
 }  // namespace
 
 std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
-    std::string text;
     std::string file = (folder_.filename() / "build.json").string();
-    if (!ReadFile(folder_ / "build.json", text)) return file + ": the build list is missing";
     try {
+        std::string text = ReadFile(folder_ / "build.json", file, file + ": the build list is missing");
         json doc = Parse(text, Where{file, "", ""});
         if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
             return file + ": expected {\"scenes\": [names in build order]}";
@@ -606,7 +630,7 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
             names.push_back(n);
         }
     } catch (const LoadError& e) {
-        return e.message;
+        return Printable(e.message);
     }
     // Levels load "the next scene" by build index, so the order is a contract.
     auto at = [&](const std::string& n) {
@@ -624,7 +648,7 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
     if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
     for (const auto& n : names) {
         if (!std::filesystem::exists(folder_ / (n + ".json"))) {
-            return file + ": scene \"" + n + "\" has no file " + (folder_.filename() / (n + ".json")).string();
+            return Printable(file + ": scene \"" + n + "\" has no file " + (folder_.filename() / (n + ".json")).string());
         }
     }
     return "";
@@ -633,11 +657,15 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
 BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
     std::string file = (folder_.filename() / (name + ".json")).string();
     std::string text;
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
-        !ReadFile(folder_ / (name + ".json"), text)) {
+    try {
+        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+            throw LoadError{file + ": no such scene file"};
+        }
+        text = ReadFile(folder_ / (name + ".json"), file, file + ": no such scene file");
+    } catch (const LoadError& e) {
         BuiltScene out;
         out.name = name;
-        out.error = file + ": no such scene file";
+        out.error = Printable(e.message);
         return out;
     }
     BuiltScene out = BuildFromText(text, file, world);
@@ -660,10 +688,10 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
         out = Builder(world, nodes).Run("");
     } catch (const LoadError& e) {
         out.objects.clear();
-        out.error = e.message;
+        out.error = Printable(e.message);
     } catch (const json::exception& e) {
         out.objects.clear();
-        out.error = file + ": " + e.what();
+        out.error = Printable(file + ": " + e.what());
     }
     return out;
 }
