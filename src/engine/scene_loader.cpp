@@ -631,6 +631,8 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
         }
     } catch (const LoadError& e) {
         return Printable(e.message);
+    } catch (const json::exception& e) {
+        return Printable(file + ": " + e.what());
     }
     // Levels load "the next scene" by build index, so the order is a contract.
     auto at = [&](const std::string& n) {
