@@ -5,6 +5,7 @@
 // nothing crashes, hangs or runs on with a surprise.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ std::string Scene(const std::string& objects) { return R"({"objects": [)" + obje
 /// Puts a folder or a FIFO where a file is expected.
 void MakeFolder(const fs::path& p) { fs::create_directories(p); }
 void MakeFifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; }
+
+/// A prefab "label" of one object "left" with a Label.
+void MakeLabelPrefab(const fs::path& scenes) {
+    fs::create_directories(scenes / "prefabs");
+    std::ofstream(scenes / "prefabs/label.json") << Scene(R"({"id": "left", "components": [{"type": "Label"}]})");
+}
 
 // --- Scene files ----------------------------------------------------------------
 
@@ -115,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directories(s / "prefabs");
                      MakeFifo(s / "prefabs/odd.json");
                  }},
+        // A prefab's override names the scene that wrote it, not the prefab
+        // (the first, with a comma for a dot, was found by fuzz_scene).
+        BadScene{"OverrideWithAMisspeltKey", Scene(R"({"prefab": "label", "set": {"left.Label,text": "x"}})"),
+                 {"scenes/2.json: object 'left', field 'Label,text'", "unknown key"}, MakeLabelPrefab},
+        BadScene{"OverrideWithAWrongValue", Scene(R"({"prefab": "label", "set": {"left.Label.fontSize": "big"}})"),
+                 {"scenes/2.json: object 'left', field 'Label.fontSize'", "expected a number"}, MakeLabelPrefab},
+        BadScene{"AddedComponentUnknown", Scene(R"({"prefab": "label", "add": {"left": [{"type": "Lable"}]}})"),
+                 {"scenes/2.json: object 'left', field 'Lable'", "did you mean 'Label'"}, MakeLabelPrefab},
+        BadScene{"AddedComponentWithAHugeSize",
+                 Scene(R"({"prefab": "label", "add": {"left": [{"type": "BoxCollider", "size": [1e20, 1]}]}})"),
+                 {"scenes/2.json: object 'left', field 'BoxCollider.size'", "out of range"}, MakeLabelPrefab},
+        BadScene{"OverrideWithAHugePosition", Scene(R"({"prefab": "label", "set": {"left.position": [1e39, 0]}})"),
+                 {"scenes/2.json: object 'left', field 'position'", "out of range"}, MakeLabelPrefab},
         // Bytes from the file that would cut or split the printed line.
         BadScene{"ControlCharactersInAnId", Scene(R"({"id": "x\ny\u0007"}, {"id": "x\ny\u0007"})"),
                  {"object 'x\\ny\\x07'", "twice"}},

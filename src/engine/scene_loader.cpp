@@ -64,7 +64,15 @@ struct Node {
     int parent = -1;
     std::string prefix;   // id prefix of the prefab instance it came from
     std::string file;     // the file that authored it
+    std::map<std::string, std::string> setIn;  // field ("position", "Label.text") -> the file whose "set" gave it
 };
+
+/// Where a field of a node was written: the file of the override that set
+/// it, else the node's own file.
+Where At(const Node& n, const std::string& field) {
+    auto it = n.setIn.find(field);
+    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field};
+}
 
 void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
                    const std::string& prefix, const Where& w) {
@@ -79,6 +87,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
         auto dot2 = rest.find('.');
         if (dot2 == std::string::npos) {
             entry[rest] = value;
+            nodes[i].setIn[rest] = w.file;
             return;
         }
         std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
@@ -86,6 +95,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
             for (json& c : entry["components"]) {
                 if (c.is_object() && c.value("type", "") == type) {
                     c[field] = value;
+                    nodes[i].setIn[rest] = w.file;
                     return;
                 }
             }
@@ -163,7 +173,14 @@ private:
                                        [&](const Node& n) { return n.id == inner + id; });
                 if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + inner + id + "'");
                 if (!it->entry.contains("components")) it->entry["components"] = json::array();
-                for (const json& c : list) it->entry["components"].push_back(c);
+                for (const json& c : list) {
+                    it->entry["components"].push_back(c);
+                    // Problems in them are the placing file's.
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
+                    std::string type = c["type"];
+                    it->setIn[type] = w.file;
+                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = w.file;
+                }
             }
         }
         // "addChildren": {"objectId": [objects]} places the scene's own objects
@@ -286,7 +303,7 @@ private:
         for (auto& [key, value] : n.entry.items()) {
             bool ok = false;
             for (const char* k : known) ok = ok || key == k;
-            if (!ok) Fail(Where{n.file, n.id, key}, "unknown key; an object has id, tag, active, position, "
+            if (!ok) Fail(At(n, key), "unknown key; an object has id, tag, active, position, "
                                                       "rotation, scale, components and children");
         }
     }
@@ -295,11 +312,11 @@ private:
     static void ReadHeader(const Node& n, Object& obj) {
         const json& s = n.entry;
         if (s.contains("tag")) {
-            if (!s["tag"].is_string()) Fail(Where{n.file, n.id, "tag"}, "expected a text");
+            if (!s["tag"].is_string()) Fail(At(n, "tag"), "expected a text");
             obj.SetTag(s["tag"]);
         }
         if (s.contains("active")) {
-            if (!s["active"].is_boolean()) Fail(Where{n.file, n.id, "active"}, "expected true or false");
+            if (!s["active"].is_boolean()) Fail(At(n, "active"), "expected true or false");
             obj.SetActive(s["active"].get<bool>());
         }
     }
@@ -308,20 +325,20 @@ private:
     /// number, or [x, y] / [x, y, z]).
     static void ReadTransform(const Node& n, Transform& t) {
         const json& s = n.entry;
-        t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
+        t.localPosition = s.contains("position") ? ParsePoint(s["position"], At(n, "position"), FieldKind::Vec3) : Vec3{};
         t.localRotation = Quat{};
         if (s.contains("rotation")) {
             const json& r = s["rotation"];
-            t.localRotation = r.is_number() ? Quat::FromZ(float(Number(r, Where{n.file, n.id, "rotation"})))
-                                            : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
+            t.localRotation = r.is_number() ? Quat::FromZ(float(Number(r, At(n, "rotation"))))
+                                            : Quat::Euler(ParsePoint(r, At(n, "rotation"), FieldKind::Vec3));
         }
         if (s.contains("scale")) {
             const json& sc = s["scale"];
             if (sc.is_number()) {
-                float f = float(Number(sc, Where{n.file, n.id, "scale"}));
+                float f = float(Number(sc, At(n, "scale")));
                 t.localScale = {f, f, 1};
             } else {
-                Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
+                Vec3 v = ParsePoint(sc, At(n, "scale"), FieldKind::Vec3);
                 if (sc.size() == 2) v.z = 1;
                 t.localScale = v;
             }
@@ -340,10 +357,10 @@ private:
             }
             std::string type = c["type"];
             const ClassDecl* decl = Registry::Instance().Find(type);
-            if (!decl) Fail(Where{n.file, n.id, type}, "unknown component class '" + type + "'; " + Suggest(type));
+            if (!decl) Fail(At(n, type), "unknown component class '" + type + "'; " + Suggest(type));
             auto comp = decl->make();
             if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) Fail(Where{n.file, n.id, type + ".enabled"}, "expected true or false");
+                if (!c["enabled"].is_boolean()) Fail(At(n, type + ".enabled"), "expected true or false");
                 comp->SetEnabled(c["enabled"].get<bool>());
             }
             obj.Attach(std::move(comp));
@@ -460,13 +477,13 @@ private:
             const ClassDecl* decl = Registry::Instance().Find(type);
             for (auto& [key, value] : c.items()) {
                 if (key == "type" || key == "enabled") continue;
-                Where w{n.file, n.id, type + "." + key};
+                Where w = At(n, type + "." + key);
                 const FieldDecl* f = decl->FindField(key);
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
                 f->set(comp, Parse(n, *f, value, w));
             }
             std::string problem = decl->Check(comp);
-            if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
+            if (!problem.empty()) Fail(At(n, type), problem);
         }
     }
 
