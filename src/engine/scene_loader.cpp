@@ -47,7 +47,7 @@ std::string ReadFile(const std::filesystem::path& path, const std::string& shown
 json Parse(const std::string& text, const Where& w) {
     // Deep nesting is refused before anything walks it: the parser's result
     // is copied and destroyed recursively.
-    if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; a scene needs only a few");
+    if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; no scene needs that many");
     try {
         return json::parse(text);
     } catch (const json::exception& e) {
@@ -204,7 +204,7 @@ private:
 
 /// Numbers of a scene (positions, sizes, rotations, speeds, times) stay
 /// within this: the game's scenes use a few thousand at most, and far larger
-/// ones turn into infinities in the physics' single-precision floats.
+/// ones break the physics' single-precision solver (1e39 is already infinite).
 constexpr double kMaxNumber = 1e6;
 
 /// A number that is not a whole-number field, checked against the range.
