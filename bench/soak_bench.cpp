@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/engine.h"
 #include "engine/world_driver.h"
 
@@ -38,8 +40,10 @@ size_t ComponentCount(knack::World& w) {
 
 int main(int argc, char** argv) {
     int trips = argc > 1 ? std::atoi(argv[1]) : 3000;
-    std::filesystem::path store = std::filesystem::temp_directory_path() / "knack-soak-bench";
-    std::filesystem::remove_all(store);
+    std::filesystem::path store =
+        std::filesystem::temp_directory_path() / ("knack-soak-bench-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    std::filesystem::remove_all(store, ignored);
     knack::Options o;
     o.headless = true;
     o.storeDir = store.string();
@@ -76,5 +80,6 @@ int main(int argc, char** argv) {
     size_t logBytes = 0;
     for (const std::string& line : engine.log().Lines()) logBytes += line.size();
     std::printf("log kept in memory: %zu lines, %zu kB\n", engine.log().Lines().size(), logBytes / 1024);
+    std::filesystem::remove_all(store, ignored);
     return 0;
 }
