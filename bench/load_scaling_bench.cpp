@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/engine.h"
 #include "engine/scene_loader.h"
 
@@ -22,8 +24,9 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 /// A scenes folder with the build list and the scene "t".
 fs::path ScenesWith(const std::string& scene) {
-    fs::path dir = fs::temp_directory_path() / "knack-load-scaling-bench";
-    fs::remove_all(dir);
+    fs::path dir = fs::temp_directory_path() / ("knack-load-scaling-bench-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
     fs::create_directories(dir);
     std::string list = "{\"scenes\": [\"Menu\"";
     for (int i = 1; i <= 20; ++i) list += ", \"" + std::to_string(i) + "\"";
@@ -100,5 +103,7 @@ int main(int argc, char** argv) {
     for (int trees : {250, 500, 1000}) Measure("trees of 31 nested children", trees, Forest(trees, 31), 1);
     for (int n : {2500, 5000, 10000, 20000}) Measure("colliders on one static object", n, Colliders(n, false), 30);
     for (int n : {2500, 5000, 10000, 20000}) Measure("colliders on one dynamic body", n, Colliders(n, true), 30);
+    std::error_code ignored;
+    fs::remove_all(fs::temp_directory_path() / ("knack-load-scaling-bench-" + std::to_string(::getpid())), ignored);
     return 0;
 }
