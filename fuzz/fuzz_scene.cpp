@@ -1,8 +1,9 @@
 // Fuzzes the scene loader with the game's real components: any text is
 // either refused with one line that names a file (the text's own or a
-// prefab it places), or built into a
-// headless world that then runs a few frames (bodies made, physics stepped,
+// prefab it places; no control characters), or built into a headless
+// world that then runs a few frames (bodies made, physics stepped,
 // components started). Prefabs come from the game's own scenes folder.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     knack::BuiltScene built = loader.BuildFromText(text, "scenes/fuzz.json", engine.world());
     if (!built.ok()) {
         // The file named may be a prefab the text places.
-        if (built.error.rfind("scenes/", 0) != 0 || built.error.find('\n') != std::string::npos) {
+        bool oneLine = std::none_of(built.error.begin(), built.error.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (built.error.rfind("scenes/", 0) != 0 || !oneLine) {
             std::abort();
         }
         return 0;
