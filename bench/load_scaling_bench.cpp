@@ -97,12 +97,12 @@ void Measure(const char* what, int n, const std::string& scene, int frames) {
 int main(int argc, char** argv) {
     if (argc > 1) {  // one case, for a profiler: N colliders, on a static object when a second argument follows
         Measure("colliders on one object", std::atoi(argv[1]), Colliders(std::atoi(argv[1]), argc < 3), 30);
-        return 0;
+    } else {
+        for (int depth : {8, 16, 31}) Measure("nested children, levels", depth, Chain(depth), 1);
+        for (int trees : {250, 500, 1000}) Measure("trees of 31 nested children", trees, Forest(trees, 31), 1);
+        for (int n : {2500, 5000, 10000, 20000}) Measure("colliders on one static object", n, Colliders(n, false), 30);
+        for (int n : {2500, 5000, 10000, 20000}) Measure("colliders on one dynamic body", n, Colliders(n, true), 30);
     }
-    for (int depth : {8, 16, 31}) Measure("nested children, levels", depth, Chain(depth), 1);
-    for (int trees : {250, 500, 1000}) Measure("trees of 31 nested children", trees, Forest(trees, 31), 1);
-    for (int n : {2500, 5000, 10000, 20000}) Measure("colliders on one static object", n, Colliders(n, false), 30);
-    for (int n : {2500, 5000, 10000, 20000}) Measure("colliders on one dynamic body", n, Colliders(n, true), 30);
     std::error_code ignored;
     fs::remove_all(fs::temp_directory_path() / ("knack-load-scaling-bench-" + std::to_string(::getpid())), ignored);
     return 0;
