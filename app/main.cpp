@@ -9,11 +9,12 @@
 #include "engine/engine.h"
 #include "engine/recorder.h"
 #include "engine/status.h"
+#include "engine/text_file.h"
 
 namespace {
 
 int Fail(const knack::Status& st, knack::ExitCode code) {
-    std::fprintf(stderr, "%s\n", st.message().c_str());
+    std::fprintf(stderr, "%s\n", knack::Printable(st.message()).c_str());
     return knack::ToInt(code);
 }
 

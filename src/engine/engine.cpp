@@ -9,6 +9,7 @@
 
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
+#include "engine/text_file.h"
 #include "sdk/sdk_services.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -217,7 +218,7 @@ bool Engine::Frame() {
 
 ExitCode Engine::Run() {
     if (Status st = Start(); !st) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
+        std::fprintf(stderr, "%s\n", Printable(st.message()).c_str());
         return ExitCode::Refused;
     }
     if (options_.printStore) {
@@ -232,11 +233,11 @@ ExitCode Engine::Run() {
 
     ExitCode code = ExitCode::Ok;
     if (!error_) {
-        std::fprintf(stderr, "%s\n", error_.message().c_str());
+        std::fprintf(stderr, "%s\n", Printable(error_.message()).c_str());
         code = ExitCode::RunError;
     } else if (!options_.untilScene.empty() && !reachedScene_) {
         std::fprintf(stderr, "scene \"%s\" was not reached within %ld frames (the active scene is \"%s\")\n",
-                     options_.untilScene.c_str(), options_.frames, world_->ActiveSceneName().c_str());
+                     Printable(options_.untilScene).c_str(), options_.frames, world_->ActiveSceneName().c_str());
         code = ExitCode::NotReached;
     }
     // An earlier failure is the one the exit code names.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/text_file.h"
+
 namespace knack {
 
 namespace {
@@ -149,13 +151,17 @@ Result<Options> ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         const OptionDecl* d = Find(arg);
-        if (!d) return Result<Options>::Fail("unknown option '" + std::string(arg) + "' (see --help)");
+        if (!d) return Result<Options>::Fail(Printable("unknown option '" + std::string(arg) + "' (see --help)"));
         std::string_view value;
         if (d->value) {
-            if (i + 1 >= argc) return Result<Options>::Fail(std::string(arg) + " needs a value");
+            std::string needs = std::string(arg) + " needs a value (" + d->value + ")";
+            if (i + 1 >= argc) return Result<Options>::Fail(needs);
             value = argv[++i];
+            // "--store --headless": the value was forgotten, and taking the
+            // next option as a folder name would run with a surprising store.
+            if (Find(value)) return Result<Options>::Fail(needs + ", not the option " + std::string(value));
         }
-        if (Status st = d->apply(o, value); !st) return st;
+        if (Status st = d->apply(o, value); !st) return Status::Fail(Printable(st.message()));
     }
     return o;
 }

@@ -27,6 +27,8 @@ struct BodyEntry {
     b2Vec2 frozenPos{0, 0};   // the kept coordinates of frozen axes
     Quat seenRotation{0, 0, 0, 0};  // the world rotation whose angle seenAngle is (none yet)
     float seenAngle = 0;            // radians
+    bool massDirty = false;   // shapes came or went since the mass was last worked out
+    bool bodySought = false;  // a collider has looked for the object's RigidBody
 };
 
 namespace {
@@ -40,6 +42,21 @@ float ZAngle(const Transform& t) {
 }
 
 b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
+
+/// The loader keeps scene numbers within a million, but parents' scales
+/// multiply and code may compute anything: whatever reaches Box2D stays
+/// within this, where its single-precision solver still works.
+constexpr float kMaxExtent = 1e7f;
+
+bool Usable(float v) { return std::fabs(v) <= kMaxExtent; }  // false for NaN and infinities too
+bool Usable(Vec2 v) { return Usable(v.x) && Usable(v.y); }
+
+/// A position or velocity for Box2D: NaN reads as 0, the rest is clamped.
+b2Vec2 Bounded(Vec2 v) {
+    auto one = [](float f) { return f != f ? 0.0f : std::clamp(f, -kMaxExtent, kMaxExtent); };
+    return {one(v.x), one(v.y)};
+}
+float BoundedAngle(float radians) { return std::isfinite(radians) ? radians : 0.0f; }
 Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
 b2BodyType TypeOf(const RigidBody* rb) {
@@ -87,6 +104,7 @@ Vec2 Scale2(const Object& o) {
 /// Box2D derives mass from density; a RigidBody's own mass overrides it,
 /// keeping the shapes' centre and scaling the turning inertia with it.
 void UpdateMass(BodyEntry& e) {
+    e.massDirty = false;
     RigidBody* rb = e.rb.get();
     b2Body* b = e.body;
     if (b->GetType() != b2_dynamicBody) return;
@@ -101,6 +119,13 @@ void UpdateMass(BodyEntry& e) {
     }
     md.mass = rb->mass;
     b->SetMassData(&md);
+}
+
+/// Works the mass out again if shapes came or went. Adding or removing a
+/// shape only marks it: reworking it at once costs a pass over every shape,
+/// which made an object with many colliders quadratic to build.
+void SettleMass(BodyEntry& e) {
+    if (e.massDirty) UpdateMass(e);
 }
 
 /// Applies a RigidBody's settings (or the static default) to the body.
@@ -139,8 +164,8 @@ public:
         e->tag = o.Tag();
         const Transform& t = o.transform();
         b2BodyDef def;
-        def.position = B2(t.Position().xy());
-        def.angle = ZAngle(t);
+        def.position = Bounded(t.Position().xy());
+        def.angle = BoundedAngle(ZAngle(t));
         def.type = TypeOf(o.Get<RigidBody>());
         def.userData.pointer = reinterpret_cast<uintptr_t>(e.get());
         e->body = b2_.CreateBody(&def);
@@ -172,6 +197,7 @@ public:
     void Step(float seconds) override {
         Deliver();
         SyncFromObjects();
+        for (auto& [obj, e] : entries_) SettleMass(*e);
         for (auto& [obj, e] : entries_) {
             RigidBody* rb = e->rb.get();
             if (!rb || !e->body->IsEnabled() || !(rb->freezeX || rb->freezeY)) continue;
@@ -279,12 +305,18 @@ public:
     static void AddFixture(Collider& c, const b2Shape& shape, float density) {
         b2FixtureDef def;
         def.shape = &shape;
-        def.density = density;
+        // Box2D reworks the body's mass over all its shapes when a shape with
+        // a density arrives; the density is set afterwards and the mass
+        // settled once (SettleMass).
+        def.density = 0;
         def.friction = c.friction;
         def.restitution = c.bounciness;
         def.isSensor = c.isTrigger;
         def.userData.pointer = reinterpret_cast<uintptr_t>(c.link_.entry);
-        c.link_.fixtures.push_back(c.link_.entry->body->CreateFixture(&def));
+        b2Fixture* fixture = c.link_.entry->body->CreateFixture(&def);
+        fixture->SetDensity(density);
+        c.link_.entry->massDirty = true;
+        c.link_.fixtures.push_back(fixture);
     }
 
 private:
@@ -360,14 +392,14 @@ private:
             if (!o) continue;
             if (e->tag != o->Tag()) e->tag = o->Tag();
             const Transform& t = o->transform();
-            b2Vec2 pos = B2(t.Position().xy());
+            b2Vec2 pos = Bounded(t.Position().xy());
             // Most bodies keep their turn from step to step: the angle of an
             // unchanged rotation is not worked out again.
             Quat rot = t.Rotation();
             if (!(rot.x == e->seenRotation.x && rot.y == e->seenRotation.y && rot.z == e->seenRotation.z &&
                   rot.w == e->seenRotation.w)) {
                 e->seenRotation = rot;
-                e->seenAngle = ZAngle(t);
+                e->seenAngle = BoundedAngle(ZAngle(t));
             }
             float angle = e->seenAngle;
             if (pos == e->syncedPos && angle == e->syncedAngle) continue;
@@ -404,6 +436,7 @@ Vec2 RigidBody::Velocity() const {
 }
 
 void RigidBody::SetVelocity(Vec2 v) {
+    if (!Usable(v)) v = V2(Bounded(v));
     velocity_ = v;
     if (b2Body* b = BodyOf(link_)) {
         b->SetLinearVelocity(B2(v));
@@ -426,6 +459,7 @@ void RigidBody::AddForce(Vec2 force) {
 }
 
 void RigidBody::AddImpulse(Vec2 impulse) {
+    if (link_.entry) SettleMass(*link_.entry);
     if (b2Body* b = BodyOf(link_)) {
         b->ApplyLinearImpulseToCenter(B2(impulse), true);
     } else if (mass > 0) {
@@ -454,6 +488,7 @@ void RigidBody::SetConstraints(bool x, bool y, bool rotation) {
 }
 
 float RigidBody::Mass() const {
+    if (link_.entry) SettleMass(*link_.entry);
     b2Body* b = BodyOf(link_);
     return b ? b->GetMass() : mass;
 }
@@ -495,16 +530,20 @@ void Collider::SwitchedOn() {
     PhysicsService* p = world().physics();
     if (!p) return;
     BodyEntry& e = p->EntryFor(object());
+    // A collider points at the entry exactly while the entry lists it (the
+    // entry's end clears every listed collider's link).
+    if (link_.entry != &e) e.colliders.emplace_back(this);
     link_.entry = &e;
-    if (std::none_of(e.colliders.begin(), e.colliders.end(), [&](const auto& h) { return h.get() == this; })) {
-        e.colliders.emplace_back(this);
-    }
-    if (!e.rb) {
+    // The first collider looks for a body that is already switched on; one
+    // switched on later links itself. Once per entry, not per collider: an
+    // object may carry thousands of colliders.
+    if (!e.rb && !e.bodySought) {
+        e.bodySought = true;
         if (auto* rb = object().Get<RigidBody>(); rb && rb->Enabled()) e.rb = rb;
     }
     if (object().ActiveInHierarchy()) e.body->SetEnabled(true);
     BuildShapes();
-    UpdateMass(e);
+    e.massDirty = true;
 }
 
 void Collider::SwitchedOff() {
@@ -521,7 +560,7 @@ void Collider::DropShapes() {
     b2Body* b = BodyOf(link_);
     if (b) {
         for (void* f : link_.fixtures) b->DestroyFixture(static_cast<b2Fixture*>(f));
-        UpdateMass(*link_.entry);
+        link_.entry->massDirty = true;
     }
     link_.fixtures.clear();
 }
@@ -531,6 +570,7 @@ void BoxCollider::BuildShapes() {
     Vec2 s = Scale2(object());
     float hx = size.x * s.x / 2, hy = size.y * s.y / 2;
     if (hx < b2_linearSlop || hy < b2_linearSlop) return;  // squashed to nothing by its scale
+    if (!Usable(hx) || !Usable(hy) || !Usable(Vec2{offset.x * s.x, offset.y * s.y})) return;  // blown past what Box2D can hold
     b2PolygonShape shape;
     shape.SetAsBox(hx, hy, b2Vec2(offset.x * s.x, offset.y * s.y), angle / kDegPerRad);
     PhysicsWorld::AddFixture(*this, shape, density);
@@ -540,7 +580,7 @@ void CircleCollider::BuildShapes() {
     if (!link_.entry) return;
     Vec2 s = Scale2(object());
     float r = radius * std::max(s.x, s.y);
-    if (r < b2_linearSlop) return;
+    if (r < b2_linearSlop || !Usable(r) || !Usable(Vec2{offset.x * s.x, offset.y * s.y})) return;
     b2CircleShape shape;
     shape.m_radius = r;
     shape.m_p = b2Vec2(offset.x * s.x, offset.y * s.y);
@@ -552,6 +592,7 @@ void PolygonCollider::BuildShapes() {
     Vec2 s = Scale2(object());
     std::vector<Vec2> scaled;
     for (Vec2 p : points) scaled.push_back({(p.x + offset.x) * s.x, (p.y + offset.y) * s.y});
+    if (!std::all_of(scaled.begin(), scaled.end(), [](Vec2 p) { return Usable(p); })) return;
     if (!PolygonProblem(scaled).empty()) return;
     std::vector<b2Vec2> v;
     for (Vec2 p : scaled) v.push_back(B2(p));
@@ -583,7 +624,7 @@ void EdgeCollider::BuildSegment(size_t i) {
     Vec2 a{(points[i - 1].x + offset.x) * s.x, (points[i - 1].y + offset.y) * s.y};
     Vec2 b{(points[i].x + offset.x) * s.x, (points[i].y + offset.y) * s.y};
     // A segment without length has no surface to collide with.
-    if (Vec2::Distance(a, b) < b2_linearSlop) return;
+    if (!Usable(a) || !Usable(b) || !(Vec2::Distance(a, b) >= b2_linearSlop)) return;
     b2EdgeShape shape;
     shape.SetTwoSided(B2(a), B2(b));
     if (edgeRadius > 0) shape.m_radius = edgeRadius;

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "engine/text_file.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -204,11 +204,14 @@ Result<Vec2> ResolvePosition(const ReplayPosition& p, const World& world, Vec2 u
 Result<ReplayEvent> Replay::ParseLine(const std::string& line, uint64_t notBefore) {
     Words w = SplitWords(line);
     ReplayEvent e;
-    int frame = 0;
-    if (w.empty() || !ToInt(w[0], frame) || frame < 0) {
+    if (w.empty() || w[0].find_first_not_of("0123456789") != std::string::npos) {
         return Result<ReplayEvent>::Fail("a line starts with its frame number (0 or more)");
     }
-    e.frame = static_cast<uint64_t>(frame);
+    auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), e.frame);
+    if (ec != std::errc() || end != w[0].data() + w[0].size()) {
+        return Result<ReplayEvent>::Fail("frame number " + w[0] + " is too large (at most " +
+                                         std::to_string(UINT64_MAX) + ")");
+    }
     if (e.frame < notBefore) return Result<ReplayEvent>::Fail("frame numbers must not go backwards");
     if (w.size() < 2) return Result<ReplayEvent>::Fail("an event is missing after the frame number");
     const std::string& kind = w[1];
@@ -243,7 +246,7 @@ Status Replay::Parse(const std::string& text, const std::string& file) {
         Words w = SplitWords(line);
         if (w.empty() || w[0][0] == '#') continue;
         Result<ReplayEvent> e = ParseLine(line, lastFrame);
-        if (!e) return Status::Fail(file + ":" + std::to_string(lineNo) + ": " + e.message());
+        if (!e) return Status::Fail(Printable(file + ":" + std::to_string(lineNo) + ": " + e.message()));
         e->line = lineNo;
         lastFrame = e->frame;
         events_.push_back(std::move(*e));
@@ -252,18 +255,18 @@ Status Replay::Parse(const std::string& text, const std::string& file) {
 }
 
 Status Replay::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::Fail(path + ": cannot read the replay file");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path);
+    // Regular files only: a folder would read as an empty replay, a FIFO
+    // would wait for a writer forever.
+    Result<std::string> text = ReadTextFile(path);
+    if (!text) return Status::Fail(Printable("cannot read the replay file " + text.message()));
+    return Parse(*text, path);
 }
 
 Status Replay::Apply(uint64_t frame, InputState& in, const World& world) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const ReplayEvent& e = events_[next_++];
         Result<Vec2> at = ResolvePosition(e.position, world, in.PointerPosition());
-        if (!at) return Status::Fail(file_ + ":" + std::to_string(e.line) + ": " + at.message());
+        if (!at) return Status::Fail(Printable(file_ + ":" + std::to_string(e.line) + ": " + at.message()));
         Vec2 px = *at;
         switch (e.type) {
             case Type::KeyDown: in.SetKey(e.key, true); break;

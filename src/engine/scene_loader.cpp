@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/parsed_files.h"
+#include "engine/text_file.h"
 #include "platform/declare.h"
 
 namespace knack {
@@ -35,20 +34,26 @@ struct Where {
 
 [[noreturn]] void Fail(const Where& w, const std::string& what) { throw LoadError{w.Text() + ": " + what}; }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+/// The text of a scene, prefab or build file, or why it cannot be read (a
+/// folder, a FIFO, unreadable), in a message that starts with `shown`.
+/// `missing` is the whole message for a missing file.
+std::string ReadFile(const std::filesystem::path& path, const std::string& shown, const std::string& missing) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw LoadError{missing};
+    Result<std::string> text = ReadTextFile(path.string(), shown);
+    if (!text) throw LoadError{text.message()};
+    return std::move(*text);
 }
 
 json Parse(const std::string& text, const Where& w) {
+    // Deep nesting is refused before anything walks it: the parser's result
+    // is copied and destroyed recursively.
+    if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; no scene needs that many");
     try {
         return json::parse(text);
-    } catch (const json::parse_error& e) {
-        // nlohmann's message already gives the line and column.
+    } catch (const json::exception& e) {
+        // A syntax error or a number out of range (1e99999); nlohmann's
+        // message gives the line and column.
         Fail(w, std::string("not valid JSON: ") + e.what());
     }
 }
@@ -60,7 +65,15 @@ struct Node {
     int parent = -1;
     std::string prefix;   // id prefix of the prefab instance it came from
     std::string file;     // the file that authored it
+    std::map<std::string, std::string> setIn;  // field ("position", "Label.text") -> the file whose "set" gave it
 };
+
+/// Where a field of a node was written: the file of the override that set
+/// it, else the node's own file.
+Where At(const Node& n, const std::string& field) {
+    auto it = n.setIn.find(field);
+    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field};
+}
 
 void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
                    const std::string& prefix, const Where& w) {
@@ -75,6 +88,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
         auto dot2 = rest.find('.');
         if (dot2 == std::string::npos) {
             entry[rest] = value;
+            nodes[i].setIn[rest] = w.file;
             return;
         }
         std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
@@ -82,6 +96,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
             for (json& c : entry["components"]) {
                 if (c.is_object() && c.value("type", "") == type) {
                     c[field] = value;
+                    nodes[i].setIn[rest] = w.file;
                     return;
                 }
             }
@@ -109,12 +124,18 @@ public:
             }
             Node n;
             n.id = prefix + entry["id"].get<std::string>();
-            n.entry = entry;
+            // The entry without its children: they become nodes of their own,
+            // so copying them here would copy each subtree once per level.
+            n.entry = json::object();
+            for (auto it = entry.begin(); it != entry.end(); ++it) {
+                if (it.key() != "children") n.entry[it.key()] = it.value();
+            }
             n.parent = parent;
             n.prefix = prefix;
             n.file = file;
             int index = static_cast<int>(nodes_.size());
-            nodes_.push_back(n);
+            nodes_.push_back(std::move(n));
+            // Recursion is bounded: the file's nesting was checked when read.
             if (entry.contains("children")) Expand(entry["children"], index, prefix, file, depth);
         }
     }
@@ -130,9 +151,8 @@ private:
             Fail(w, "prefab name '" + name + "' must be a plain file name of scenes/prefabs/");
         }
         std::string prefabFile = "prefabs/" + name + ".json";
-        std::string text;
-        if (!ReadFile(folder_ / prefabFile, text)) Fail(w, "prefab '" + name + "' not found at " + prefabFile);
         std::string shown = (folder_.filename() / prefabFile).string();
+        std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + name + "' not found at " + prefabFile);
         auto kept = ParsedOnce((folder_ / prefabFile).string(), text, [&] { return Parse(text, Where{shown, "", ""}); });
         const json& doc = *kept;
         if (!doc.is_object() || !doc.contains("objects")) {
@@ -155,7 +175,14 @@ private:
                                        [&](const Node& n) { return n.id == inner + id; });
                 if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + inner + id + "'");
                 if (!it->entry.contains("components")) it->entry["components"] = json::array();
-                for (const json& c : list) it->entry["components"].push_back(c);
+                for (const json& c : list) {
+                    it->entry["components"].push_back(c);
+                    // Problems in them are the placing file's.
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
+                    std::string type = c["type"];
+                    it->setIn[type] = w.file;
+                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = w.file;
+                }
             }
         }
         // "addChildren": {"objectId": [objects]} places the scene's own objects
@@ -177,12 +204,26 @@ private:
 
 // --- value parsing ----------------------------------------------------------
 
+/// Numbers of a scene (positions, sizes, rotations, speeds, times) stay
+/// within this: the game's scenes use a few thousand at most, and far larger
+/// ones break the physics' single-precision solver (1e39 is already infinite).
+constexpr double kMaxNumber = 1e6;
+
+/// A number that is not a whole-number field, checked against the range.
+double Number(const json& n, const Where& w) {
+    double v = n.get<double>();
+    if (!(std::fabs(v) <= kMaxNumber)) {
+        Fail(w, "the number " + n.dump() + " is out of range; numbers in a scene lie between -1000000 and 1000000");
+    }
+    return v;
+}
+
 std::vector<double> Numbers(const json& v, size_t minCount, size_t maxCount, const Where& w, FieldKind kind) {
     if (!v.is_array() || v.size() < minCount || v.size() > maxCount) Fail(w, std::string("expected ") + FieldKindName(kind));
     std::vector<double> out;
     for (const json& n : v) {
         if (!n.is_number()) Fail(w, std::string("expected ") + FieldKindName(kind));
-        out.push_back(n.get<double>());
+        out.push_back(Number(n, w));
     }
     return out;
 }
@@ -264,7 +305,7 @@ private:
         for (auto& [key, value] : n.entry.items()) {
             bool ok = false;
             for (const char* k : known) ok = ok || key == k;
-            if (!ok) Fail(Where{n.file, n.id, key}, "unknown key; an object has id, tag, active, position, "
+            if (!ok) Fail(At(n, key), "unknown key; an object has id, tag, active, position, "
                                                       "rotation, scale, components and children");
         }
     }
@@ -273,11 +314,11 @@ private:
     static void ReadHeader(const Node& n, Object& obj) {
         const json& s = n.entry;
         if (s.contains("tag")) {
-            if (!s["tag"].is_string()) Fail(Where{n.file, n.id, "tag"}, "expected a text");
+            if (!s["tag"].is_string()) Fail(At(n, "tag"), "expected a text");
             obj.SetTag(s["tag"]);
         }
         if (s.contains("active")) {
-            if (!s["active"].is_boolean()) Fail(Where{n.file, n.id, "active"}, "expected true or false");
+            if (!s["active"].is_boolean()) Fail(At(n, "active"), "expected true or false");
             obj.SetActive(s["active"].get<bool>());
         }
     }
@@ -286,20 +327,20 @@ private:
     /// number, or [x, y] / [x, y, z]).
     static void ReadTransform(const Node& n, Transform& t) {
         const json& s = n.entry;
-        t.localPosition = s.contains("position") ? ParsePoint(s["position"], Where{n.file, n.id, "position"}, FieldKind::Vec3) : Vec3{};
+        t.localPosition = s.contains("position") ? ParsePoint(s["position"], At(n, "position"), FieldKind::Vec3) : Vec3{};
         t.localRotation = Quat{};
         if (s.contains("rotation")) {
             const json& r = s["rotation"];
-            t.localRotation = r.is_number() ? Quat::FromZ(r.get<float>())
-                                            : Quat::Euler(ParsePoint(r, Where{n.file, n.id, "rotation"}, FieldKind::Vec3));
+            t.localRotation = r.is_number() ? Quat::FromZ(float(Number(r, At(n, "rotation"))))
+                                            : Quat::Euler(ParsePoint(r, At(n, "rotation"), FieldKind::Vec3));
         }
         if (s.contains("scale")) {
             const json& sc = s["scale"];
             if (sc.is_number()) {
-                float f = sc.get<float>();
+                float f = float(Number(sc, At(n, "scale")));
                 t.localScale = {f, f, 1};
             } else {
-                Vec3 v = ParsePoint(sc, Where{n.file, n.id, "scale"}, FieldKind::Vec3);
+                Vec3 v = ParsePoint(sc, At(n, "scale"), FieldKind::Vec3);
                 if (sc.size() == 2) v.z = 1;
                 t.localScale = v;
             }
@@ -318,10 +359,10 @@ private:
             }
             std::string type = c["type"];
             const ClassDecl* decl = Registry::Instance().Find(type);
-            if (!decl) Fail(Where{n.file, n.id, type}, "unknown component class '" + type + "'; " + Suggest(type));
+            if (!decl) Fail(At(n, type), "unknown component class '" + type + "'; " + Suggest(type));
             auto comp = decl->make();
             if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) Fail(Where{n.file, n.id, type + ".enabled"}, "expected true or false");
+                if (!c["enabled"].is_boolean()) Fail(At(n, type + ".enabled"), "expected true or false");
                 comp->SetEnabled(c["enabled"].get<bool>());
             }
             obj.Attach(std::move(comp));
@@ -416,7 +457,7 @@ private:
                 return a.get<int>();
             case ArgKind::Float:
                 if (!a.is_number()) Fail(w, "operation " + name + " takes a number");
-                return a.get<float>();
+                return float(Number(a, w));
             case ArgKind::Bool:
                 if (!a.is_boolean()) Fail(w, "operation " + name + " takes true or false");
                 return a.get<bool>();
@@ -438,13 +479,13 @@ private:
             const ClassDecl* decl = Registry::Instance().Find(type);
             for (auto& [key, value] : c.items()) {
                 if (key == "type" || key == "enabled") continue;
-                Where w{n.file, n.id, type + "." + key};
+                Where w = At(n, type + "." + key);
                 const FieldDecl* f = decl->FindField(key);
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
                 f->set(comp, Parse(n, *f, value, w));
             }
             std::string problem = decl->Check(comp);
-            if (!problem.empty()) Fail(Where{n.file, n.id, type}, problem);
+            if (!problem.empty()) Fail(At(n, type), problem);
         }
     }
 
@@ -510,7 +551,7 @@ private:
                 break;
             case FieldKind::Float:
                 Expect(v.is_number(), f, w);
-                out.number = v.get<double>();
+                out.number = Number(v, w);
                 break;
             case FieldKind::Bool:
                 Expect(v.is_boolean(), f, w);
@@ -544,11 +585,12 @@ private:
             switch (f.kind) {
                 case FieldKind::IntList:
                     Expect(e.is_number_integer(), f, w);
+                    Expect(e.get<double>() >= -2147483648.0 && e.get<double>() <= 2147483647.0, f, w);
                     out.numbers.push_back(e.get<double>());
                     break;
                 case FieldKind::FloatList:
                     Expect(e.is_number(), f, w);
-                    out.numbers.push_back(e.get<double>());
+                    out.numbers.push_back(Number(e, w));
                     break;
                 case FieldKind::TextList:
                     Expect(e.is_string(), f, w);
@@ -594,10 +636,9 @@ private:
 }  // namespace
 
 std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
-    std::string text;
     std::string file = (folder_.filename() / "build.json").string();
-    if (!ReadFile(folder_ / "build.json", text)) return file + ": the build list is missing";
     try {
+        std::string text = ReadFile(folder_ / "build.json", file, file + ": the build list is missing");
         json doc = Parse(text, Where{file, "", ""});
         if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
             return file + ": expected {\"scenes\": [names in build order]}";
@@ -608,7 +649,9 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
             names.push_back(n);
         }
     } catch (const LoadError& e) {
-        return e.message;
+        return Printable(e.message);
+    } catch (const json::exception& e) {
+        return Printable(file + ": " + e.what());
     }
     // Levels load "the next scene" by build index, so the order is a contract.
     auto at = [&](const std::string& n) {
@@ -626,7 +669,7 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
     if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
     for (const auto& n : names) {
         if (!std::filesystem::exists(folder_ / (n + ".json"))) {
-            return file + ": scene \"" + n + "\" has no file " + (folder_.filename() / (n + ".json")).string();
+            return Printable(file + ": scene \"" + n + "\" has no file " + (folder_.filename() / (n + ".json")).string());
         }
     }
     return "";
@@ -635,11 +678,15 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
 BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
     std::string file = (folder_.filename() / (name + ".json")).string();
     std::string text;
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
-        !ReadFile(folder_ / (name + ".json"), text)) {
+    try {
+        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+            throw LoadError{file + ": no such scene file"};
+        }
+        text = ReadFile(folder_ / (name + ".json"), file, file + ": no such scene file");
+    } catch (const LoadError& e) {
         BuiltScene out;
         out.name = name;
-        out.error = file + ": no such scene file";
+        out.error = Printable(e.message);
         return out;
     }
     BuiltScene out = BuildFromText(text, file, world);
@@ -663,10 +710,10 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
         out = Builder(world, nodes).Run("");
     } catch (const LoadError& e) {
         out.objects.clear();
-        out.error = e.message;
+        out.error = Printable(e.message);
     } catch (const json::exception& e) {
         out.objects.clear();
-        out.error = file + ": " + e.what();
+        out.error = Printable(file + ": " + e.what());
     }
     return out;
 }

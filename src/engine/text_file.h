@@ -27,4 +27,10 @@ Result<std::string> ReadTextFile(const std::string& path, const std::string& sho
 /// count.
 Status CheckJsonNesting(std::string_view json, int maxDepth = kMaxJsonDepth);
 
+/// `text` made safe to print as one line: control characters (a NUL, a line
+/// break, an escape, ...) are written as \0, \n, \t, \r or \xNN, so a name
+/// taken from a file can neither cut a message short nor split it. Text that
+/// has none is returned as it is.
+std::string Printable(std::string_view text);
+
 }  // namespace knack

@@ -1,0 +1,85 @@
+// A long menu <-> level loop on the real scenes, headless: thousands of
+// visits, each level in turn, printing resident memory, the world's object
+// count and the time of a frame per block of visits. Flat columns mean
+// nothing piles up. Most telling in the asan build (build/asan/bench/),
+// where a leak also ends the run with a report. Never asserted.
+//
+//   bench_soak_bench [ROUND_TRIPS]   (default 3000)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/engine.h"
+#include "engine/world_driver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long RssKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+size_t ComponentCount(knack::World& w) {
+    size_t n = 0;
+    for (knack::Object* o : w.Objects()) n += o->Components().size();
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int trips = argc > 1 ? std::atoi(argv[1]) : 3000;
+    std::filesystem::path store =
+        std::filesystem::temp_directory_path() / ("knack-soak-bench-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    std::filesystem::remove_all(store, ignored);
+    knack::Options o;
+    o.headless = true;
+    o.storeDir = store.string();
+    knack::Engine engine(o);
+    engine.log().SetEcho(false);
+    if (knack::Status st = engine.Start(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return 1;
+    }
+    knack::World& world = engine.world();
+    constexpr int kFramesPerVisit = 5;
+    constexpr int kBlock = 300;
+    std::printf("%8s %10s %9s %11s %9s %14s\n", "trips", "VmRSS kB", "objects", "components", "routines",
+                "us per frame");
+    double frameUs = 0;
+    long frames = 0;
+    for (int trip = 1; trip <= trips; ++trip) {
+        for (const std::string& scene : {std::to_string((trip - 1) % 20 + 1), std::string("Menu")}) {
+            world.LoadScene(scene);
+            auto t0 = Clock::now();
+            for (int i = 0; i < kFramesPerVisit; ++i) engine.Frame();
+            frameUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            frames += kFramesPerVisit;
+        }
+        if (trip % kBlock == 0 || trip == trips) {
+            std::printf("%8d %10ld %9zu %11zu %9zu %14.1f\n", trip, RssKb(), world.Objects().size(),
+                        ComponentCount(world), knack::WorldDriver(world).scheduler().RoutineCount(),
+                        frameUs / static_cast<double>(frames));
+            frameUs = 0;
+            frames = 0;
+        }
+    }
+    // The log is kept in memory for tests; say how much of the growth it is.
+    size_t logBytes = 0;
+    for (const std::string& line : engine.log().Lines()) logBytes += line.size();
+    std::printf("log kept in memory: %zu lines, %zu kB\n", engine.log().Lines().size(), logBytes / 1024);
+    std::filesystem::remove_all(store, ignored);
+    return 0;
+}
