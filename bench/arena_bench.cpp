@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 #include "game/components/gun.h"
 #include "game/components/survival_arena.h"
@@ -22,23 +23,6 @@ using namespace knack;
 using BenchClock = std::chrono::steady_clock;
 
 namespace {
-
-std::unique_ptr<Engine> Start(const std::string& scene, const std::string& store, const std::string& replay = "") {
-    Options o;
-    o.headless = true;
-    // A store of its own: each running engine holds its store's lock.
-    static int made = 0;
-    o.storeDir = store + "/" + std::to_string(made++);
-    o.scene = scene;
-    o.replay = replay;
-    auto e = std::make_unique<Engine>(o);
-    e->log().SetEcho(false);
-    if (knack::Status st = e->Start(); !st) {
-        std::fprintf(stderr, "cannot start: %s\n", st.message().c_str());
-        return nullptr;
-    }
-    return e;
-}
 
 struct Figures {
     double mean = 0, median = 0;
@@ -69,13 +53,13 @@ int main() {
     auto store = std::filesystem::temp_directory_path() / "knack-arena-bench";
     std::filesystem::create_directories(store);
 
-    auto menu = Start("Menu", store.string());
+    auto menu = bench::StartHeadless("Menu", store.string());
     if (!menu) return 1;
     Time(*menu, 60);  // settle
     Figures menuFrame = Time(*menu, 3000);
 
     std::string replay = std::string(KNACK_SOURCE_DIR) + "/tests/replays/level8.replay";
-    auto arena = Start("8", store.string(), replay);
+    auto arena = bench::StartHeadless("8", store.string(), replay);
     if (!arena) return 1;
     World& w = arena->world();
     // Switched-off copies of the chasers, to send them in again later.
@@ -105,7 +89,7 @@ int main() {
 
     // The same scene with the arena's own components switched off: what the
     // engine costs for its objects alone (nothing moves, nothing is dropped).
-    auto still = Start("8", store.string());
+    auto still = bench::StartHeadless("8", store.string());
     if (!still) return 1;
     for (Object* o : still->world().Objects()) {
         for (const auto& c : o->Components()) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 
 namespace {
@@ -25,20 +26,6 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-std::unique_ptr<knack::Engine> Start(const std::string& scene, const std::filesystem::path& store) {
-    knack::Options o;
-    o.headless = true;
-    o.scene = scene;
-    o.storeDir = store.string();
-    auto e = std::make_unique<knack::Engine>(o);
-    e->log().SetEcho(false);
-    if (knack::Status st = e->Start(); !st) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        std::exit(1);
-    }
-    return e;
-}
-
 }  // namespace
 
 int main() {
@@ -48,14 +35,14 @@ int main() {
     std::vector<double> firstFrame;
     for (int i = 0; i < 15; ++i) {
         auto t0 = Clock::now();
-        auto e = Start("Menu", store);
+        auto e = bench::StartHeadless("Menu", store.string());
         e->Frame();
         firstFrame.push_back(Seconds(t0, Clock::now()));
     }
     std::printf("start to first frame (Menu, headless): %.3f ms\n", Median(firstFrame) * 1e3);
 
     for (const char* scene : {"Menu", "2", "5"}) {
-        auto e = Start(scene, store);
+        auto e = bench::StartHeadless(scene, store.string());
         const int frames = 20000;
         std::vector<double> runs;
         for (int r = 0; r < 5; ++r) {
@@ -68,7 +55,7 @@ int main() {
                     1.0 / perFrame);
     }
 
-    auto e = Start("Menu", store);
+    auto e = bench::StartHeadless("Menu", store.string());
     std::vector<double> loads, parses;
     std::string text;
     {

@@ -20,21 +20,13 @@
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "bench_support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-long RssKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 /// A bare SDL2 program: a software renderer, one presented frame.
 double BareSoftware() {
@@ -94,9 +86,9 @@ int main(int argc, char** argv) {
     std::filesystem::path store = std::filesystem::temp_directory_path() / "knack-menu-bench";
     std::filesystem::remove_all(store);
 
-    long rss0 = RssKb();
+    long rss0 = bench::ResidentKb();
     double bare = BareSoftware();
-    long rssBare = RssKb();
+    long rssBare = bench::ResidentKb();
     std::printf("bare SDL2 software renderer, start to first present: %.2f ms, VmRSS %ld kB\n", bare, rssBare);
 
     knack::Options o;
@@ -114,7 +106,7 @@ int main(int argc, char** argv) {
     auto t1 = Clock::now();
     std::printf("game, headless software renderer, start to first drawn menu frame: %.2f ms (%.1fx the bare program)\n",
                 Ms(t0, t1), Ms(t0, t1) / bare);
-    long rssMenu = RssKb();
+    long rssMenu = bench::ResidentKb();
     std::printf("VmRSS after the menu is shown: %ld kB (bare program %ld kB, before either %ld kB; +%ld kB over bare)\n",
                 rssMenu, rssBare, rss0, rssMenu - rssBare);
 

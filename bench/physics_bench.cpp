@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 #include "game/components/draw_line.h"
 #include "game/levels/level_two.h"
@@ -19,22 +20,6 @@ using namespace knack;
 using Clock_ = std::chrono::steady_clock;
 
 namespace {
-
-std::unique_ptr<Engine> Start(const std::string& scene, const std::string& store) {
-    Options o;
-    o.headless = true;
-    // A store of its own: each running engine holds its store's lock.
-    static int made = 0;
-    o.storeDir = store + "/" + std::to_string(made++);
-    o.scene = scene;
-    auto e = std::make_unique<Engine>(o);
-    e->log().SetEcho(false);
-    if (knack::Status st = e->Start(); !st) {
-        std::fprintf(stderr, "cannot start: %s\n", st.message().c_str());
-        return nullptr;
-    }
-    return e;
-}
 
 double MicrosPerFrame(Engine& e, int frames) {
     for (int i = 0; i < 60; ++i) e.Frame();  // settle
@@ -83,15 +68,15 @@ int main() {
     std::filesystem::create_directories(store);
     constexpr int kFrames = 3000;
 
-    auto menu = Start("Menu", store.string());
+    auto menu = bench::StartHeadless("Menu", store.string());
     if (!menu) return 1;
     double menuUs = MicrosPerFrame(*menu, kFrames);
 
-    auto one = Start("1", store.string());
+    auto one = bench::StartHeadless("1", store.string());
     if (!one) return 1;
     double oneUs = MicrosPerFrame(*one, kFrames);
 
-    auto two = Start("2", store.string());
+    auto two = bench::StartHeadless("2", store.string());
     if (!two) return 1;
     two->world().FindById("player")->Get<game::LevelTwo>()->time = 1e9f;  // no restart while timing
     auto* drawer = two->world().FindById("drawer")->Get<game::DrawLine>();

@@ -16,19 +16,11 @@
 
 #include "engine/engine.h"
 #include "engine/world_driver.h"
+#include "bench_support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long RssKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 size_t ComponentCount(knack::World& w) {
     size_t n = 0;
@@ -69,7 +61,7 @@ int main(int argc, char** argv) {
             frames += kFramesPerVisit;
         }
         if (trip % kBlock == 0 || trip == trips) {
-            std::printf("%8d %10ld %9zu %11zu %9zu %14.1f\n", trip, RssKb(), world.Objects().size(),
+            std::printf("%8d %10ld %9zu %11zu %9zu %14.1f\n", trip, bench::ResidentKb(), world.Objects().size(),
                         ComponentCount(world), knack::WorldDriver(world).scheduler().RoutineCount(),
                         frameUs / static_cast<double>(frames));
             frameUs = 0;

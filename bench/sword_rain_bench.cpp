@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 #include "game/levels/level_ten.h"
 
@@ -26,20 +27,6 @@ double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-std::unique_ptr<knack::Engine> Start(const std::string& scene, const std::filesystem::path& store) {
-    knack::Options o;
-    o.headless = true;
-    o.scene = scene;
-    o.storeDir = store.string();
-    auto e = std::make_unique<knack::Engine>(o);
-    e->log().SetEcho(false);
-    if (knack::Status st = e->Start(); !st) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        std::exit(1);
-    }
-    return e;
 }
 
 /// Seconds of one frame.
@@ -58,7 +45,7 @@ int LiveSwords(knack::World& w) {
 
 /// Scene 10 with the shield held over the character.
 std::unique_ptr<knack::Engine> SwordRain(const std::filesystem::path& store) {
-    auto e = Start("10", store);
+    auto e = bench::StartHeadless("10", store.string());
     e->Frame();
     knack::Object* shield = e->world().FindById("shield");
     shield->transform().SetPosition({0, shield->transform().Position().y, 0});
@@ -66,7 +53,7 @@ std::unique_ptr<knack::Engine> SwordRain(const std::filesystem::path& store) {
 }
 
 double MenuFrame(const std::filesystem::path& store) {
-    auto e = Start("Menu", store);
+    auto e = bench::StartHeadless("Menu", store.string());
     for (int i = 0; i < 600; ++i) e->Frame();
     std::vector<double> t;
     for (int i = 0; i < 20000; ++i) t.push_back(TimeFrame(*e));
