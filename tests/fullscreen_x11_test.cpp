@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -125,3 +128,31 @@ INSTANTIATE_TEST_SUITE_P(Desktop, FullScreenInX, testing::Values("none", "openbo
                              return std::string(i.param) == "none" ? std::string("NoWindowManager")
                                                                    : std::string("Openbox");
                          });
+
+namespace {
+
+// A FIFO where the window's placement is kept must not hold up a windowed
+// start or its quit: it is read as a regular file only and replaced on save.
+TEST(Desktop, AFifoAsTheWindowFileNeitherBlocksTheStartNorTheQuit) {
+    if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "store");
+    const std::string fifo = (dir.path() / "store" / "window.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string script = dir.Write("fifo.sh", R"sh(#!/bin/bash
+dir="$1"; game="$2"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+xvfb=$!
+for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$dir/display")"
+SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/store" --frames 20 >/dev/null 2>&1
+code=$?
+kill $xvfb; wait $xvfb 2>/dev/null
+exit $code
+)sh");
+    std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the windowed run did not end by itself (124: it hung)";
+    EXPECT_TRUE(knack::ParseWindowState(ReadAll(fifo)).has_value()) << "the quit saved a placement in its place";
+}
+
+}  // namespace

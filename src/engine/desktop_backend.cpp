@@ -1,5 +1,7 @@
 #include "engine/desktop_backend.h"
 
+#include "engine/text_file.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -203,11 +205,11 @@ void DesktopBackend::LoadWindowState(const std::string& storeDir) {
     }
     if (folder.empty()) return;
     statePath_ = (folder / "window.txt").string();
-    std::ifstream in(statePath_);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (auto s = ParseWindowState(ss.str())) state_ = *s;
-    else state_ = WindowState{};
+    // Read as a regular file only, so a FIFO or a folder in its place cannot
+    // hold up the start; anything unreadable opens the default window.
+    Result<std::string> text = ReadTextFile(statePath_);
+    std::optional<WindowState> s = text ? ParseWindowState(*text) : std::nullopt;
+    state_ = s ? *s : WindowState{};
 }
 
 SDL_Point DesktopBackend::RememberedPlace() {
@@ -253,8 +255,17 @@ void DesktopBackend::Attach(World& world) {
 
 void DesktopBackend::SaveWindowState() {
     if (statePath_.empty() || !window_) return;
-    std::ofstream out(statePath_, std::ios::trunc);
-    out << FormatWindowState(state_);
+    // A whole new file renamed over the old one: a quit cut short leaves the
+    // old placement, and whatever stood at that name (a FIFO) cannot block.
+    const std::string temp = statePath_ + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << FormatWindowState(state_);
+        if (!out) return;
+    }
+    std::error_code ignored;
+    std::filesystem::rename(temp, statePath_, ignored);
+    if (ignored) std::filesystem::remove(temp, ignored);
 }
 
 SDL_Point DesktopBackend::FramePosition() const {
