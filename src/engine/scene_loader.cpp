@@ -110,6 +110,9 @@ class Expander {
 public:
     Expander(const std::filesystem::path& folder, std::vector<Node>& nodes) : folder_(folder), nodes_(nodes) {}
 
+    /// Every prefab file read, once each, with the text it had.
+    std::vector<SourceText>& Sources() { return sources_; }
+
     void Expand(const json& list, int parent, const std::string& prefix, const std::string& file, int depth) {
         Where w{file, "", ""};
         if (!list.is_array()) Fail(w, "\"objects\" must be a list of objects");
@@ -153,7 +156,11 @@ private:
         std::string prefabFile = "prefabs/" + name + ".json";
         std::string shown = (folder_.filename() / prefabFile).string();
         std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + name + "' not found at " + prefabFile);
-        auto kept = ParsedOnce((folder_ / prefabFile).string(), text, [&] { return Parse(text, Where{shown, "", ""}); });
+        std::string path = (folder_ / prefabFile).string();
+        auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{shown, "", ""}); });
+        if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceText& s) { return s.path == path; })) {
+            sources_.push_back(SourceText{path, text});
+        }
         const json& doc = *kept;
         if (!doc.is_object() || !doc.contains("objects")) {
             Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
@@ -200,6 +207,7 @@ private:
 
     const std::filesystem::path& folder_;
     std::vector<Node>& nodes_;
+    std::vector<SourceText> sources_;
 };
 
 // --- value parsing ----------------------------------------------------------
@@ -261,7 +269,7 @@ Vec3 ParsePoint(const json& v, const Where& w, FieldKind kind) {
 
 class Builder {
 public:
-    Builder(World& world, std::vector<Node>& nodes) : world_(world), nodes_(nodes) {}
+    Builder(World& world, const std::vector<Node>& nodes) : world_(world), nodes_(nodes) {}
 
     BuiltScene Run(const std::string& name) {
         BuiltScene out;
@@ -469,7 +477,7 @@ private:
     }
 
     void SetFields(size_t index) {
-        Node& n = nodes_[index];
+        const Node& n = nodes_[index];
         Object& obj = *objects_[index];
         if (!n.entry.contains("components")) return;
         size_t ci = 0;
@@ -628,7 +636,7 @@ private:
     }
 
     World& world_;
-    std::vector<Node>& nodes_;
+    const std::vector<Node>& nodes_;
     std::vector<std::unique_ptr<Object>> objects_;
     std::map<std::string, Object*> ids_;
 };
@@ -697,17 +705,34 @@ BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
 BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
     BuiltScene out;
     try {
-        auto kept = ParsedOnce((folder_ / file).string(), text, [&] { return Parse(text, Where{file, "", ""}); });
-        const json& doc = *kept;
-        if (!doc.is_object() || !doc.contains("objects")) {
-            Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
+        // The expanded objects of this text are kept while the scene and
+        // every prefab it placed read as they did when they were expanded.
+        std::string path = (folder_ / file).string();
+        auto readNow = [](const std::string& p, std::string& now) {
+            Result<std::string> r = ReadTextFile(p);
+            if (!r) return false;
+            now = std::move(*r);
+            return true;
+        };
+        auto nodes = std::static_pointer_cast<const std::vector<Node>>(KeptWork(path, text, readNow));
+        if (!nodes) {
+            auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
+            const json& doc = *kept;
+            if (!doc.is_object() || !doc.contains("objects")) {
+                Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
+            }
+            for (auto& [key, value] : doc.items()) {
+                if (key != "objects" && key != "about") Fail(Where{file, "", key}, "unknown key; a scene has \"objects\" and an optional \"about\" text");
+            }
+            auto expanded = std::make_shared<std::vector<Node>>();
+            Expander expander(folder_, *expanded);
+            expander.Expand(doc["objects"], -1, "", file, 0);
+            std::vector<SourceText> sources{SourceText{path, text}};
+            for (SourceText& s : expander.Sources()) sources.push_back(std::move(s));
+            KeepWork(path, std::move(sources), expanded);
+            nodes = expanded;
         }
-        for (auto& [key, value] : doc.items()) {
-            if (key != "objects" && key != "about") Fail(Where{file, "", key}, "unknown key; a scene has \"objects\" and an optional \"about\" text");
-        }
-        std::vector<Node> nodes;
-        Expander(folder_, nodes).Expand(doc["objects"], -1, "", file, 0);
-        out = Builder(world, nodes).Run("");
+        out = Builder(world, *nodes).Run("");
     } catch (const LoadError& e) {
         out.objects.clear();
         out.error = Printable(e.message);
