@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "engine/parsed_files.h"
 #include "engine/text_file.h"
@@ -20,14 +21,22 @@ struct LoadError {
     std::string message;
 };
 
+/// Where a problem is: views of texts that outlive it (the node's strings,
+/// the loader's locals), so naming a place costs nothing until a load fails.
+/// A field of a component is `field` "." `sub` ("Label" and "text").
 struct Where {
-    std::string file;
-    std::string object;
-    std::string field;
+    std::string_view file;
+    std::string_view object;
+    std::string_view field;
+    std::string_view sub = {};
     std::string Text() const {
-        std::string s = file;
-        if (!object.empty()) s += ": object '" + object + "'";
-        if (!field.empty()) s += ", field '" + field + "'";
+        std::string s(file);
+        if (!object.empty()) s.append(": object '").append(object).append("'");
+        if (!field.empty()) {
+            s.append(", field '").append(field);
+            if (!sub.empty()) s.append(".").append(sub);
+            s.append("'");
+        }
         return s;
     }
 };
@@ -70,9 +79,12 @@ struct Node {
 
 /// Where a field of a node was written: the file of the override that set
 /// it, else the node's own file.
-Where At(const Node& n, const std::string& field) {
-    auto it = n.setIn.find(field);
-    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field};
+Where At(const Node& n, std::string_view field, std::string_view sub = {}) {
+    if (n.setIn.empty()) return Where{n.file, n.id, field, sub};
+    std::string key(field);
+    if (!sub.empty()) key.append(".").append(sub);
+    auto it = n.setIn.find(key);
+    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field, sub};
 }
 
 void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
@@ -88,7 +100,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
         auto dot2 = rest.find('.');
         if (dot2 == std::string::npos) {
             entry[rest] = value;
-            nodes[i].setIn[rest] = w.file;
+            nodes[i].setIn[rest] = std::string(w.file);
             return;
         }
         std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
@@ -96,7 +108,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
             for (json& c : entry["components"]) {
                 if (c.is_object() && c.value("type", "") == type) {
                     c[field] = value;
-                    nodes[i].setIn[rest] = w.file;
+                    nodes[i].setIn[rest] = std::string(w.file);
                     return;
                 }
             }
@@ -187,8 +199,8 @@ private:
                     // Problems in them are the placing file's.
                     if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
                     std::string type = c["type"];
-                    it->setIn[type] = w.file;
-                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = w.file;
+                    it->setIn[type] = std::string(w.file);
+                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = std::string(w.file);
                 }
             }
         }
@@ -370,7 +382,7 @@ private:
             if (!decl) Fail(At(n, type), "unknown component class '" + type + "'; " + Suggest(type));
             auto comp = decl->make();
             if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) Fail(At(n, type + ".enabled"), "expected true or false");
+                if (!c["enabled"].is_boolean()) Fail(At(n, type, "enabled"), "expected true or false");
                 comp->SetEnabled(c["enabled"].get<bool>());
             }
             obj.Attach(std::move(comp));
@@ -483,11 +495,11 @@ private:
         size_t ci = 0;
         for (const json& c : n.entry["components"]) {
             Component& comp = *obj.Components()[ci++];
-            std::string type = c["type"];
+            const std::string& type = c["type"].get_ref<const std::string&>();
             const ClassDecl* decl = Registry::Instance().Find(type);
             for (auto& [key, value] : c.items()) {
                 if (key == "type" || key == "enabled") continue;
-                Where w = At(n, type + "." + key);
+                Where w = At(n, type, key);
                 const FieldDecl* f = decl->FindField(key);
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
                 f->set(comp, Parse(n, *f, value, w));
