@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/parsed_files.h"
 #include "engine/text_file.h"
@@ -286,9 +287,11 @@ public:
     BuiltScene Run(const std::string& name) {
         BuiltScene out;
         out.name = name;
+        objects_.reserve(nodes_.size());
+        ids_.reserve(nodes_.size());
         CreateObjects();
         for (size_t i = 0; i < nodes_.size(); ++i) SetFields(i);
-        for (auto& o : objects_) out.objects.push_back(std::move(o));
+        out.objects = std::move(objects_);
         return out;
     }
 
@@ -296,10 +299,9 @@ private:
     /// Makes every node's object with its tag, switch, parent, transform
     /// and components (fields are set later, once every object exists).
     void CreateObjects() {
-        std::map<std::string, size_t> seen;
         for (size_t i = 0; i < nodes_.size(); ++i) {
             const Node& n = nodes_[i];
-            CheckUniqueId(n, seen, i);
+            CheckUniqueId(n);
             CheckObjectKeys(n);
             auto obj = std::make_unique<Object>(world_, n.id);
             ReadHeader(n, *obj);
@@ -312,12 +314,12 @@ private:
         }
     }
 
-    static void CheckUniqueId(const Node& n, std::map<std::string, size_t>& seen, size_t index) {
-        if (seen.count(n.id)) {
+    /// Claims the node's id (its object is filled in once made).
+    void CheckUniqueId(const Node& n) {
+        if (!ids_.try_emplace(n.id, nullptr).second) {
             Fail(Where{n.file, n.id, ""}, "the id is used twice in this scene; give each object its own id (use a "
                                           "prefab's \"prefix\" when placing one prefab twice)");
         }
-        seen[n.id] = index;
     }
 
     static void CheckObjectKeys(const Node& n) {
@@ -369,7 +371,7 @@ private:
 
     /// Makes the components of the entry's list, in order, with their
     /// enabled flags.
-    static void AttachComponents(const Node& n, Object& obj) {
+    void AttachComponents(const Node& n, Object& obj) {
         const json& s = n.entry;
         if (!s.contains("components")) return;
         if (!s["components"].is_array()) Fail(Where{n.file, n.id, "components"}, "expected a list");
@@ -377,8 +379,9 @@ private:
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                 Fail(Where{n.file, n.id, "components"}, "each component needs \"type\": its class name");
             }
-            std::string type = c["type"];
+            const std::string& type = c["type"].get_ref<const std::string&>();
             const ClassDecl* decl = Registry::Instance().Find(type);
+            decls_.push_back(decl);
             if (!decl) Fail(At(n, type), "unknown component class '" + type + "'; " + Suggest(type));
             auto comp = decl->make();
             if (c.contains("enabled")) {
@@ -496,7 +499,7 @@ private:
         for (const json& c : n.entry["components"]) {
             Component& comp = *obj.Components()[ci++];
             const std::string& type = c["type"].get_ref<const std::string&>();
-            const ClassDecl* decl = Registry::Instance().Find(type);
+            const ClassDecl* decl = decls_[nextDecl_++];
             for (auto& [key, value] : c.items()) {
                 if (key == "type" || key == "enabled") continue;
                 Where w = At(n, type, key);
@@ -650,7 +653,10 @@ private:
     World& world_;
     const std::vector<Node>& nodes_;
     std::vector<std::unique_ptr<Object>> objects_;
-    std::map<std::string, Object*> ids_;
+    std::unordered_map<std::string_view, Object*> ids_;  // views of the nodes' ids
+    // The class of every component made, in the order SetFields meets them.
+    std::vector<const ClassDecl*> decls_;
+    size_t nextDecl_ = 0;
 };
 
 }  // namespace
