@@ -280,9 +280,42 @@ Vec3 ParsePoint(const json& v, const Where& w, FieldKind kind) {
     return {float(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0.0f};
 }
 
+/// What a build that passed every check did, so the same nodes can be built
+/// again without checking: per node its header, transform and components,
+/// and per component the values its fields were given. References are kept
+/// as node indices (and the component's place on its object).
+struct Recipe {
+    struct ComponentAt {
+        int node = 0;
+        int index = 0;
+    };
+    struct Field {
+        const FieldDecl* decl = nullptr;
+        FieldValue value;  // references left out: they are the lists below
+        std::vector<int> objects;
+        std::vector<ComponentAt> components;
+        std::vector<ComponentAt> targets;  // one per binding of an event
+    };
+    struct Part {
+        const ClassDecl* decl = nullptr;
+        int enabled = -1;  // -1: not written
+        std::vector<Field> fields;
+    };
+    struct Item {
+        const std::string* tag = nullptr;  // the node's, when written
+        int active = -1;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+        std::vector<Part> parts;
+    };
+    std::vector<Item> items;  // one per node
+};
+
 class Builder {
 public:
-    Builder(World& world, const std::vector<Node>& nodes) : world_(world), nodes_(nodes) {}
+    Builder(World& world, const std::vector<Node>& nodes, Recipe* record = nullptr)
+        : world_(world), nodes_(nodes), record_(record) {}
 
     BuiltScene Run(const std::string& name) {
         BuiltScene out;
@@ -310,8 +343,62 @@ private:
             ReadTransform(n, obj->transform());
             AttachComponents(n, *obj);
             ids_[n.id] = obj.get();
+            if (record_) RecordObject(n, *obj);
             objects_.push_back(std::move(obj));
         }
+    }
+
+    void RecordObject(const Node& n, Object& obj) {
+        Recipe::Item item;
+        if (n.entry.contains("tag")) item.tag = &n.entry["tag"].get_ref<const std::string&>();
+        if (n.entry.contains("active")) item.active = n.entry["active"].get<bool>() ? 1 : 0;
+        const Transform& t = obj.transform();
+        item.position = t.localPosition;
+        item.rotation = t.localRotation;
+        item.scale = t.localScale;
+        if (n.entry.contains("components")) {
+            for (const json& c : n.entry["components"]) {
+                Recipe::Part part;
+                part.enabled = c.contains("enabled") ? (c["enabled"].get<bool>() ? 1 : 0) : -1;
+                item.parts.push_back(std::move(part));
+            }
+        }
+        size_t first = decls_.size() - item.parts.size();
+        for (size_t i = 0; i < item.parts.size(); ++i) item.parts[i].decl = decls_[first + i];
+        record_->items.push_back(std::move(item));
+    }
+
+    /// The node index and place of a component made by this build.
+    Recipe::ComponentAt PlaceOf(const Component* c) {
+        if (places_.empty()) {
+            for (size_t i = 0; i < objects_.size(); ++i) {
+                const auto& list = objects_[i]->Components();
+                for (size_t k = 0; k < list.size(); ++k) {
+                    places_[list[k].get()] = Recipe::ComponentAt{static_cast<int>(i), static_cast<int>(k)};
+                }
+            }
+        }
+        return places_.at(c);
+    }
+
+    int IndexOf(const Object* o) {
+        if (indices_.empty()) {
+            for (size_t i = 0; i < objects_.size(); ++i) indices_[objects_[i].get()] = static_cast<int>(i);
+        }
+        return indices_.at(o);
+    }
+
+    void RecordField(size_t node, size_t component, const FieldDecl& f, const FieldValue& v) {
+        Recipe::Field field;
+        field.decl = &f;
+        for (const Object* o : v.objects) field.objects.push_back(IndexOf(o));
+        for (const Component* c : v.components) field.components.push_back(PlaceOf(c));
+        for (const auto& b : v.bindings) field.targets.push_back(PlaceOf(b.target));
+        field.value = v;
+        field.value.objects.clear();
+        field.value.components.clear();
+        for (auto& b : field.value.bindings) b.target = nullptr;
+        record_->items[node].parts[component].fields.push_back(std::move(field));
     }
 
     /// Claims the node's id (its object is filled in once made).
@@ -505,7 +592,9 @@ private:
                 Where w = At(n, type, key);
                 const FieldDecl* f = decl->FindField(key);
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
-                f->set(comp, Parse(n, *f, value, w));
+                FieldValue v = Parse(n, *f, value, w);
+                f->set(comp, v);
+                if (record_) RecordField(index, ci - 1, *f, v);
             }
             std::string problem = decl->Check(comp);
             if (!problem.empty()) Fail(At(n, type), problem);
@@ -657,6 +746,64 @@ private:
     // The class of every component made, in the order SetFields meets them.
     std::vector<const ClassDecl*> decls_;
     size_t nextDecl_ = 0;
+    Recipe* record_;
+    std::unordered_map<const Component*, Recipe::ComponentAt> places_;
+    std::unordered_map<const Object*, int> indices_;
+};
+
+/// Builds `nodes` again as `recipe` says, with no checks: the recipe was
+/// made by a build of the same nodes that passed them all.
+BuiltScene Replay(World& world, const std::vector<Node>& nodes, const Recipe& recipe) {
+    BuiltScene out;
+    std::vector<std::unique_ptr<Object>>& objects = out.objects;
+    objects.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        const Recipe::Item& item = recipe.items[i];
+        auto obj = std::make_unique<Object>(world, n.id);
+        if (item.tag) obj->SetTag(*item.tag);
+        if (item.active >= 0) obj->SetActive(item.active == 1);
+        if (n.parent >= 0) obj->SetParent(objects[static_cast<size_t>(n.parent)].get());
+        Transform& t = obj->transform();
+        t.localPosition = item.position;
+        t.localRotation = item.rotation;
+        t.localScale = item.scale;
+        for (const Recipe::Part& part : item.parts) {
+            auto comp = part.decl->make();
+            if (part.enabled >= 0) comp->SetEnabled(part.enabled == 1);
+            obj->Attach(std::move(comp));
+        }
+        objects.push_back(std::move(obj));
+    }
+    auto componentAt = [&](const Recipe::ComponentAt& at) {
+        return objects[static_cast<size_t>(at.node)]->Components()[static_cast<size_t>(at.index)].get();
+    };
+    FieldValue refs;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Recipe::Item& item = recipe.items[i];
+        for (size_t k = 0; k < item.parts.size(); ++k) {
+            Component& comp = *objects[i]->Components()[k];
+            for (const Recipe::Field& f : item.parts[k].fields) {
+                if (f.objects.empty() && f.components.empty() && f.targets.empty()) {
+                    f.decl->set(comp, f.value);
+                    continue;
+                }
+                refs = f.value;
+                for (int o : f.objects) refs.objects.push_back(objects[static_cast<size_t>(o)].get());
+                for (const auto& c : f.components) refs.components.push_back(componentAt(c));
+                for (size_t b = 0; b < f.targets.size(); ++b) refs.bindings[b].target = componentAt(f.targets[b]);
+                f.decl->set(comp, refs);
+            }
+        }
+    }
+    return out;
+}
+
+/// The expanded nodes of a scene, and how a build of them that passed every
+/// check went (null when the build was refused).
+struct Expanded {
+    std::shared_ptr<const std::vector<Node>> nodes;
+    std::shared_ptr<const Recipe> recipe;
 };
 
 }  // namespace
@@ -732,8 +879,16 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
             now = std::move(*r);
             return true;
         };
-        auto nodes = std::static_pointer_cast<const std::vector<Node>>(KeptWork(path, text, readNow));
-        if (!nodes) {
+        auto kept = std::static_pointer_cast<const Expanded>(KeptWork(path, text, readNow));
+        if (kept && kept->recipe) {
+            out = Replay(world, *kept->nodes, *kept->recipe);
+            return out;
+        }
+        if (kept) {
+            out = Builder(world, *kept->nodes).Run("");
+            return out;
+        }
+        {
             auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
             const json& doc = *kept;
             if (!doc.is_object() || !doc.contains("objects")) {
@@ -742,15 +897,24 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
             for (auto& [key, value] : doc.items()) {
                 if (key != "objects" && key != "about") Fail(Where{file, "", key}, "unknown key; a scene has \"objects\" and an optional \"about\" text");
             }
-            auto expanded = std::make_shared<std::vector<Node>>();
-            Expander expander(folder_, *expanded);
+            auto nodes = std::make_shared<std::vector<Node>>();
+            Expander expander(folder_, *nodes);
             expander.Expand(doc["objects"], -1, "", file, 0);
+            auto expanded = std::make_shared<Expanded>();
+            expanded->nodes = nodes;
             std::vector<SourceText> sources{SourceText{path, text}};
             for (SourceText& s : expander.Sources()) sources.push_back(std::move(s));
-            KeepWork(path, std::move(sources), expanded);
-            nodes = expanded;
+            // Kept before the build: a refused build is refused again from
+            // the same nodes, without expanding them again.
+            KeepWork(path, sources, expanded);
+            auto recipe = std::make_shared<Recipe>();
+            recipe->items.reserve(nodes->size());
+            out = Builder(world, *nodes, recipe.get()).Run("");
+            auto done = std::make_shared<Expanded>();
+            done->nodes = expanded->nodes;
+            done->recipe = recipe;
+            KeepWork(path, std::move(sources), done);
         }
-        out = Builder(world, *nodes).Run("");
     } catch (const LoadError& e) {
         out.objects.clear();
         out.error = Printable(e.message);
