@@ -1,7 +1,8 @@
 // Loading every scene of the build list from a running engine: the time of
 // one load (read, check, build the objects, swap them in), as min / median /
 // max over many loads, beside the menu's first load in the same run (a cold
-// load: files read and parsed for the first time). Printed, never asserted.
+// load: files parsed, prefabs expanded and every value checked for the first
+// time). The first load of each scene is in its max. Printed, never asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,8 +42,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Building alone (what a load costs before the world swaps the objects
-    // in): every file parsed again, as each load did before the parsed
-    // trees were kept, then the same build from the kept trees.
+    // in): nothing kept, as each load did before, then the same build from
+    // what the first one kept.
     knack::SceneLoader fresh(knack::DefaultScenesDir());
     knack::ForgetParsedFiles();
     auto c0 = Clock::now();
@@ -55,9 +56,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     double coldUs = Us(c0, c1);
-    std::printf("menu built parsing every file: %.1f us; from the kept trees %.1f us\n", coldUs, Us(c1, c2));
+    std::printf("menu built with nothing kept: %.1f us; from what that build kept %.1f us\n", coldUs, Us(c1, c2));
 
-    std::printf("%-6s %9s %9s %9s  %s\n", "scene", "min us", "median", "max us", "median / menu build parsing every file");
+    std::printf("%-6s %9s %9s %9s  %s\n", "scene", "min us", "median", "max us", "median / menu built with nothing kept");
     double worst = 0;
     for (const std::string& name : names) {
         std::vector<double> each;

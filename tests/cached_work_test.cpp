@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "engine/parsed_files.h"
 #include "engine/picture_state.h"
 #include "engine/scene_loader.h"
 #include "platform/camera.h"
@@ -81,8 +82,47 @@ INSTANTIATE_TEST_SUITE_P(
                     {"{\"objects\": [", "not valid JSON", false},
                     {SceneWithLabel("fixed"), "fixed"}}},
         ReloadCase{"BrokenPrefabThenRepaired", "prefabs/sign.json",
-                   {{"{\"objects\": 3", "not valid JSON", false}, {SceneWithLabel("whole"), "whole"}}}),
+                   {{"{\"objects\": 3", "not valid JSON", false}, {SceneWithLabel("whole"), "whole"}}},
+        // Loaded again unchanged: built from what the first load kept.
+        ReloadCase{"SameTextAgain", "2.json", {{SceneWithLabel("once"), "once"}, {SceneWithLabel("once"), "once"}}},
+        // Parsed and expanded fine but refused by a field: refused again the same way.
+        ReloadCase{"RefusedFieldEachTime", "2.json",
+                   {{R"({"objects": [{"id": "sign", "components": [{"type": "Label", "txt": "x"}]}]})",
+                     "2.json: object 'sign', field 'Label.txt': unknown field", false},
+                    {R"({"objects": [{"id": "sign", "components": [{"type": "Label", "txt": "x"}]}]})",
+                     "2.json: object 'sign', field 'Label.txt': unknown field", false},
+                    {SceneWithLabel("mended"), "mended"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A level built again from what its first load kept plays exactly as one
+// built with every check: its replay solves it on the same frame.
+class KeptLevel : public testing::TestWithParam<int> {};
+
+TEST_P(KeptLevel, SolvesOnTheSameFrameAsAFreshBuild) {
+    const std::string level = std::to_string(GetParam());
+    ForgetParsedFiles();
+    int frames[2] = {-1, -1};
+    std::string next[2];
+    for (int run = 0; run < 2; ++run) {
+        TempDir dir;
+        auto e = testing_support::MakeEngine(dir.str(), level, testing_support::ReplayPath("level" + level + ".replay"));
+        ASSERT_TRUE(e);
+        for (int f = 0; f < 60 * 60 * 3; ++f) {
+            if (e->world().ActiveSceneName() != level) {
+                frames[run] = f;
+                next[run] = e->world().ActiveSceneName();
+                break;
+            }
+            e->Frame();
+        }
+        ASSERT_GE(frames[run], 0) << "run " << run << " still in scene " << level;
+    }
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(next[1], next[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KeptLevel, testing::Range(1, 21),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // --- frames whose picture did not change -------------------------------------
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace knack {
 
@@ -16,7 +17,22 @@ namespace knack {
 std::shared_ptr<const nlohmann::json> ParsedOnce(const std::string& key, const std::string& text,
                                                  const std::function<nlohmann::json()>& parse);
 
-/// Forgets every kept tree (the memory goes back; the next loads parse again).
+/// A file some kept work was made from, and its text at the time.
+struct SourceText {
+    std::string path;
+    std::string text;
+};
+
+/// Keeps `work` made from `sources` under `key`, replacing what was kept there.
+void KeepWork(const std::string& key, std::vector<SourceText> sources, std::shared_ptr<const void> work);
+
+/// The work kept under `key` when its first source's text is `first` and
+/// every other source still holds the text it had (`read` gives a file's
+/// text now, or false when it cannot be read); else null.
+std::shared_ptr<const void> KeptWork(const std::string& key, const std::string& first,
+                                     const std::function<bool(const std::string& path, std::string& text)>& read);
+
+/// Forgets every kept tree and every kept work (the memory goes back; the next loads parse again).
 void ForgetParsedFiles();
 
 }  // namespace knack

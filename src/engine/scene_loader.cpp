@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/parsed_files.h"
 #include "engine/text_file.h"
@@ -20,14 +22,22 @@ struct LoadError {
     std::string message;
 };
 
+/// Where a problem is: views of texts that outlive it (the node's strings,
+/// the loader's locals), so naming a place costs nothing until a load fails.
+/// A field of a component is `field` "." `sub` ("Label" and "text").
 struct Where {
-    std::string file;
-    std::string object;
-    std::string field;
+    std::string_view file;
+    std::string_view object;
+    std::string_view field;
+    std::string_view sub = {};
     std::string Text() const {
-        std::string s = file;
-        if (!object.empty()) s += ": object '" + object + "'";
-        if (!field.empty()) s += ", field '" + field + "'";
+        std::string s(file);
+        if (!object.empty()) s.append(": object '").append(object).append("'");
+        if (!field.empty()) {
+            s.append(", field '").append(field);
+            if (!sub.empty()) s.append(".").append(sub);
+            s.append("'");
+        }
         return s;
     }
 };
@@ -70,9 +80,12 @@ struct Node {
 
 /// Where a field of a node was written: the file of the override that set
 /// it, else the node's own file.
-Where At(const Node& n, const std::string& field) {
-    auto it = n.setIn.find(field);
-    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field};
+Where At(const Node& n, std::string_view field, std::string_view sub = {}) {
+    if (n.setIn.empty()) return Where{n.file, n.id, field, sub};
+    std::string key(field);
+    if (!sub.empty()) key.append(".").append(sub);
+    auto it = n.setIn.find(key);
+    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field, sub};
 }
 
 void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
@@ -88,7 +101,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
         auto dot2 = rest.find('.');
         if (dot2 == std::string::npos) {
             entry[rest] = value;
-            nodes[i].setIn[rest] = w.file;
+            nodes[i].setIn[rest] = std::string(w.file);
             return;
         }
         std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
@@ -96,7 +109,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
             for (json& c : entry["components"]) {
                 if (c.is_object() && c.value("type", "") == type) {
                     c[field] = value;
-                    nodes[i].setIn[rest] = w.file;
+                    nodes[i].setIn[rest] = std::string(w.file);
                     return;
                 }
             }
@@ -109,6 +122,9 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
 class Expander {
 public:
     Expander(const std::filesystem::path& folder, std::vector<Node>& nodes) : folder_(folder), nodes_(nodes) {}
+
+    /// Every prefab file read, once each, with the text it had.
+    std::vector<SourceText>& Sources() { return sources_; }
 
     void Expand(const json& list, int parent, const std::string& prefix, const std::string& file, int depth) {
         Where w{file, "", ""};
@@ -153,7 +169,11 @@ private:
         std::string prefabFile = "prefabs/" + name + ".json";
         std::string shown = (folder_.filename() / prefabFile).string();
         std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + name + "' not found at " + prefabFile);
-        auto kept = ParsedOnce((folder_ / prefabFile).string(), text, [&] { return Parse(text, Where{shown, "", ""}); });
+        std::string path = (folder_ / prefabFile).string();
+        auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{shown, "", ""}); });
+        if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceText& s) { return s.path == path; })) {
+            sources_.push_back(SourceText{path, text});
+        }
         const json& doc = *kept;
         if (!doc.is_object() || !doc.contains("objects")) {
             Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
@@ -180,8 +200,8 @@ private:
                     // Problems in them are the placing file's.
                     if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
                     std::string type = c["type"];
-                    it->setIn[type] = w.file;
-                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = w.file;
+                    it->setIn[type] = std::string(w.file);
+                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = std::string(w.file);
                 }
             }
         }
@@ -200,6 +220,7 @@ private:
 
     const std::filesystem::path& folder_;
     std::vector<Node>& nodes_;
+    std::vector<SourceText> sources_;
 };
 
 // --- value parsing ----------------------------------------------------------
@@ -259,16 +280,51 @@ Vec3 ParsePoint(const json& v, const Where& w, FieldKind kind) {
     return {float(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0.0f};
 }
 
+/// What a build that passed every check did, so the same nodes can be built
+/// again without checking: per node its header, transform and components,
+/// and per component the values its fields were given. References are kept
+/// as node indices (and the component's place on its object).
+struct Recipe {
+    struct ComponentAt {
+        int node = 0;
+        int index = 0;
+    };
+    struct Field {
+        const FieldDecl* decl = nullptr;
+        FieldValue value;  // references left out: they are the lists below
+        std::vector<int> objects;
+        std::vector<ComponentAt> components;
+        std::vector<ComponentAt> targets;  // one per binding of an event
+    };
+    struct Part {
+        const ClassDecl* decl = nullptr;
+        int enabled = -1;  // -1: not written
+        std::vector<Field> fields;
+    };
+    struct Item {
+        const std::string* tag = nullptr;  // the node's, when written
+        int active = -1;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+        std::vector<Part> parts;
+    };
+    std::vector<Item> items;  // one per node
+};
+
 class Builder {
 public:
-    Builder(World& world, std::vector<Node>& nodes) : world_(world), nodes_(nodes) {}
+    Builder(World& world, const std::vector<Node>& nodes, Recipe* record = nullptr)
+        : world_(world), nodes_(nodes), record_(record) {}
 
     BuiltScene Run(const std::string& name) {
         BuiltScene out;
         out.name = name;
+        objects_.reserve(nodes_.size());
+        ids_.reserve(nodes_.size());
         CreateObjects();
         for (size_t i = 0; i < nodes_.size(); ++i) SetFields(i);
-        for (auto& o : objects_) out.objects.push_back(std::move(o));
+        out.objects = std::move(objects_);
         return out;
     }
 
@@ -276,10 +332,9 @@ private:
     /// Makes every node's object with its tag, switch, parent, transform
     /// and components (fields are set later, once every object exists).
     void CreateObjects() {
-        std::map<std::string, size_t> seen;
         for (size_t i = 0; i < nodes_.size(); ++i) {
             const Node& n = nodes_[i];
-            CheckUniqueId(n, seen, i);
+            CheckUniqueId(n);
             CheckObjectKeys(n);
             auto obj = std::make_unique<Object>(world_, n.id);
             ReadHeader(n, *obj);
@@ -288,16 +343,70 @@ private:
             ReadTransform(n, obj->transform());
             AttachComponents(n, *obj);
             ids_[n.id] = obj.get();
+            if (record_) RecordObject(n, *obj);
             objects_.push_back(std::move(obj));
         }
     }
 
-    static void CheckUniqueId(const Node& n, std::map<std::string, size_t>& seen, size_t index) {
-        if (seen.count(n.id)) {
+    void RecordObject(const Node& n, Object& obj) {
+        Recipe::Item item;
+        if (n.entry.contains("tag")) item.tag = &n.entry["tag"].get_ref<const std::string&>();
+        if (n.entry.contains("active")) item.active = n.entry["active"].get<bool>() ? 1 : 0;
+        const Transform& t = obj.transform();
+        item.position = t.localPosition;
+        item.rotation = t.localRotation;
+        item.scale = t.localScale;
+        if (n.entry.contains("components")) {
+            for (const json& c : n.entry["components"]) {
+                Recipe::Part part;
+                part.enabled = c.contains("enabled") ? (c["enabled"].get<bool>() ? 1 : 0) : -1;
+                item.parts.push_back(std::move(part));
+            }
+        }
+        size_t first = decls_.size() - item.parts.size();
+        for (size_t i = 0; i < item.parts.size(); ++i) item.parts[i].decl = decls_[first + i];
+        record_->items.push_back(std::move(item));
+    }
+
+    /// The node index and place of a component made by this build.
+    Recipe::ComponentAt PlaceOf(const Component* c) {
+        if (places_.empty()) {
+            for (size_t i = 0; i < objects_.size(); ++i) {
+                const auto& list = objects_[i]->Components();
+                for (size_t k = 0; k < list.size(); ++k) {
+                    places_[list[k].get()] = Recipe::ComponentAt{static_cast<int>(i), static_cast<int>(k)};
+                }
+            }
+        }
+        return places_.at(c);
+    }
+
+    int IndexOf(const Object* o) {
+        if (indices_.empty()) {
+            for (size_t i = 0; i < objects_.size(); ++i) indices_[objects_[i].get()] = static_cast<int>(i);
+        }
+        return indices_.at(o);
+    }
+
+    void RecordField(size_t node, size_t component, const FieldDecl& f, const FieldValue& v) {
+        Recipe::Field field;
+        field.decl = &f;
+        for (const Object* o : v.objects) field.objects.push_back(IndexOf(o));
+        for (const Component* c : v.components) field.components.push_back(PlaceOf(c));
+        for (const auto& b : v.bindings) field.targets.push_back(PlaceOf(b.target));
+        field.value = v;
+        field.value.objects.clear();
+        field.value.components.clear();
+        for (auto& b : field.value.bindings) b.target = nullptr;
+        record_->items[node].parts[component].fields.push_back(std::move(field));
+    }
+
+    /// Claims the node's id (its object is filled in once made).
+    void CheckUniqueId(const Node& n) {
+        if (!ids_.try_emplace(n.id, nullptr).second) {
             Fail(Where{n.file, n.id, ""}, "the id is used twice in this scene; give each object its own id (use a "
                                           "prefab's \"prefix\" when placing one prefab twice)");
         }
-        seen[n.id] = index;
     }
 
     static void CheckObjectKeys(const Node& n) {
@@ -349,7 +458,7 @@ private:
 
     /// Makes the components of the entry's list, in order, with their
     /// enabled flags.
-    static void AttachComponents(const Node& n, Object& obj) {
+    void AttachComponents(const Node& n, Object& obj) {
         const json& s = n.entry;
         if (!s.contains("components")) return;
         if (!s["components"].is_array()) Fail(Where{n.file, n.id, "components"}, "expected a list");
@@ -357,12 +466,13 @@ private:
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                 Fail(Where{n.file, n.id, "components"}, "each component needs \"type\": its class name");
             }
-            std::string type = c["type"];
+            const std::string& type = c["type"].get_ref<const std::string&>();
             const ClassDecl* decl = Registry::Instance().Find(type);
+            decls_.push_back(decl);
             if (!decl) Fail(At(n, type), "unknown component class '" + type + "'; " + Suggest(type));
             auto comp = decl->make();
             if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean()) Fail(At(n, type + ".enabled"), "expected true or false");
+                if (!c["enabled"].is_boolean()) Fail(At(n, type, "enabled"), "expected true or false");
                 comp->SetEnabled(c["enabled"].get<bool>());
             }
             obj.Attach(std::move(comp));
@@ -469,20 +579,22 @@ private:
     }
 
     void SetFields(size_t index) {
-        Node& n = nodes_[index];
+        const Node& n = nodes_[index];
         Object& obj = *objects_[index];
         if (!n.entry.contains("components")) return;
         size_t ci = 0;
         for (const json& c : n.entry["components"]) {
             Component& comp = *obj.Components()[ci++];
-            std::string type = c["type"];
-            const ClassDecl* decl = Registry::Instance().Find(type);
+            const std::string& type = c["type"].get_ref<const std::string&>();
+            const ClassDecl* decl = decls_[nextDecl_++];
             for (auto& [key, value] : c.items()) {
                 if (key == "type" || key == "enabled") continue;
-                Where w = At(n, type + "." + key);
+                Where w = At(n, type, key);
                 const FieldDecl* f = decl->FindField(key);
                 if (!f) Fail(w, "unknown field; " + type + " declares " + FieldList(*decl));
-                f->set(comp, Parse(n, *f, value, w));
+                FieldValue v = Parse(n, *f, value, w);
+                f->set(comp, v);
+                if (record_) RecordField(index, ci - 1, *f, v);
             }
             std::string problem = decl->Check(comp);
             if (!problem.empty()) Fail(At(n, type), problem);
@@ -628,9 +740,70 @@ private:
     }
 
     World& world_;
-    std::vector<Node>& nodes_;
+    const std::vector<Node>& nodes_;
     std::vector<std::unique_ptr<Object>> objects_;
-    std::map<std::string, Object*> ids_;
+    std::unordered_map<std::string_view, Object*> ids_;  // views of the nodes' ids
+    // The class of every component made, in the order SetFields meets them.
+    std::vector<const ClassDecl*> decls_;
+    size_t nextDecl_ = 0;
+    Recipe* record_;
+    std::unordered_map<const Component*, Recipe::ComponentAt> places_;
+    std::unordered_map<const Object*, int> indices_;
+};
+
+/// Builds `nodes` again as `recipe` says, with no checks: the recipe was
+/// made by a build of the same nodes that passed them all.
+BuiltScene Replay(World& world, const std::vector<Node>& nodes, const Recipe& recipe) {
+    BuiltScene out;
+    std::vector<std::unique_ptr<Object>>& objects = out.objects;
+    objects.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        const Recipe::Item& item = recipe.items[i];
+        auto obj = std::make_unique<Object>(world, n.id);
+        if (item.tag) obj->SetTag(*item.tag);
+        if (item.active >= 0) obj->SetActive(item.active == 1);
+        if (n.parent >= 0) obj->SetParent(objects[static_cast<size_t>(n.parent)].get());
+        Transform& t = obj->transform();
+        t.localPosition = item.position;
+        t.localRotation = item.rotation;
+        t.localScale = item.scale;
+        for (const Recipe::Part& part : item.parts) {
+            auto comp = part.decl->make();
+            if (part.enabled >= 0) comp->SetEnabled(part.enabled == 1);
+            obj->Attach(std::move(comp));
+        }
+        objects.push_back(std::move(obj));
+    }
+    auto componentAt = [&](const Recipe::ComponentAt& at) {
+        return objects[static_cast<size_t>(at.node)]->Components()[static_cast<size_t>(at.index)].get();
+    };
+    FieldValue refs;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Recipe::Item& item = recipe.items[i];
+        for (size_t k = 0; k < item.parts.size(); ++k) {
+            Component& comp = *objects[i]->Components()[k];
+            for (const Recipe::Field& f : item.parts[k].fields) {
+                if (f.objects.empty() && f.components.empty() && f.targets.empty()) {
+                    f.decl->set(comp, f.value);
+                    continue;
+                }
+                refs = f.value;
+                for (int o : f.objects) refs.objects.push_back(objects[static_cast<size_t>(o)].get());
+                for (const auto& c : f.components) refs.components.push_back(componentAt(c));
+                for (size_t b = 0; b < f.targets.size(); ++b) refs.bindings[b].target = componentAt(f.targets[b]);
+                f.decl->set(comp, refs);
+            }
+        }
+    }
+    return out;
+}
+
+/// The expanded nodes of a scene, and how a build of them that passed every
+/// check went (null when the build was refused).
+struct Expanded {
+    std::shared_ptr<const std::vector<Node>> nodes;
+    std::shared_ptr<const Recipe> recipe;
 };
 
 }  // namespace
@@ -697,17 +870,51 @@ BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
 BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
     BuiltScene out;
     try {
-        auto kept = ParsedOnce((folder_ / file).string(), text, [&] { return Parse(text, Where{file, "", ""}); });
-        const json& doc = *kept;
-        if (!doc.is_object() || !doc.contains("objects")) {
-            Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
+        // The expanded objects of this text are kept while the scene and
+        // every prefab it placed read as they did when they were expanded.
+        std::string path = (folder_ / file).string();
+        auto readNow = [](const std::string& p, std::string& now) {
+            Result<std::string> r = ReadTextFile(p);
+            if (!r) return false;
+            now = std::move(*r);
+            return true;
+        };
+        auto kept = std::static_pointer_cast<const Expanded>(KeptWork(path, text, readNow));
+        if (kept && kept->recipe) {
+            out = Replay(world, *kept->nodes, *kept->recipe);
+            return out;
         }
-        for (auto& [key, value] : doc.items()) {
-            if (key != "objects" && key != "about") Fail(Where{file, "", key}, "unknown key; a scene has \"objects\" and an optional \"about\" text");
+        if (kept) {
+            out = Builder(world, *kept->nodes).Run("");
+            return out;
         }
-        std::vector<Node> nodes;
-        Expander(folder_, nodes).Expand(doc["objects"], -1, "", file, 0);
-        out = Builder(world, nodes).Run("");
+        {
+            auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
+            const json& doc = *kept;
+            if (!doc.is_object() || !doc.contains("objects")) {
+                Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
+            }
+            for (auto& [key, value] : doc.items()) {
+                if (key != "objects" && key != "about") Fail(Where{file, "", key}, "unknown key; a scene has \"objects\" and an optional \"about\" text");
+            }
+            auto nodes = std::make_shared<std::vector<Node>>();
+            Expander expander(folder_, *nodes);
+            expander.Expand(doc["objects"], -1, "", file, 0);
+            auto expanded = std::make_shared<Expanded>();
+            expanded->nodes = nodes;
+            std::vector<SourceText> sources{SourceText{path, text}};
+            for (SourceText& s : expander.Sources()) sources.push_back(std::move(s));
+            // Kept before the build: a refused build is refused again from
+            // the same nodes, without expanding them again.
+            KeepWork(path, sources, expanded);
+            auto recipe = std::make_shared<Recipe>();
+            recipe->items.reserve(nodes->size());
+            out = Builder(world, *nodes, recipe.get()).Run("");
+            auto done = std::make_shared<Expanded>();
+            done->nodes = expanded->nodes;
+            done->recipe = recipe;
+            KeepWork(path, std::move(sources), done);
+        }
     } catch (const LoadError& e) {
         out.objects.clear();
         out.error = Printable(e.message);

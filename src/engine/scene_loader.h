@@ -31,6 +31,8 @@ public:
 
     /// Reads, checks and builds scene `name` for `world`. On any problem the
     /// result carries one message naming the file, the object and the field.
+    /// When the scene and every prefab it places read as at an earlier load
+    /// that passed every check, the objects are made from what that load kept.
     BuiltScene Build(const std::string& name, World& world) const;
 
     /// Builds a scene from JSON text (tests use this); `file` names it in errors.
