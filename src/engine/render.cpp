@@ -163,16 +163,26 @@ int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.
 
 void Renderer::Draw(World& world, float dt) {
     clock_ += dt;
-    // Letterbox bars are black; the game view gets the camera's background.
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
     std::vector<Object*> objects = world.Objects();
     const MainView main = FindMainView(objects);
     const CameraView& cam = main.view;
     SDL_Color b = ToSdlColor(main.background);
-    SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
-    SDL_FRect all{0, 0, kViewWidth, kViewHeight};
-    SDL_RenderFillRectF(r_, &all);
+    // Letterbox bars are black; the game view gets the camera's background.
+    // A clear covers the whole target, bars included, so a target of the
+    // view's own shape (no bars) is cleared with the background at once:
+    // filling the view after a black clear would draw every pixel twice.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(r_, &outW, &outH);
+    if (static_cast<float>(outW) * kViewHeight == static_cast<float>(outH) * kViewWidth) {
+        SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
+        SDL_RenderClear(r_);
+    } else {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
+        SDL_FRect all{0, 0, kViewWidth, kViewHeight};
+        SDL_RenderFillRectF(r_, &all);
+    }
 
     // World drawables, stable in scene order within a layer.
     struct Item { int layer; size_t order; Component* c; };
