@@ -145,6 +145,7 @@ void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
     // fills a band as a rectangle, rounded to whole pixels, so every line the
     // pieces meet on is a whole pixel: no row or column is drawn twice or
     // left out.
+    if (!(rect.w > 0 && rect.h > 0)) return;  // nothing to cover
     const float rad = std::clamp(radius, 0.0f, std::min(rect.w, rect.h) / 2);
     const float x0 = std::round(rect.x), y0 = std::round(rect.y);
     const float x1 = std::max(x0, std::round(rect.x + rect.w)), y1 = std::max(y0, std::round(rect.y + rect.h));
