@@ -138,11 +138,55 @@ void FillPolygon(SDL_Renderer* r, const std::vector<SDL_FPoint>& pts, SDL_Color 
 }
 
 void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
-    std::vector<SDL_FPoint> pts;
-    for (Vec2 p : RoundBoxPoints(rect.w, rect.h, radius, Segments(radius) / 2 + 2)) {
-        pts.push_back({rect.x + rect.w / 2 + p.x, rect.y + rect.h / 2 + p.y});
+    // Not one fan around the outline: every triangle of a fan spans most of
+    // the box, and the software rasteriser's cost goes with each triangle's
+    // bounding box. Three bands and four corner fans about the corners'
+    // centres cover the same outline with small boxes. The software renderer
+    // fills a band as a rectangle, rounded to whole pixels, so every line the
+    // pieces meet on is a whole pixel: no row or column is drawn twice or
+    // left out.
+    if (!(rect.w > 0 && rect.h > 0)) return;  // nothing to cover
+    const float rad = std::clamp(radius, 0.0f, std::min(rect.w, rect.h) / 2);
+    const float x0 = std::round(rect.x), y0 = std::round(rect.y);
+    const float x1 = std::max(x0, std::round(rect.x + rect.w)), y1 = std::max(y0, std::round(rect.y + rect.h));
+    const float l = std::clamp(std::round(rect.x + rad), x0, x1), rr = std::clamp(std::round(rect.x + rect.w - rad), l, x1);
+    const float t = std::clamp(std::round(rect.y + rad), y0, y1), b = std::clamp(std::round(rect.y + rect.h - rad), t, y1);
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    auto box = [&](float ax, float ay, float bx, float by) {
+        if (bx > ax && by > ay) AddFan(v, idx, {{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}, c);
+    };
+    box(l, y0, rr, y1);
+    box(x0, t, l, b);
+    box(rr, t, x1, b);
+    const int n = Segments(radius) / 2 + 2;
+    // Each corner: its centre, the quarter it turns through, its two radii.
+    struct Corner { float cx, cy, from, rx, ry; };
+    const Corner corners[] = {
+        {rr, t, -kPi / 2, x1 - rr, t - y0},
+        {rr, b, 0, x1 - rr, y1 - b},
+        {l, b, kPi / 2, l - x0, y1 - b},
+        {l, t, kPi, l - x0, t - y0},
+    };
+    std::vector<Vec2> arc;
+    std::vector<SDL_FPoint> fan;
+    for (const Corner& k : corners) {
+        if (k.rx <= 0 || k.ry <= 0) continue;
+        arc.clear();
+        ArcPoints(arc, {k.cx, k.cy}, k.rx, k.ry, k.from, k.from + kPi / 2, n);
+        fan.assign(1, SDL_FPoint{k.cx, k.cy});
+        for (Vec2 p : arc) fan.push_back({p.x, p.y});
+        // The arc's ends lie exactly on the bands' edges.
+        auto end = [&](float a) {
+            float ca = std::cos(a), sa = std::sin(a);
+            return SDL_FPoint{std::abs(ca) < 0.5f ? k.cx : k.cx + (ca > 0 ? k.rx : -k.rx),
+                              std::abs(sa) < 0.5f ? k.cy : k.cy + (sa > 0 ? k.ry : -k.ry)};
+        };
+        fan[1] = end(k.from);
+        fan.back() = end(k.from + kPi / 2);
+        AddFan(v, idx, fan, c);
     }
-    FillPolygon(r, pts, c);
+    Geometry(r, v, idx);
 }
 
 void FillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, SDL_Color c) {
@@ -163,16 +207,26 @@ int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.
 
 void Renderer::Draw(World& world, float dt) {
     clock_ += dt;
-    // Letterbox bars are black; the game view gets the camera's background.
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
     std::vector<Object*> objects = world.Objects();
     const MainView main = FindMainView(objects);
     const CameraView& cam = main.view;
     SDL_Color b = ToSdlColor(main.background);
-    SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
-    SDL_FRect all{0, 0, kViewWidth, kViewHeight};
-    SDL_RenderFillRectF(r_, &all);
+    // Letterbox bars are black; the game view gets the camera's background.
+    // A clear covers the whole target, bars included, so a target of the
+    // view's own shape (no bars) is cleared with the background at once:
+    // filling the view after a black clear would draw every pixel twice.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(r_, &outW, &outH);
+    if (static_cast<float>(outW) * kViewHeight == static_cast<float>(outH) * kViewWidth) {
+        SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
+        SDL_RenderClear(r_);
+    } else {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
+        SDL_FRect all{0, 0, kViewWidth, kViewHeight};
+        SDL_RenderFillRectF(r_, &all);
+    }
 
     // World drawables, stable in scene order within a layer.
     struct Item { int layer; size_t order; Component* c; };
