@@ -145,7 +145,9 @@ Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/nul
 xvfb=$!
 for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$dir/display")"
-SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/store" --frames 20 >/dev/null 2>&1
+# Under the sanitizers a windowed run reports the system GL and D-Bus
+# libraries' own leaks at exit; what matters here is that it ends.
+ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/store" --frames 20 >/dev/null 2>&1
 code=$?
 kill $xvfb; wait $xvfb 2>/dev/null
 exit $code
