@@ -537,6 +537,8 @@ TEST(TurningLevelsRate, RateNowRecordsTheRatingAndTheLevelStaysSolvable) {
     ASSERT_TRUE(e->world().FindById("ratePanel")->ActiveSelf());
     e->world().FindById("rateButton")->Get<Button>()->Press();
     EXPECT_EQ(e->store().Get("isAppRated", 0), 1);
+    RunFrames(*e, 1);
+    EXPECT_FALSE(e->world().FindById("ratePanel")->ActiveSelf()) << "a rated game's panel goes";
     RunWith(*e, 5, [](int, InputState& in) { in.SetGyro(true, Quat::Euler(170, 0, 0)); });
     EXPECT_TRUE(RunUntilScene(*e, "17", 70));
 }

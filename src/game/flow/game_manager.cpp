@@ -14,7 +14,11 @@ void GameManager::Init() {
 void RatePanelRule(knack::Component& controller, const std::string& scene, float& time, const knack::ObjRef& ratePanel) {
     if (!controller.world().IsSceneLoaded(scene)) return;
     time += controller.time().Delta();
-    if (time >= 10.0f && controller.store().Get("isAppRated", 0) == 0 && ratePanel) ratePanel->SetActive(true);
+    bool rated = controller.store().Get("isAppRated", 0) != 0;
+    if (time >= 10.0f && !rated && ratePanel) ratePanel->SetActive(true);
+    // The level panels have no close control of their own: once the player
+    // has rated, a shown panel goes instead of covering the level for good.
+    if (rated && ratePanel && ratePanel->ActiveSelf()) ratePanel->SetActive(false);
 }
 
 namespace {

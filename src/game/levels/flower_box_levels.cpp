@@ -30,9 +30,6 @@ void LevelSevenController::BeforeFirstFrame() {
 
 void LevelSevenController::EveryFrame() {
     RatePanelRule(*this, "7", time, ratePanel);
-    // The strip has no close control of its own: once the player has rated,
-    // it goes, instead of covering the top of the level for good.
-    if (ratePanel && ratePanel->ActiveSelf() && store().Get("isAppRated", 0) != 0) ratePanel->SetActive(false);
 }
 
 void LevelSevenController::TriggerBegan(const knack::Contact& c) {

@@ -44,7 +44,6 @@ knack::Routine KeypadController::LevelCompleted() {
 
 void LevelFiveController::EveryFrame() {
     RatePanelRule(*this, "5", time, ratePanel);
-    if (ratePanel && ratePanel->ActiveSelf() && store().Get("isAppRated", 0) != 0) ratePanel->SetActive(false);
 }
 
 // ---------------------------------------------------------------------------
