@@ -10,13 +10,17 @@ void ShakeCamera::ShakeIt() {
     CallLater("StopCameraShaking", shakeTime);
 }
 
-void ShakeCamera::StartCameraShaking() {
+knack::Vec3 ShakeCamera::RandomOffset() {
     float offsetX = random().Value() * shakeMagnitude * 2 - shakeMagnitude;
     float offsetY = random().Value() * shakeMagnitude * 2 - shakeMagnitude;
+    return {offsetX, offsetY, 0};
+}
+
+void ShakeCamera::StartCameraShaking() {
+    knack::Vec3 offset = RandomOffset();
     knack::Camera* cam = mainCamera.get();
     if (!cam) return;
-    knack::Vec3 p = cam->transform().Position();
-    cam->transform().SetPosition({p.x + offsetX, p.y + offsetY, p.z});
+    cam->transform().SetPosition(cam->transform().Position() + offset);
 }
 
 void ShakeCamera::JitterAroundRest() {
@@ -24,9 +28,7 @@ void ShakeCamera::JitterAroundRest() {
     if (!cam) return;
     if (!jittering_) rest_ = cam->transform().Position();
     jittering_ = true;
-    float offsetX = random().Value() * shakeMagnitude * 2 - shakeMagnitude;
-    float offsetY = random().Value() * shakeMagnitude * 2 - shakeMagnitude;
-    cam->transform().SetPosition({rest_.x + offsetX, rest_.y + offsetY, rest_.z});
+    cam->transform().SetPosition(rest_ + RandomOffset());
 }
 
 void ShakeCamera::ComeToRest() {

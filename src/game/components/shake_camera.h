@@ -29,6 +29,9 @@ public:
     knack::Vec3 CameraInitialPosition() const { return cameraInitialPosition; }
 
 private:
+    /// A random step in x and y, each within ±shakeMagnitude.
+    knack::Vec3 RandomOffset();
+
     knack::Vec3 cameraInitialPosition{};
     knack::Vec3 rest_{};      ///< where the camera rests during a landing jitter
     bool jittering_ = false;  ///< a landing jitter has moved the camera off rest_
