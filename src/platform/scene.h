@@ -6,7 +6,6 @@
 // the engine through `world()`.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/coroutine.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/transform.h"
@@ -120,14 +120,14 @@ public:
         double wakeAt = 0;         // seconds on the clock of `wait`
         double seconds = 0;        // length of the requested wait
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
     };
-    using HandleType = std::coroutine_handle<promise_type>;
+    using HandleType = coro::coroutine_handle<promise_type>;
 
     Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
     Routine& operator=(Routine&& o) noexcept;
