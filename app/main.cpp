@@ -4,12 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
 #include "engine/recorder.h"
 #include "engine/status.h"
 #include "engine/text_file.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -18,7 +23,52 @@ int Fail(const knack::Status& st, knack::ExitCode code) {
     return knack::ToInt(code);
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the page owns the loop: the game runs one frame per
+// animation frame and main() returns at once, leaving the engine behind.
+struct BrowserRun {
+    std::unique_ptr<knack::Engine> engine;
+    knack::Recorder recorder;
+};
+BrowserRun* browserRun = nullptr;
+
+void BrowserFrame(void*) {
+    if (browserRun->engine->Frame()) return;
+    emscripten_cancel_main_loop();
+    knack::ExitCode code = browserRun->engine->Finish();
+    browserRun->recorder.Close();
+    std::printf("The game ended (exit code %d).\n", knack::ToInt(code));
+    EM_ASM({ if (Module.knackEnded) Module.knackEnded($0); }, knack::ToInt(code));
+}
+
+int RunInBrowser(const knack::Options& options) {
+    using knack::ExitCode;
+    browserRun = new BrowserRun;
+    browserRun->engine = std::make_unique<knack::Engine>(options);
+    knack::Engine& engine = *browserRun->engine;
+    auto backend = knack::MakeDesktopBackend(options);
+    if (!backend) return Fail(backend.status(), ExitCode::NotReached);
+    engine.SetBackend(std::move(*backend));
+    if (!options.record.empty()) {
+        if (knack::Status st = browserRun->recorder.Open(options.record); !st) return Fail(st, ExitCode::Refused);
+        engine.SetInputObserver([](uint64_t frame, const knack::InputState& in) { browserRun->recorder.Observe(frame, in); });
+    }
+    if (knack::Status st = engine.Start(); !st) return Fail(st, ExitCode::Refused);
+    emscripten_set_main_loop_arg(BrowserFrame, nullptr, 0, 0);
+    return knack::ToInt(ExitCode::Ok);
+}
+
+#endif
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The page calls this when it is hidden or closed: a phone may end a
+// backgrounded tab without warning.
+extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_hidden() {
+    if (browserRun && browserRun->engine) browserRun->engine->SaveStore();
+}
+#endif
 
 int main(int argc, char** argv) {
     using knack::ExitCode;
@@ -28,6 +78,9 @@ int main(int argc, char** argv) {
         std::fputs(knack::UsageText().c_str(), stdout);
         return knack::ToInt(ExitCode::Ok);
     }
+#ifdef __EMSCRIPTEN__
+    return RunInBrowser(*options);
+#endif
     knack::Engine engine(*options);
     if (!options->headless && !options->printStore) {
         // Video stays up from the display probe until SDL_Quit: the probe's

@@ -3,7 +3,6 @@
 #include "engine/text_file.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/browser.h"
+#include "engine/png_file.h"
 #include "engine/picture_state.h"
 #include "engine/render.h"
 #include "engine/window.h"
@@ -121,6 +122,7 @@ private:
     void HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type);
     void HandleSensor(const SDL_SensorEvent& e, InputState& in);
     void StepEmulatedMotion(InputState& in);
+    void ReadBrowserMotion(InputState& in);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -129,6 +131,7 @@ private:
     double freq_ = 1;
     bool vsync_ = false;
     bool fixed_ = false;
+    bool paced_ = !InBrowser();  // a browser paces the frames itself (one per animation frame)
     double lastPresent_ = 0;
     double workFrom_ = 0;   // when this frame's work began (the last wait's end)
     PresentGate gate_;      // an unchanged picture is not presented again
@@ -285,6 +288,12 @@ SDL_Point DesktopBackend::FramePosition() const {
 void DesktopBackend::ToggleFullscreen() { SetFullscreen(!state_.fullscreen); }
 
 void DesktopBackend::SetFullscreen(bool on) {
+    if (InBrowser()) {
+        // The page asks the browser for full screen; it decides the size.
+        state_.fullscreen = on;
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
     // Full screen is a borderless window the size of its display, placed and
     // sized by us: without a window manager nobody answers SDL's full-screen
     // request (the window keeps its size while SDL draws for the display's),
@@ -375,6 +384,7 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
         if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
         HandleEvent(e, in, quit);
     }
+    ReadBrowserMotion(in);
     StepEmulatedMotion(in);
 }
 
@@ -529,6 +539,20 @@ void DesktopBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
     }
 }
 
+void DesktopBackend::ReadBrowserMotion(InputState& in) {
+    // A phone's browser reports motion through the page; from its first
+    // report on the keys no longer emulate it.
+    BrowserMotion m = TakeBrowserMotion();
+    if (m.acceleration) {
+        realSensors_ = true;
+        in.SetAcceleration(*m.acceleration);
+    }
+    if (m.attitude) {
+        realSensors_ = true;
+        in.SetGyro(true, *m.attitude);
+    }
+}
+
 void DesktopBackend::StepEmulatedMotion(InputState& in) {
     double now = Now();
     float dt = static_cast<float>(std::min(0.1, now - lastMotion_));
@@ -563,6 +587,12 @@ void DesktopBackend::Present(World& world) {
     }
     double now = Now();
     gate_.Count(now, now - workFrom_, present);
+    if (!paced_) {
+        if (present) NoteBrowserPresent(gate_.Figures());
+        lastPresent_ = now;
+        workFrom_ = now;
+        return;
+    }
     if (!present) {
         // Nothing to show: sleep until the next frame is due or input comes,
         // so game logic keeps its pace while the screen stays as it is.
@@ -598,8 +628,8 @@ Status DesktopBackend::Screenshot(World& world, const std::string& path) {
     Status st = Status::Ok();
     if (!s || SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
         st = Status::Fail(std::string("cannot read the window's picture: ") + SDL_GetError());
-    } else if (IMG_SavePNG(s, path.c_str()) != 0) {
-        st = Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
+    } else {
+        st = SavePng(s, path);
     }
     if (s) SDL_FreeSurface(s);
     SDL_RenderSetLogicalSize(sdl_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));

@@ -227,6 +227,10 @@ ExitCode Engine::Run() {
     }
     bool go = options_.frames != 0;
     while (go) go = Frame();
+    return Finish();
+}
+
+ExitCode Engine::Finish() {
     // A run stopped by an error (a replay line that names no object) writes
     // nothing more at its end; what the game saved while playing stays.
     if (error_) SaveStore();

@@ -36,6 +36,9 @@ public:
     /// Start, then frames until the run is over; writes the requested
     /// outputs. Returns the process exit code.
     ExitCode Run();
+    /// Ends a run whose frames were driven from outside (the browser's
+    /// animation frames): saves what changed and says how it ended.
+    ExitCode Finish();
     /// Saves unsaved store writes (on quit and when sent to the background).
     void SaveStore();
 

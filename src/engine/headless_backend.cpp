@@ -3,9 +3,9 @@
 // as the window, into a 1280x720 surface with SDL's software renderer, and
 // fills the pixels of the saved frame only.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "engine/backend.h"
+#include "engine/png_file.h"
 #include "engine/render.h"
 #include "platform/scene.h"
 
@@ -38,10 +38,7 @@ public:
         if (Status st = Ready(); !st) return st;
         // The last frame again, whole (no time passes).
         renderer_->Draw(world, 0);
-        if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-            return Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
-        }
-        return Status::Ok();
+        return SavePng(surface_, path);
     }
     bool FixedTime() const override { return true; }
     SDL_Surface* Surface() const { return surface_; }

@@ -5,16 +5,11 @@
 #include <string_view>
 
 #include "engine/text_file.h"
+#include "platform/number_text.h"
 
 namespace knack {
 
 namespace {
-
-template <class T>
-bool Number(std::string_view s, T& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
 
 /// Splits "KEY=VALUE" with a non-empty key; false when there is no such split.
 bool KeyValue(std::string_view v, std::string& key, std::string_view& value) {
@@ -40,19 +35,19 @@ Status Flag(Options& o, std::string_view) {
 }
 
 Status Frames(Options& o, std::string_view v) {
-    if (!Number(v, o.frames) || o.frames < 0) return Status::Fail("--frames needs a whole number of frames, 0 or more");
+    if (!ParseNumber(v, o.frames) || o.frames < 0) return Status::Fail("--frames needs a whole number of frames, 0 or more");
     return Status::Ok();
 }
 
 Status FrameTime(Options& o, std::string_view v) {
-    if (!Number(v, o.dt) || !(o.dt > 0) || o.dt > 1.0 / 3.0 || !std::isfinite(o.dt)) {
+    if (!ParseNumber(v, o.dt) || !(o.dt > 0) || o.dt > 1.0 / 3.0 || !std::isfinite(o.dt)) {
         return Status::Fail("--dt needs a frame time in seconds, above 0 and at most 1/3");
     }
     return Status::Ok();
 }
 
 Status Seed(Options& o, std::string_view v) {
-    if (!Number(v, o.seed)) return Status::Fail("--seed needs a whole number");
+    if (!ParseNumber(v, o.seed)) return Status::Fail("--seed needs a whole number");
     return Status::Ok();
 }
 
@@ -60,7 +55,7 @@ Status StoreSet(Options& o, std::string_view v) {
     std::string key;
     std::string_view value;
     int32_t n = 0;
-    if (!KeyValue(v, key, value) || !Number(value, n)) {
+    if (!KeyValue(v, key, value) || !ParseNumber(value, n)) {
         return Status::Fail("--set needs KEY=VALUE with a 32-bit whole number, as in --set level=5");
     }
     o.sets.emplace_back(std::move(key), n);

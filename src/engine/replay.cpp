@@ -7,6 +7,7 @@
 #include "engine/text_file.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "platform/number_text.h"
 
 namespace knack {
 
@@ -24,23 +25,15 @@ Words SplitWords(const std::string& line) {
 }
 
 bool ToFloat(const std::string& s, float& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e && std::isfinite(out);
+    return ParseNumber(s, out) && std::isfinite(out);
 }
 
 bool ToInt(const std::string& s, int& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+    return ParseNumber(s, out);
 }
 
 /// A float in its shortest form that reads back to the same bits.
-std::string Num(float v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string("0");
-}
+std::string Num(float v) { return ShortestText(v); }
 
 // --- Reading -------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "engine/rich_text.h"
+#include "platform/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -57,9 +58,9 @@ bool ReadTag(std::string_view text, size_t at, Token& tok, size_t& end) {
     if (name == "size") {
         tok.name = "size";
         float v = 0;
-        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+        bool whole = ParseNumber(value, v);
         tok.size = v;
-        return ec == std::errc() && p == value.data() + value.size() && std::isfinite(v) && v > 0 && v <= 400;
+        return whole && std::isfinite(v) && v > 0 && v <= 400;
     }
     return false;
 }

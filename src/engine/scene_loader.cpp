@@ -189,7 +189,9 @@ private:
         // object (a level's controller on the shared character).
         if (entry.contains("add")) {
             if (!entry["add"].is_object()) Fail(w, "\"add\" of prefab '" + name + "' must map object ids to component lists");
-            for (auto& [id, list] : entry["add"].items()) {
+            for (auto& item : entry["add"].items()) {
+                const std::string& id = item.key();  // a name the lambdas below can capture
+                auto& list = item.value();
                 if (!list.is_array()) Fail(w, "\"add\" of '" + id + "' must be a list of components");
                 auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
                                        [&](const Node& n) { return n.id == inner + id; });
@@ -209,7 +211,9 @@ private:
         // under a prefab object (a gun in the shared character's hand).
         if (entry.contains("addChildren")) {
             if (!entry["addChildren"].is_object()) Fail(w, "\"addChildren\" of prefab '" + name + "' must map object ids to object lists");
-            for (auto& [id, list] : entry["addChildren"].items()) {
+            for (auto& item : entry["addChildren"].items()) {
+                const std::string& id = item.key();  // a name the lambdas below can capture
+                auto& list = item.value();
                 auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
                                        [&](const Node& n) { return n.id == inner + id; });
                 if (it == nodes_.end()) Fail(w, "\"addChildren\": the prefab has no object '" + inner + id + "'");

@@ -4,6 +4,7 @@
 // old file or a whole new one; anything else on disk is damage from outside
 // (a bad disk, a hand edit, a copy cut short) and is moved aside, not trusted.
 #include "platform/store.h"
+#include "engine/browser.h"
 #include "engine/store_format.h"
 
 #include "platform/runtime.h"
@@ -237,12 +238,21 @@ int SyncFolder(const fs::path& folder) {
     if (fd < 0) return errno;
     int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    // In a browser the folder lives in memory until it is copied to the
+    // page's IndexedDB; a save is kept once that copy is made.
+    if (result == 0) PersistSaveFolder();
     return result;
 }
 
 // Renames `from` to `to` unless `to` exists. Returns 0 or an errno value
 // (EEXIST when `to` is taken).
 int RenameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has neither; one page owns the folder, so
+    // nothing can take the name between the look and the rename.
+    if (::access(to.c_str(), F_OK) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
     // The file system has no no-replace rename; a hard link fails on an
@@ -250,6 +260,7 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
     if (::link(from.c_str(), to.c_str()) != 0) return errno;
     ::unlink(from.c_str());
     return 0;
+#endif
 }
 
 }  // namespace

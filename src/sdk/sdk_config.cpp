@@ -1,6 +1,7 @@
 #include "sdk/sdk_config.h"
 
 #include "engine/text_file.h"
+#include "platform/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -43,8 +44,7 @@ std::string ExpectSeconds(double& out, const json& v) {
     return "";
 }
 bool ParseDouble(const std::string& s, double& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+    return ParseNumber(s, out) && std::isfinite(out);
 }
 std::string ExpectSecondsText(double& out, const std::string& s) {
     double d = 0;

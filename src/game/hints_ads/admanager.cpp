@@ -4,6 +4,7 @@
 
 #include "game/hints_ads/hint_script.h"
 #include "platform/declare.h"
+#include "platform/number_text.h"
 
 namespace game {
 
@@ -11,11 +12,7 @@ knack::Ref<Admanager> Admanager::instance;
 
 namespace {
 /// The shortest text that reads back as the same number ("10", "0.5").
-std::string FormatAmount(double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
-}
+std::string FormatAmount(double v) { return knack::ShortestText(v); }
 }  // namespace
 
 void Admanager::Created() {

@@ -8,17 +8,14 @@
 #include "platform/declare.h"
 #include "platform/physics.h"
 #include "platform/store.h"
+#include "platform/number_text.h"
 
 namespace game {
 
 namespace {
 
 /// The shortest text that reads back as the same float ("50", "63.5").
-std::string ShortFloat(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc{} ? std::string(buf, end) : std::to_string(v);
-}
+std::string ShortFloat(float v) { return knack::ShortestText(v); }
 
 }  // namespace
 

@@ -1,0 +1,77 @@
+#include "engine/browser.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace knack {
+
+Quat AttitudeFromOrientation(double alpha, double beta, double gamma) {
+    return Quat::AngleAxis(static_cast<float>(alpha), {0, 0, 1}) * Quat::AngleAxis(static_cast<float>(beta), {1, 0, 0}) *
+           Quat::AngleAxis(static_cast<float>(gamma), {0, 1, 0});
+}
+
+Vec3 AccelerationFromMotion(double x, double y, double z) {
+    constexpr double kGravity = 9.80665;
+    return Vec3{static_cast<float>(-x / kGravity), static_cast<float>(-y / kGravity), static_cast<float>(-z / kGravity)};
+}
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+BrowserMotion pending;
+}  // namespace
+
+bool InBrowser() { return true; }
+
+void PersistSaveFolder() {
+    // web/page.js owns the IndexedDB copy (and coalesces overlapping ones).
+    EM_ASM({
+        if (Module.knackPersist) Module.knackPersist();
+    });
+}
+
+void NoteBrowserPresent(const std::string& figures) {
+    static bool first = true;
+    static std::string shown;
+    if (first) {
+        first = false;
+        EM_ASM({ if (Module.knackFirstFrame) Module.knackFirstFrame(); });
+    }
+    if (figures != shown) {
+        shown = figures;
+        EM_ASM({ if (Module.knackFigures) Module.knackFigures(UTF8ToString($0)); }, shown.c_str());
+    }
+}
+
+BrowserMotion TakeBrowserMotion() {
+    BrowserMotion out = pending;
+    pending = {};
+    return out;
+}
+
+}  // namespace knack
+
+// Called by the page's event listeners (web/page.js).
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void knack_browser_motion(double x, double y, double z) {
+    knack::pending.acceleration = knack::AccelerationFromMotion(x, y, z);
+}
+
+EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, double gamma) {
+    knack::pending.attitude = knack::AttitudeFromOrientation(alpha, beta, gamma);
+}
+
+}  // extern "C"
+
+#else
+
+bool InBrowser() { return false; }
+void PersistSaveFolder() {}
+void NoteBrowserPresent(const std::string&) {}
+BrowserMotion TakeBrowserMotion() { return {}; }
+
+}  // namespace knack
+
+#endif

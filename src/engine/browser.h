@@ -1,0 +1,42 @@
+// What the engine asks of the page when it runs in a browser (the web
+// build): keeping the save folder in IndexedDB, and the phone's motion as
+// the page's devicemotion and deviceorientation events report it. In a
+// native build these do nothing and report no motion.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/transform.h"
+
+namespace knack {
+
+/// True in the web build.
+bool InBrowser();
+
+/// Copies the save folder to the page's IndexedDB (in the background; a
+/// copy asked for while one runs follows it).
+void PersistSaveFolder();
+
+/// Tells the page that a frame was presented, and the frame figures (the
+/// same as the F1 overlay's) when they change.
+void NoteBrowserPresent(const std::string& figures);
+
+/// The motion the page reported since the last call: acceleration in the
+/// game's units (g, a phone lying still face up reads (0, 0, -1)) and the
+/// attitude (device to world, identity when lying flat face up).
+struct BrowserMotion {
+    std::optional<Vec3> acceleration;
+    std::optional<Quat> attitude;
+};
+BrowserMotion TakeBrowserMotion();
+
+/// The attitude of a deviceorientation event: alpha about z, then beta
+/// about the turned x, then gamma about the turned y, in degrees.
+Quat AttitudeFromOrientation(double alpha, double beta, double gamma);
+
+/// The acceleration of a devicemotion event (m/s², including gravity, a
+/// phone lying still face up reading +9.81 on z) in the game's units.
+Vec3 AccelerationFromMotion(double x, double y, double z);
+
+}  // namespace knack
