@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
@@ -67,6 +68,14 @@ int RunInBrowser(const knack::Options& options) {
 // backgrounded tab without warning.
 extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_hidden() {
     if (browserRun && browserRun->engine) browserRun->engine->SaveStore();
+}
+
+// What a player could observe, as --dump-state writes it (for the page's
+// tests and for bug reports: `Module.ccall('knack_browser_state', 'string')`).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* knack_browser_state() {
+    static std::string state;
+    state = browserRun && browserRun->engine ? browserRun->engine->DumpState() : "{}";
+    return state.c_str();
 }
 #endif
 

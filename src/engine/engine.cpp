@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/browser.h"
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
@@ -209,6 +210,9 @@ bool Engine::Frame() {
     // 7. Draw and present.
     backend_->Present(*world_);
     ++clock_.frame;
+    // A browser tab can be closed or discarded at any moment, with no time
+    // to save on the way out: there, what changed is kept at once.
+    if (InBrowser()) SaveStore();
 
     if (quit_) return false;
     if (!options_.untilScene.empty() && inTarget && world_->ActiveSceneName() == options_.untilScene) return false;
