@@ -10,7 +10,29 @@ packages=(
   libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
   xvfb openbox xdotool x11-utils
+  emscripten dpkg-dev
 )
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+# The web build compiles SDL2, SDL2_ttf, FreeType, libpng, zlib and Box2D
+# from Debian's source packages (scripts/web_deps.sh): apt needs to know them.
+src_list=/etc/apt/sources.list.d/twenty-tricks-src.sources
+if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then
+  echo "setup: adding Debian's source packages to apt ($src_list)"
+  $sudo tee "$src_list" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  $sudo apt-get update -qq
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,10 +46,5 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "setup: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
-fi
-export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

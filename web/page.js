@@ -102,12 +102,34 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       }
     });
   }
-  function onGesture() {
+  function onGesture(e) {
     resumeAudio();
     askForMotion();
-    canvas.focus();
+    if (e.target === canvas) canvas.focus({ preventScroll: true });
   }
   ['pointerdown', 'touchend', 'keydown'].forEach(function (t) { window.addEventListener(t, onGesture, true); });
+
+  // The phone's keyboard: while a text field in the game has the focus, a
+  // text box on the page has it too, so the keyboard shows. What it types
+  // arrives as input events (phone keyboards send no key presses); keys
+  // such as Backspace and Return on a real keyboard still reach the game as
+  // keys. The box keeps one character so that an erase has something to erase.
+  var box = document.getElementById('keyboard');
+  var SENTINEL = '_';
+  if (box) {
+    box.value = SENTINEL;
+    box.addEventListener('keypress', function (e) { e.stopPropagation(); });  // typed once, as input
+    box.addEventListener('input', function (e) {
+      if (!Module.calledRun) return;
+      if (e.inputType && e.inputType.indexOf('delete') === 0) Module._knack_browser_erased();
+      else if (e.data) Module.ccall('knack_browser_typed', null, ['string'], [e.data]);
+      box.value = SENTINEL;
+    });
+    Module.knackKeyboard = function (on) {
+      if (on) { box.value = SENTINEL; box.focus({ preventScroll: true }); }
+      else { box.blur(); canvas.focus({ preventScroll: true }); }
+    };
+  }
 
   // A phone may end a hidden tab without warning.
   function onHidden() {

@@ -20,6 +20,7 @@ Vec3 AccelerationFromMotion(double x, double y, double z) {
 
 namespace {
 BrowserMotion pending;
+BrowserTyping typing;
 }  // namespace
 
 bool InBrowser() { return true; }
@@ -44,6 +45,16 @@ void NoteBrowserPresent(const std::string& figures) {
     }
 }
 
+void ShowBrowserKeyboard(bool on) {
+    EM_ASM({ if (Module.knackKeyboard) Module.knackKeyboard($0); }, on ? 1 : 0);
+}
+
+BrowserTyping TakeBrowserTyping() {
+    BrowserTyping out = typing;
+    typing = {};
+    return out;
+}
+
 BrowserMotion TakeBrowserMotion() {
     BrowserMotion out = pending;
     pending = {};
@@ -59,6 +70,10 @@ EMSCRIPTEN_KEEPALIVE void knack_browser_motion(double x, double y, double z) {
     knack::pending.acceleration = knack::AccelerationFromMotion(x, y, z);
 }
 
+EMSCRIPTEN_KEEPALIVE void knack_browser_typed(const char* utf8) { knack::typing.text += utf8; }
+
+EMSCRIPTEN_KEEPALIVE void knack_browser_erased() { ++knack::typing.erased; }
+
 EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, double gamma) {
     knack::pending.attitude = knack::AttitudeFromOrientation(alpha, beta, gamma);
 }
@@ -70,6 +85,8 @@ EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, d
 bool InBrowser() { return false; }
 void PersistSaveFolder() {}
 void NoteBrowserPresent(const std::string&) {}
+void ShowBrowserKeyboard(bool) {}
+BrowserTyping TakeBrowserTyping() { return {}; }
 BrowserMotion TakeBrowserMotion() { return {}; }
 
 }  // namespace knack

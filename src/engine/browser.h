@@ -22,6 +22,18 @@ void PersistSaveFolder();
 /// same as the F1 overlay's) when they change.
 void NoteBrowserPresent(const std::string& figures);
 
+/// Shows or hides the phone's keyboard (the page focuses a text box while a
+/// text field in the game has the focus).
+void ShowBrowserKeyboard(bool on);
+
+/// What the phone's keyboard typed since the last call: text, and how many
+/// characters it erased (its keyboards send no key presses for either).
+struct BrowserTyping {
+    std::string text;
+    int erased = 0;
+};
+BrowserTyping TakeBrowserTyping();
+
 /// The motion the page reported since the last call: acceleration in the
 /// game's units (g, a phone lying still face up reads (0, 0, -1)) and the
 /// attitude (device to world, identity when lying flat face up).

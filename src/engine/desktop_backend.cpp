@@ -123,6 +123,7 @@ private:
     void HandleSensor(const SDL_SensorEvent& e, InputState& in);
     void StepEmulatedMotion(InputState& in);
     void ReadBrowserMotion(InputState& in);
+    void ReadBrowserTyping(InputState& in);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -146,6 +147,7 @@ private:
     Uint32 lastGyroTicks_ = 0;
     double lastMotion_ = 0;
 
+    bool erasing_ = false;  // a phone keyboard's erase holds Backspace for one frame
     bool overlay_ = false;
     bool swallowReturn_ = false;
     bool textInput_ = false;
@@ -377,6 +379,9 @@ void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool 
 }
 
 void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
+    // In a browser the frame's work begins here, when the animation frame
+    // calls; the time before it is the browser's.
+    if (!paced_) workFrom_ = Now();
     endedThisFrame_.clear();
     FollowTextFocus(world);
     SDL_Event e;
@@ -384,6 +389,7 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
         if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
         HandleEvent(e, in, quit);
     }
+    ReadBrowserTyping(in);
     ReadBrowserMotion(in);
     StepEmulatedMotion(in);
 }
@@ -396,6 +402,7 @@ void DesktopBackend::FollowTextFocus(World& world) {
         textInput_ = wantText;
         if (wantText) SDL_StartTextInput();
         else SDL_StopTextInput();
+        ShowBrowserKeyboard(wantText);
     }
 }
 
@@ -539,6 +546,20 @@ void DesktopBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
     }
 }
 
+void DesktopBackend::ReadBrowserTyping(InputState& in) {
+    BrowserTyping t = TakeBrowserTyping();
+    if (!t.text.empty() && textInput_) in.AddText(t.text);
+    // An erase is a Backspace press: down this frame, up the next (one
+    // character a frame, as the field deletes one per press).
+    if (erasing_) {
+        in.SetKey(Key::Backspace, false);
+        erasing_ = false;
+    } else if (t.erased > 0 && textInput_) {
+        in.SetKey(Key::Backspace, true);
+        erasing_ = true;
+    }
+}
+
 void DesktopBackend::ReadBrowserMotion(InputState& in) {
     // A phone's browser reports motion through the page; from its first
     // report on the keys no longer emulate it.
@@ -590,7 +611,6 @@ void DesktopBackend::Present(World& world) {
     if (!paced_) {
         if (present) NoteBrowserPresent(gate_.Figures());
         lastPresent_ = now;
-        workFrom_ = now;
         return;
     }
     if (!present) {

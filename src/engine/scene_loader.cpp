@@ -550,7 +550,8 @@ private:
             op = op.substr(dot + 1);
         }
         for (const auto& c : target->Components()) {
-            const ClassDecl* d = Registry::Instance().Find(std::type_index(typeid(*c)));
+            const Component& component = *c;
+            const ClassDecl* d = Registry::Instance().Find(std::type_index(typeid(component)));
             if (!d || (!cls.empty() && d->name != cls)) continue;
             const OpDecl* od = d->FindOp(op);
             if (!od) continue;

@@ -283,7 +283,8 @@ std::unique_ptr<Object> CopyTree(World& world, const Object& src, std::vector<Ob
     copy->transform().localRotation = src.transform().localRotation;
     copy->transform().localScale = src.transform().localScale;
     for (const auto& c : src.Components()) {
-        const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(*c)));
+        const Component& component = *c;
+        const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(component)));
         if (decl) copy->Attach(decl->copy(*c));
     }
     made.push_back(copy.get());
