@@ -78,15 +78,20 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
   }
 
-  // Motion: accelerometer in m/s² including gravity, attitude in degrees.
+  // Motion: accelerometer in m/s² including gravity, attitude in degrees,
+  // both in the device's frame; the game turns them to the screen's.
+  function screenAngle() {
+    if (window.screen && screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
+    return typeof window.orientation === 'number' ? window.orientation : 0;
+  }
   function onMotion(e) {
     var a = e.accelerationIncludingGravity;
     if (!a || a.x === null || a.y === null || a.z === null || !Module.calledRun) return;
-    Module._knack_browser_motion(a.x, a.y, a.z);
+    Module._knack_browser_motion(a.x, a.y, a.z, screenAngle());
   }
   function onOrientation(e) {
     if (e.alpha === null || e.beta === null || e.gamma === null || !Module.calledRun) return;
-    Module._knack_browser_orientation(e.alpha, e.beta, e.gamma);
+    Module._knack_browser_orientation(e.alpha, e.beta, e.gamma, screenAngle());
   }
   window.addEventListener('devicemotion', onMotion);
   window.addEventListener('deviceorientation', onOrientation);

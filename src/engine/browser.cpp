@@ -6,14 +6,20 @@
 
 namespace knack {
 
-Quat AttitudeFromOrientation(double alpha, double beta, double gamma) {
-    return Quat::AngleAxis(static_cast<float>(alpha), {0, 0, 1}) * Quat::AngleAxis(static_cast<float>(beta), {1, 0, 0}) *
-           Quat::AngleAxis(static_cast<float>(gamma), {0, 1, 0});
+Quat AttitudeFromOrientation(double alpha, double beta, double gamma, double screenAngle) {
+    Quat device = Quat::AngleAxis(static_cast<float>(alpha), {0, 0, 1}) *
+                  Quat::AngleAxis(static_cast<float>(beta), {1, 0, 0}) *
+                  Quat::AngleAxis(static_cast<float>(gamma), {0, 1, 0});
+    // The screen's frame is the device's turned by the angle about z.
+    return (device * Quat::AngleAxis(static_cast<float>(-screenAngle), {0, 0, 1})).Normalized();
 }
 
-Vec3 AccelerationFromMotion(double x, double y, double z) {
+Vec3 AccelerationFromMotion(double x, double y, double z, double screenAngle) {
     constexpr double kGravity = 9.80665;
-    return Vec3{static_cast<float>(-x / kGravity), static_cast<float>(-y / kGravity), static_cast<float>(-z / kGravity)};
+    // The game reads the push that holds the phone up reversed: g, with a
+    // phone lying still face up at (0, 0, -1).
+    Vec3 device{static_cast<float>(-x / kGravity), static_cast<float>(-y / kGravity), static_cast<float>(-z / kGravity)};
+    return Quat::AngleAxis(static_cast<float>(screenAngle), {0, 0, 1}) * device;
 }
 
 #ifdef __EMSCRIPTEN__
@@ -66,16 +72,16 @@ BrowserMotion TakeBrowserMotion() {
 // Called by the page's event listeners (web/page.js).
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void knack_browser_motion(double x, double y, double z) {
-    knack::pending.acceleration = knack::AccelerationFromMotion(x, y, z);
+EMSCRIPTEN_KEEPALIVE void knack_browser_motion(double x, double y, double z, double screenAngle) {
+    knack::pending.acceleration = knack::AccelerationFromMotion(x, y, z, screenAngle);
 }
 
 EMSCRIPTEN_KEEPALIVE void knack_browser_typed(const char* utf8) { knack::typing.text += utf8; }
 
 EMSCRIPTEN_KEEPALIVE void knack_browser_erased() { ++knack::typing.erased; }
 
-EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, double gamma) {
-    knack::pending.attitude = knack::AttitudeFromOrientation(alpha, beta, gamma);
+EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, double gamma, double screenAngle) {
+    knack::pending.attitude = knack::AttitudeFromOrientation(alpha, beta, gamma, screenAngle);
 }
 
 }  // extern "C"

@@ -43,12 +43,20 @@ struct BrowserMotion {
 };
 BrowserMotion TakeBrowserMotion();
 
+// Browsers report motion in the device's own frame (x to the right of its
+// natural portrait screen, y to its top, z out of the screen) whichever way
+// the page is shown. The game reads it in the frame of the picture, so both
+// are turned by the screen's orientation angle (screen.orientation.angle:
+// 90 when the phone was turned a quarter to the left to show landscape).
+
 /// The attitude of a deviceorientation event: alpha about z, then beta
-/// about the turned x, then gamma about the turned y, in degrees.
-Quat AttitudeFromOrientation(double alpha, double beta, double gamma);
+/// about the turned x, then gamma about the turned y, in degrees; seen from
+/// the screen turned by `screenAngle` degrees.
+Quat AttitudeFromOrientation(double alpha, double beta, double gamma, double screenAngle);
 
 /// The acceleration of a devicemotion event (m/s², including gravity, a
-/// phone lying still face up reading +9.81 on z) in the game's units.
-Vec3 AccelerationFromMotion(double x, double y, double z);
+/// phone lying still face up reading +9.81 on z) in the game's units, in the
+/// frame of the screen turned by `screenAngle` degrees.
+Vec3 AccelerationFromMotion(double x, double y, double z, double screenAngle);
 
 }  // namespace knack
