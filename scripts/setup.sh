@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
   xvfb openbox xdotool x11-utils
-  emscripten dpkg-dev
+  emscripten dpkg-dev fonttools imagemagick
 )
 
 sudo=""
