@@ -23,6 +23,8 @@ set(KNACK_WEB_LIBRARIES SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static box2d::box2d
 # The scene loader reports bad files by catching the JSON parser's
 # exceptions, and a component that throws ends only its own routine.
 add_compile_options(-fexceptions)
+# SDL2_ttf is built without HarfBuzz (scripts/web_deps.sh).
+add_compile_definitions(KNACK_TEXT_WITHOUT_SHAPING=1)
 add_link_options(-fexceptions)
 
 # The fonts the page ships: only the glyphs the game shows.

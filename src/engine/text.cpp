@@ -324,6 +324,12 @@ TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
     }
     TTF_Font* f = TTF_OpenFont(path->c_str(), px);
     if (f) TTF_SetFontStyle(f, synth);
+#if KNACK_TEXT_WITHOUT_SHAPING
+    // Without a shaper SDL2_ttf kerns Latin text from the font's old kern
+    // table; shaped, it does not (the default script's kerning holds no Latin
+    // pairs). Off, a build without the shaper sets text as wide as one with it.
+    if (f) TTF_SetFontKerning(f, 0);
+#endif
     fonts_[key] = f;
     return f;
 }
