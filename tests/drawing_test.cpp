@@ -346,3 +346,51 @@ TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
     c.renderer->Draw(e->world(), 0);
     EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "gone when the keys are let go";
 }
+
+// Drawn scaled (a window of another size, or a browser without WebGL), the
+// software renderer still fills a rounded box without a crack between its
+// bands, and without drawing a band's edge twice where the box is see-through.
+class ScaledRoundBox : public testing::TestWithParam<int> {};
+
+TEST_P(ScaledRoundBox, FillsEveryPixelInsideOnce) {
+    const int width = GetParam();
+    const int height = width * 9 / 16;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    SDL_RenderSetLogicalSize(r, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    // Boxes at awkward places and sizes, half see-through.
+    const SDL_FRect boxes[] = {{490, 340, 300, 90}, {541.3f, 476.7f, 197.9f, 61.2f}, {1087, 21, 171, 55}};
+    for (const SDL_FRect& b : boxes) FillRoundRect(r, b, 14, SDL_Color{200, 200, 200, 128});
+    SDL_RenderPresent(r);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    auto pixel = [&](int x, int y) {
+        Uint32 p = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+        Uint8 cr, cg, cb;
+        SDL_GetRGB(p, s->format, &cr, &cg, &cb);
+        return cr;
+    };
+    for (const SDL_FRect& b : boxes) {
+        // Every pixel well inside the rounded corners has the one blended
+        // shade: none left black, none blended twice.
+        const int inset = static_cast<int>(std::ceil(16 * sx)) + 1;
+        const int x0 = static_cast<int>(b.x * sx) + inset, x1 = static_cast<int>((b.x + b.w) * sx) - inset;
+        const int y0 = static_cast<int>(b.y * sy) + 2, y1 = static_cast<int>((b.y + b.h) * sy) - 2;
+        const Uint8 shade = pixel((x0 + x1) / 2, (y0 + y1) / 2);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) ASSERT_EQ(pixel(x, y), shade) << "at " << x << "," << y << " of a " << width << " wide picture";
+        }
+        // And the bands between the corners too.
+        const int xs0 = static_cast<int>(b.x * sx) + 2, xs1 = static_cast<int>((b.x + b.w) * sx) - 2;
+        const int ym = static_cast<int>((b.y + b.h / 2) * sy);
+        for (int x = xs0; x <= xs1; ++x) ASSERT_EQ(pixel(x, ym), shade) << "at " << x << "," << ym << " of a " << width << " wide picture";
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ScaledRoundBox, testing::Values(1280, 800, 1111, 1920, 640),
+                         [](const testing::TestParamInfo<int>& info) { return "Wide" + std::to_string(info.param); });

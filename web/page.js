@@ -114,6 +114,15 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   ['pointerdown', 'touchend', 'keydown'].forEach(function (t) { window.addEventListener(t, onGesture, true); });
 
+  // Browser shortcuts (Ctrl+R, Ctrl+L, Ctrl+plus, Cmd+Q, ...) stay the
+  // browser's: SDL would swallow every key pressed with Ctrl. The game has no
+  // Ctrl combinations.
+  function shortcut(e) {
+    if ((e.ctrlKey || e.metaKey) && e.key !== 'Control' && e.key !== 'Meta') e.stopPropagation();
+  }
+  window.addEventListener('keydown', shortcut, true);
+  window.addEventListener('keyup', shortcut, true);
+
   // The phone's keyboard: while a text field in the game has the focus, a
   // text box on the page has it too, so the keyboard shows. What it types
   // arrives as input events (phone keyboards send no key presses); keys

@@ -143,18 +143,38 @@ void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
     // bounding box. Three bands and four corner fans about the corners'
     // centres cover the same outline with small boxes. The software renderer
     // fills a band as a rectangle, rounded to whole pixels, so every line the
-    // pieces meet on is a whole pixel: no row or column is drawn twice or
-    // left out.
+    // pieces meet on is a whole pixel of the output: no row or column is
+    // drawn twice or left out.
     if (!(rect.w > 0 && rect.h > 0)) return;  // nothing to cover
     const float rad = std::clamp(radius, 0.0f, std::min(rect.w, rect.h) / 2);
-    const float x0 = std::round(rect.x), y0 = std::round(rect.y);
-    const float x1 = std::max(x0, std::round(rect.x + rect.w)), y1 = std::max(y0, std::round(rect.y + rect.h));
-    const float l = std::clamp(std::round(rect.x + rad), x0, x1), rr = std::clamp(std::round(rect.x + rect.w - rad), l, x1);
-    const float t = std::clamp(std::round(rect.y + rad), y0, y1), b = std::clamp(std::round(rect.y + rect.h - rad), t, y1);
+    // Whole pixels of the output, not of the game view: drawn scaled (a
+    // window of another size, a browser without WebGL) the software
+    // renderer rounds each band by itself, and bands on fractional pixels
+    // would leave a column between them or draw one twice.
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (!(sx > 0)) sx = 1;
+    if (!(sy > 0)) sy = 1;
+    auto px = [sx](float v) { return std::round(v * sx) / sx; };
+    auto py = [sy](float v) { return std::round(v * sy) / sy; };
+    const float x0 = px(rect.x), y0 = py(rect.y);
+    const float x1 = std::max(x0, px(rect.x + rect.w)), y1 = std::max(y0, py(rect.y + rect.h));
+    const float l = std::clamp(px(rect.x + rad), x0, x1), rr = std::clamp(px(rect.x + rect.w - rad), l, x1);
+    const float t = std::clamp(py(rect.y + rad), y0, y1), b = std::clamp(py(rect.y + rect.h - rad), t, y1);
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
+    // A band's edges sit just inside whole output pixels: its first column
+    // 0.4 of a pixel in, its last edge 0.45 past the last one it fills.
+    // GPUs fill the pixels whose centres lie inside (no centre lies on an
+    // edge), and the software renderer, which fills a band as a rectangle by
+    // cutting its corner and its size to whole pixels separately, gets the
+    // same pixels: no column between two bands is left out or drawn twice.
+    const float inX = 0.4f / sx, inY = 0.4f / sy, outX = 0.45f / sx, outY = 0.45f / sy;
     auto box = [&](float ax, float ay, float bx, float by) {
-        if (bx > ax && by > ay) AddFan(v, idx, {{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}, c);
+        if (bx > ax && by > ay) {
+            ax += inX, ay += inY, bx += outX, by += outY;
+            AddFan(v, idx, {{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}, c);
+        }
     };
     box(l, y0, rr, y1);
     box(x0, t, l, b);
