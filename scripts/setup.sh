@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-noto-color-emoji
   libgtest-dev libgmock-dev
+  chromium
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
   xvfb openbox xdotool x11-utils
 )
@@ -19,7 +20,27 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The browser tests' puppeteer-core, from tests/web/package-lock.json (it
+# downloads no browser: the tests drive Debian's chromium). Node and npm come
+# from Debian unless a node with npm is already installed.
+node_modules() {
+  if ! command -v npm >/dev/null; then
+    local as_root=""
+    if [ "$(id -u)" -ne 0 ]; then as_root="sudo"; fi
+    $as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  local web
+  web="$(dirname "$0")/../tests/web"
+  if [ ! -d "$web/node_modules" ] || [ "$web/package-lock.json" -nt "$web/node_modules" ]; then
+    echo "setup: installing the browser tests' node modules"
+    npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
+    touch "$web/node_modules"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  node_modules
   exit 0
 fi
 
@@ -31,3 +52,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+node_modules
