@@ -29,6 +29,18 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   if (replayUrl !== null) args.push('--replay', '/tmp/input.replay');
   Module.arguments = args;
 
+  // A run of N frames leaves its last picture on the canvas to be looked at
+  // or captured. WebGL may drop a presented picture (the compositor is free to
+  // clear the drawing buffer once it took it), so such runs ask to keep it;
+  // normal play does not pay for the copy.
+  if (query.has('frames')) {
+    var getContext = canvas.getContext.bind(canvas);
+    canvas.getContext = function (kind, attributes) {
+      if (/webgl/.test(kind)) attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
+      return getContext(kind, attributes);
+    };
+  }
+
   var stats = window.knackStats = { loadStart: performance.now(), firstFrameMs: null, figures: '', ended: null };
   Module.knackFirstFrame = function () {
     stats.firstFrameMs = performance.now();

@@ -87,9 +87,10 @@ async function input(base, browser) {
   await touch.page.touchscreen.touchEnd();
   await frames(touch.page, 3);
   await touch.page.keyboard.down('ArrowRight');
-  s = await waitForState(touch.page, 'scene 3 after walking over the drawn bridge', (t) => t.scene === '3', 30000);
+  // The loader stores the new level in the frame after scene 3 is loaded.
+  s = await waitForState(touch.page, 'scene 3 (and level 3 stored) after walking over the drawn bridge',
+                         (t) => t.scene === '3' && t.store.level === 3, 30000);
   await touch.page.keyboard.up('ArrowRight');
-  assert.equal(s.store.level, 3);
   // The loader logs the stored level at the menu, on entering 2 and on entering 3.
   assert.deepEqual(gameLines(touch.lines).filter((l) => /^\d+$/.test(l)), ['2', '2', '2']);
 }
@@ -106,26 +107,37 @@ async function replay(base, browser) {
   assert.deepEqual(gameLines(lines), expected);
   assert.equal(s.scene, '3');
   assert.deepEqual(s.store, { gameOpenCounter: 1, level: 3 });
+  page.lines = lines;
   return page;
 }
 
-// A reload keeps the progress; a damaged store in IndexedDB reads as empty.
+// A reload keeps the progress, also from the middle of a level; a damaged
+// store in IndexedDB reads as empty.
 async function reload(base, browser) {
   const page = await replay(base, browser);
+  const { lines } = page;
   await page.waitForFunction(() => window.knackStats.persisted >= 1, { timeout: 10000 });
-  await sleep(500);  // the last copy to IndexedDB may still be running
+  await sleep(300);  // the last copy to IndexedDB may still be running
 
-  const again = await openGame(browser);
-  await load(again.page, base, 'seed=1');
-  let s = await state(again.page);
+  await load(page, base, 'seed=1');
+  let s = await state(page);
   assert.equal(control(s, 'startCaption').text, 'Continue');
   assert.deepEqual(s.store, { gameOpenCounter: 2, level: 3 });
-  await again.page.mouse.click(centre(START_BUTTON).x, centre(START_BUTTON).y);
-  await waitForState(again.page, 'scene 3 after Continue', (t) => t.scene === '3');
-  await page.close();
+  await page.mouse.click(centre(START_BUTTON).x, centre(START_BUTTON).y);
+  await waitForState(page, 'scene 3 after Continue', (t) => t.scene === '3');
+  await frames(page, 10);
+  await load(page, base, '', { reload: true });
+  s = await state(page);
+  assert.equal(s.scene, 'Menu');
+  assert.equal(control(s, 'startCaption').text, 'Continue');
+  assert.deepEqual(s.store, { gameOpenCounter: 3, level: 3 });
 
-  // Garbage over the stored file, as a damaged disk or an old format would leave it.
-  await again.page.evaluate(() => new Promise((ok, fail) => {
+  // Garbage over the stored file, as a damaged disk or an old format would
+  // leave it, written from a page of the same site without the game (a
+  // running game would copy its store over it).
+  await page.goto(`${base}extra/level1.replay`);
+  await sleep(300);  // the copy the game made as it was left
+  await page.evaluate(() => new Promise((ok, fail) => {
     const open = indexedDB.open('/save');
     open.onerror = () => fail(new Error('IndexedDB "/save" did not open'));
     open.onsuccess = () => {
@@ -135,21 +147,21 @@ async function reload(base, browser) {
       const get = files.get('/save/store.txt');
       get.onsuccess = () => {
         const entry = get.result;
+        if (!entry) { tx.abort(); return; }
         entry.contents = new Uint8Array([0x00, 0xff, 0x6c, 0x65, 0x76, 0x65, 0x6c, 0x3d, 0x39, 0x1b]);
         entry.timestamp = new Date();
         files.put(entry, '/save/store.txt');
       };
       tx.oncomplete = () => { db.close(); ok(); };
-      tx.onerror = () => fail(tx.error);
+      tx.onabort = () => fail(new Error('IndexedDB holds no /save/store.txt'));
     };
   }));
-  const damaged = await openGame(browser);
-  await again.page.close();
-  await load(damaged.page, base, 'seed=1');
-  s = await state(damaged.page);
+  lines.length = 0;
+  await load(page, base, 'seed=1');
+  s = await state(page);
   assert.equal(control(s, 'startCaption').text, 'Play');
   assert.equal(s.store.level, undefined);
-  assert.ok(damaged.lines.some((l) => /store\.txt is damaged/.test(l)), `a line names the damaged store: ${JSON.stringify(damaged.lines)}`);
+  assert.ok(lines.some((l) => /store\.txt is damaged/.test(l)), `a line names the damaged store: ${JSON.stringify(lines)}`);
 }
 
 // One replayed frame of level 1, in the page and from the desktop.
@@ -161,13 +173,22 @@ async function screenshot(base, browser) {
   mkdirSync(outDir, { recursive: true });
   const webPng = join(outDir, 'web_level1.png');
   const deskPng = join(outDir, 'desktop_level1.png');
-  await page.screenshot({ path: webPng, clip: { x: 0, y: 0, width: 1280, height: 720 } });
+  // The canvas's own picture (a run of N frames keeps it; web/page.js):
+  // the compositor's copy that page.screenshot takes is black now and then
+  // on a loaded machine.
+  const dataUrl = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+  writeFileSync(webPng, Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
   desktop(['--scene', '1', '--seed', '1', '--replay', 'tests/replays/level1.replay', '--frames', String(FRAMES), '--screenshot', deskPng]);
-  const d = compareImages(decodePng(readFileSync(webPng), webPng), decodePng(readFileSync(deskPng), deskPng));
+  // Both draw with FreeType, one built by Emscripten: glyph edges differ a
+  // little. Frame 30 of the same replay against frame 90 differs by a mean
+  // of 1.85 with 0.88 % of the pixels off by more than 160; the same frame
+  // by 0.87 and 0.19 %.
+  const STRONG = 160;
+  const d = compareImages(decodePng(readFileSync(webPng), webPng), decodePng(readFileSync(deskPng), deskPng), STRONG);
   console.log(`frame ${FRAMES} of level 1: mean channel difference ${d.meanDiff.toFixed(3)}, ` +
-              `pixels differing by more than 48: ${(100 * d.differingShare).toFixed(3)} % (${webPng}, ${deskPng})`);
-  assert.ok(d.meanDiff < 3, `mean channel difference ${d.meanDiff} is 3 or more`);
-  assert.ok(d.differingShare < 0.02, `${(100 * d.differingShare).toFixed(2)} % of the pixels differ`);
+              `pixels differing by more than ${STRONG}: ${(100 * d.differingShare).toFixed(3)} % (${webPng}, ${deskPng})`);
+  assert.ok(d.meanDiff < 1.4, `mean channel difference ${d.meanDiff.toFixed(3)} is 1.4 or more`);
+  assert.ok(d.differingShare < 0.005, `${(100 * d.differingShare).toFixed(3)} % of the pixels differ by more than ${STRONG}`);
 }
 
 // Level 9 from the phone's motion: a gentle tilt keeps him hanging, a shake frees him.
