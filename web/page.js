@@ -9,9 +9,16 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var canvas = document.getElementById('canvas');
   Module.canvas = canvas;
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  // A game that refused to start leaves its reason on the page.
+  var refusal = null;
   Module.setStatus = function (text) {
     var s = document.getElementById('status');
-    if (s) s.textContent = text || '';
+    if (s) s.textContent = refusal !== null ? refusal : text || '';
+  };
+  var lastError = '', lostReplay = null;
+  Module.printErr = function (text) {
+    lastError = text;
+    console.warn(text);
   };
 
   // ?scene=5&seed=3&sdk.video.outcome=fail&set.Level=4&replay=tests/replays/level1.replay
@@ -48,6 +55,17 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   };
   Module.knackFigures = function (text) { stats.figures = text; };
   Module.knackEnded = function (code) { stats.ended = code; };
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(function () {
+    // main() returns at once in the browser: 0 once the frame loop runs,
+    // the exit code (2 for refused options, a scene or store that cannot be
+    // read) when it never started. The runtime keeps that code in EXITSTATUS.
+    var code = typeof EXITSTATUS === 'number' ? EXITSTATUS : 0;
+    if (code === 0 || stats.ended !== null) return;
+    stats.ended = code;
+    refusal = lostReplay || lastError || 'The game could not start (exit code ' + code + ').';
+    Module.setStatus('');
+  });
 
   // The save folder lives in memory and is copied to IndexedDB after every
   // save; one copy runs at a time, and a request during it runs after it.
@@ -79,7 +97,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       fetch(new URL(replayUrl, window.location.href), { credentials: 'same-origin' })
         .then(function (r) { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.text(); })
         .then(function (text) { FS.writeFile('/tmp/input.replay', text); })
-        .catch(function (e) { console.warn('The replay ' + replayUrl + ' could not be fetched (' + e.message + ').'); })
+        .catch(function (e) {
+          lostReplay = 'The replay ' + replayUrl + ' could not be fetched (' + e.message + ').';
+          console.warn(lostReplay);
+        })
         .finally(function () { removeRunDependency('replay'); });
     }
   });

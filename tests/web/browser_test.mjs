@@ -1,6 +1,6 @@
 // The web build played in headless Chromium, one case per run:
 //   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
-// Cases: input, replay, reload, screenshot, shake. Each starts its own page
+// Cases: input, replay, reload, screenshot, shake, refused. Each starts its own page
 // server and browser (fresh profile), so cases run side by side. Exit code 77
 // means the tools are missing here (CTest reports the case as skipped).
 import assert from 'node:assert/strict';
@@ -218,7 +218,26 @@ async function shake(base, browser) {
   await waitForState(page, 'scene 10 three seconds after the shake', (t) => t.scene === '10', 10000);
 }
 
-const CASES = { input, replay, reload, screenshot, shake };
+// Address options the game refuses: the page says why, and the run ends
+// with the refusal's exit code.
+async function refused(base, browser) {
+  const rows = [
+    { query: 'seed=abc', says: /--seed needs a whole number/ },
+    { query: 'scene=nope', says: /nope\.json: no such scene file/ },
+    { query: 'replay=/extra/missing.replay', says: /The replay \/extra\/missing\.replay could not be fetched \(404/ },
+  ];
+  for (const row of rows) {
+    const { page } = await openGame(browser);
+    await page.goto(`${base}?${row.query}`);
+    assert.equal(await waitForEnd(page, 20000), 2, row.query);
+    const shown = await page.evaluate(() => document.getElementById('status').textContent);
+    assert.match(shown, row.says, `${row.query}: the page shows "${shown}"`);
+    console.log(`${row.query}: "${shown}"`);
+    await page.close();
+  }
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused };
 
 async function main() {
   if (!CASES[which]) {
