@@ -21,6 +21,11 @@ namespace {
 
 int Fail(const knack::Status& st, knack::ExitCode code) {
     std::fprintf(stderr, "%s\n", knack::Printable(st.message()).c_str());
+#ifdef __EMSCRIPTEN__
+    // In a browser nobody reads the exit code: the page shows the reason.
+    EM_ASM({ if (Module.knackRefused) Module.knackRefused(UTF8ToString($0), $1); },
+           knack::Printable(st.message()).c_str(), knack::ToInt(code));
+#endif
     return knack::ToInt(code);
 }
 

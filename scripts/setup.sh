@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-noto-color-emoji
   libgtest-dev libgmock-dev
+  chromium
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
   xvfb openbox xdotool x11-utils
   emscripten dpkg-dev fonttools imagemagick
@@ -41,10 +42,29 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The browser tests' puppeteer-core, from tests/web/package-lock.json (it
+# downloads no browser: the tests drive Debian's chromium). Node and npm come
+# from Debian unless a node with npm is already installed.
+node_modules() {
+  if ! command -v npm >/dev/null; then
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  local web
+  web="$(dirname "$0")/../tests/web"
+  if [ ! -d "$web/node_modules" ] || [ "$web/package-lock.json" -nt "$web/node_modules" ]; then
+    echo "setup: installing the browser tests' node modules"
+    npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
+    touch "$web/node_modules"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  node_modules
   exit 0
 fi
 
 echo "setup: installing ${missing[*]}"
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+node_modules

@@ -11,12 +11,16 @@ export NODE_PATH=/usr/share/nodejs   # Debian's emcc finds its acorn there
 build() {
   local prefix
   prefix=$(bash scripts/web_deps.sh | tail -1)
+  # The font tool can be replaced for experiments (KNACK_WEB_FONT_SCRIPT).
+  local fonts=${KNACK_WEB_FONT_SCRIPT:-$PWD/scripts/web_fonts.py}
   local configure=(-S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release
-                   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix")
-  if [ -n "${KNACK_WEB_FONT_SCRIPT:-}" ]; then configure+=(-DKNACK_WEB_FONT_SCRIPT="$KNACK_WEB_FONT_SCRIPT"); fi
-  if [ ! -f build/web/build.ninja ] || [ "$(cat build/web/.deps 2>/dev/null)" != "$prefix" ]; then
+                   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+                   -DKNACK_WEB_FONT_SCRIPT="$fonts")
+  # Configured again when the libraries or the font tool changed.
+  local key="$prefix $fonts"
+  if [ ! -f build/web/build.ninja ] || [ "$(cat build/web/.configured 2>/dev/null)" != "$key" ]; then
     emcmake cmake "${configure[@]}" >/dev/null
-    echo "$prefix" > build/web/.deps
+    echo "$key" > build/web/.configured
   fi
   cmake --build build/web
 }

@@ -22,7 +22,7 @@ versions=""
 for p in "${packages[@]}"; do
   v=$(apt-cache showsrc "$p" 2>/dev/null | awk '/^Version:/ {print $2; exit}')
   if [ -z "$v" ]; then
-    echo "web: no source package '$p' is known to apt; the setup script adds the deb-src entry (scripts/setup.sh --web)" >&2
+    echo "web: no source package '$p' is known to apt; scripts/setup.sh adds Debian's deb-src entry" >&2
     exit 2
   fi
   versions+="$p=$v "

@@ -9,10 +9,13 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var canvas = document.getElementById('canvas');
   Module.canvas = canvas;
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  // A game that refused to start leaves its reason on the page.
+  var refusal = null;
   Module.setStatus = function (text) {
     var s = document.getElementById('status');
-    if (s) s.textContent = text || '';
+    if (s) s.textContent = refusal !== null ? refusal : text || '';
   };
+  var lostReplay = null;
 
   // ?scene=5&seed=3&sdk.video.outcome=fail&set.Level=4&replay=tests/replays/level1.replay
   // Only these become options; a replay is fetched from this site.
@@ -29,6 +32,18 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   if (replayUrl !== null) args.push('--replay', '/tmp/input.replay');
   Module.arguments = args;
 
+  // A run of N frames leaves its last picture on the canvas to be looked at
+  // or captured. WebGL may drop a presented picture (the compositor is free to
+  // clear the drawing buffer once it took it), so such runs ask to keep it;
+  // normal play does not pay for the copy.
+  if (query.has('frames')) {
+    var getContext = canvas.getContext.bind(canvas);
+    canvas.getContext = function (kind, attributes) {
+      if (/webgl/.test(kind)) attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
+      return getContext(kind, attributes);
+    };
+  }
+
   var stats = window.knackStats = { loadStart: performance.now(), firstFrameMs: null, figures: '', ended: null };
   Module.knackFirstFrame = function () {
     stats.firstFrameMs = performance.now();
@@ -36,6 +51,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   };
   Module.knackFigures = function (text) { stats.figures = text; };
   Module.knackEnded = function (code) { stats.ended = code; };
+  // The game could not start (options, scene files, store or replay
+  // refused): its reason stays on the page; a replay that could not be
+  // fetched is the reason behind a refused replay.
+  Module.knackRefused = function (text, code) {
+    stats.ended = code;
+    refusal = lostReplay || text;
+    Module.setStatus('');
+  };
 
   // The save folder lives in memory and is copied to IndexedDB after every
   // save; one copy runs at a time, and a request during it runs after it.
@@ -67,7 +90,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       fetch(new URL(replayUrl, window.location.href), { credentials: 'same-origin' })
         .then(function (r) { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.text(); })
         .then(function (text) { FS.writeFile('/tmp/input.replay', text); })
-        .catch(function (e) { console.warn('The replay ' + replayUrl + ' could not be fetched (' + e.message + ').'); })
+        .catch(function (e) {
+          lostReplay = 'The replay ' + replayUrl + ' could not be fetched (' + e.message + ').';
+          console.warn(lostReplay);
+        })
         .finally(function () { removeRunDependency('replay'); });
     }
   });

@@ -1,0 +1,268 @@
+// The web build played in headless Chromium, one case per run:
+//   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
+// Cases: input, replay, reload, screenshot, shake, refused. Each starts its own page
+// server and browser (fresh profile), so cases run side by side. Exit code 77
+// means the tools are missing here (CTest reports the case as skipped).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { decodePng, compareImages } from './png.mjs';
+import {
+  REPO, control, fromView, fromWorld, frames, load, missingTools, object, openGame, sleep, startBrowser,
+  startServer, state, waitForEnd, waitForState,
+} from './harness.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => (args.includes(name) ? args[args.indexOf(name) + 1] : fallback);
+const which = args[0];
+const puzzle = option('--puzzle', join(REPO, 'build/default/puzzle'));
+const outDir = option('--out', join(REPO, 'build/default/web_test_output'));
+
+// The road from the menu to scene 3 (Play, level 1, level 2) and the frame
+// after which the desktop has loaded scene 3 with it.
+const MENU_TO_3 = 'menu_to_3.replay';
+const MENU_TO_3_FRAMES = 680;
+
+/// The desktop build run headless with the same options; its log lines.
+function desktop(extra) {
+  const store = mkdtempSync(join(tmpdir(), 'knack-desktop-'));
+  try {
+    const out = execFileSync(puzzle, ['--headless', '--store', store, ...extra], { cwd: REPO, encoding: 'utf8' });
+    return out.split('\n').filter((l) => l !== '');
+  } finally {
+    rmSync(store, { recursive: true, force: true });
+  }
+}
+
+const gameLines = (lines) => lines.filter((l) => !/^The game ended/.test(l) && !/^page error/.test(l));
+
+/// Page coordinates of the centre of a rect [x, y, w, h] in game-view pixels.
+const centre = (rect) => fromView(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2);
+const START_BUTTON = [490, 290, 300, 90];  // scenes/Menu.json
+
+// Menu -> level 1 with the mouse (a click on Play, a word dragged), then
+// level 2 from "Continue" with touches: a tap, the bridge drawn with one
+// finger, and the walk with a held key.
+async function input(base, browser) {
+  const { page, lines } = await openGame(browser);
+  await load(page, base, 'seed=1');
+  let s = await state(page);
+  assert.equal(s.scene, 'Menu');
+  assert.equal(control(s, 'startCaption').text, 'Play');
+  const play = centre(START_BUTTON);
+  await page.mouse.click(play.x, play.y);
+  s = await waitForState(page, 'scene 1 after clicking Play', (t) => t.scene === '1');
+  await waitForState(page, 'the loader noting scene 1', () => lines.includes('Added 1'));
+
+  const love = object(s, 'wordLove').position;
+  const from = fromWorld(love[0], love[1]);
+  const to = fromWorld(0.8, -2.75);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await frames(page);
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  await frames(page);
+  await page.mouse.up();
+  s = await waitForState(page, 'the dragged word to settle', (t) => Math.abs(object(t, 'wordLove').position[0] - 0.8) < 0.3);
+  console.log(`word "love" dragged from (${love.map((v) => v.toFixed(2))}) to (${object(s, 'wordLove').position.map((v) => v.toFixed(2))})`);
+
+  // Level 2 through the menu's "Continue", by touch.
+  const touch = await openGame(browser);
+  await load(touch.page, base, 'seed=1&set.level=2');
+  s = await state(touch.page);
+  assert.equal(control(s, 'startCaption').text, 'Continue');
+  await touch.page.touchscreen.tap(play.x, play.y);
+  await waitForState(touch.page, 'scene 2 after tapping Continue', (t) => t.scene === '2');
+  await frames(touch.page, 5);
+  const a = fromWorld(-4.7, -2.06);
+  await touch.page.touchscreen.touchStart(a.x, a.y);
+  for (let wx = -4.4; wx <= 4.71; wx += 0.3) {
+    await frames(touch.page, 1);
+    const p = fromWorld(wx, -2.06);
+    await touch.page.touchscreen.touchMove(p.x, p.y);
+  }
+  await frames(touch.page, 2);
+  await touch.page.touchscreen.touchEnd();
+  await frames(touch.page, 3);
+  await touch.page.keyboard.down('ArrowRight');
+  // The loader stores the new level in the frame after scene 3 is loaded.
+  s = await waitForState(touch.page, 'scene 3 (and level 3 stored) after walking over the drawn bridge',
+                         (t) => t.scene === '3' && t.store.level === 3, 30000);
+  await touch.page.keyboard.up('ArrowRight');
+  // The loader logs the stored level at the menu, on entering 2 and on entering 3.
+  assert.deepEqual(gameLines(touch.lines).filter((l) => /^\d+$/.test(l)), ['2', '2', '2']);
+}
+
+// The same replay in the page and on the desktop: the same log, scene and store.
+async function replay(base, browser) {
+  const { page, lines } = await openGame(browser);
+  await page.goto(`${base}?seed=1&replay=/extra/${MENU_TO_3}&frames=${MENU_TO_3_FRAMES}`);
+  assert.equal(await waitForEnd(page), 0);
+  const s = await state(page);
+  const expected = desktop(['--seed', '1', '--replay', `tests/replays/${MENU_TO_3}`, '--frames', String(MENU_TO_3_FRAMES)]);
+  console.log('desktop log:', JSON.stringify(expected));
+  assert.ok(expected.includes('Added 1'), 'the desktop run reached level 1');
+  assert.deepEqual(gameLines(lines), expected);
+  assert.equal(s.scene, '3');
+  assert.deepEqual(s.store, { gameOpenCounter: 1, level: 3 });
+  page.lines = lines;
+  return page;
+}
+
+// A reload keeps the progress, also from the middle of a level; a damaged
+// store in IndexedDB reads as empty.
+async function reload(base, browser) {
+  const page = await replay(base, browser);
+  const { lines } = page;
+  await page.waitForFunction(() => window.knackStats.persisted >= 1, { timeout: 10000 });
+  await sleep(300);  // the last copy to IndexedDB may still be running
+
+  await load(page, base, 'seed=1');
+  let s = await state(page);
+  assert.equal(control(s, 'startCaption').text, 'Continue');
+  assert.deepEqual(s.store, { gameOpenCounter: 2, level: 3 });
+  await page.mouse.click(centre(START_BUTTON).x, centre(START_BUTTON).y);
+  await waitForState(page, 'scene 3 after Continue', (t) => t.scene === '3');
+  await frames(page, 10);
+  await load(page, base, '', { reload: true });
+  s = await state(page);
+  assert.equal(s.scene, 'Menu');
+  assert.equal(control(s, 'startCaption').text, 'Continue');
+  assert.deepEqual(s.store, { gameOpenCounter: 3, level: 3 });
+
+  // Garbage over the stored file, as a damaged disk or an old format would
+  // leave it, written from a page of the same site without the game (a
+  // running game would copy its store over it).
+  await page.goto(`${base}extra/level1.replay`);
+  await sleep(300);  // the copy the game made as it was left
+  await page.evaluate(() => new Promise((ok, fail) => {
+    const open = indexedDB.open('/save');
+    open.onerror = () => fail(new Error('IndexedDB "/save" did not open'));
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction('FILE_DATA', 'readwrite');
+      const files = tx.objectStore('FILE_DATA');
+      const get = files.get('/save/store.txt');
+      get.onsuccess = () => {
+        const entry = get.result;
+        if (!entry) { tx.abort(); return; }
+        entry.contents = new Uint8Array([0x00, 0xff, 0x6c, 0x65, 0x76, 0x65, 0x6c, 0x3d, 0x39, 0x1b]);
+        entry.timestamp = new Date();
+        files.put(entry, '/save/store.txt');
+      };
+      tx.oncomplete = () => { db.close(); ok(); };
+      tx.onabort = () => fail(new Error('IndexedDB holds no /save/store.txt'));
+    };
+  }));
+  lines.length = 0;
+  await load(page, base, 'seed=1');
+  s = await state(page);
+  assert.equal(control(s, 'startCaption').text, 'Play');
+  assert.equal(s.store.level, undefined);
+  assert.ok(lines.some((l) => /store\.txt is damaged/.test(l)), `a line names the damaged store: ${JSON.stringify(lines)}`);
+}
+
+// One replayed frame of level 1, in the page and from the desktop.
+async function screenshot(base, browser) {
+  const FRAMES = 90;
+  const { page } = await openGame(browser);
+  await page.goto(`${base}?scene=1&seed=1&replay=/extra/level1.replay&frames=${FRAMES}`);
+  assert.equal(await waitForEnd(page), 0);
+  mkdirSync(outDir, { recursive: true });
+  const webPng = join(outDir, 'web_level1.png');
+  const deskPng = join(outDir, 'desktop_level1.png');
+  // The canvas's own picture (a run of N frames keeps it; web/page.js):
+  // the compositor's copy that page.screenshot takes is black now and then
+  // on a loaded machine.
+  const dataUrl = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+  writeFileSync(webPng, Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
+  desktop(['--scene', '1', '--seed', '1', '--replay', 'tests/replays/level1.replay', '--frames', String(FRAMES), '--screenshot', deskPng]);
+  // Both draw with FreeType, one built by Emscripten: glyph edges differ a
+  // little. Frame 30 of the same replay against frame 90 differs by a mean
+  // of 1.85 with 0.88 % of the pixels off by more than 160; the same frame
+  // by 0.87 and 0.19 %.
+  const STRONG = 160;
+  const d = compareImages(decodePng(readFileSync(webPng), webPng), decodePng(readFileSync(deskPng), deskPng), STRONG);
+  console.log(`frame ${FRAMES} of level 1: mean channel difference ${d.meanDiff.toFixed(3)}, ` +
+              `pixels differing by more than ${STRONG}: ${(100 * d.differingShare).toFixed(3)} % (${webPng}, ${deskPng})`);
+  assert.ok(d.meanDiff < 1.4, `mean channel difference ${d.meanDiff.toFixed(3)} is 1.4 or more`);
+  assert.ok(d.differingShare < 0.005, `${(100 * d.differingShare).toFixed(3)} % of the pixels differ by more than ${STRONG}`);
+}
+
+// Level 9 from the phone's motion: a gentle tilt keeps him hanging, a shake frees him.
+async function shake(base, browser) {
+  const { page } = await openGame(browser);
+  await load(page, base, 'scene=9&seed=1');
+  const motion = (x, y, z) => page.evaluate((a) => {
+    window.dispatchEvent(new DeviceMotionEvent('devicemotion', { accelerationIncludingGravity: a, interval: 16 }));
+  }, { x, y, z });
+  const hanging = object(await state(page), 'prisoner').position[1];
+  for (let i = 0; i < 20; ++i) {  // 0.7 g sideways: squared length 1.5 g²
+    await motion(i % 2 ? 7 : -7, 0, 9.81);
+    await frames(page, 1);
+  }
+  await frames(page, 10);
+  let s = await state(page);
+  assert.equal(s.scene, '9');
+  assert.ok(Math.abs(object(s, 'prisoner').position[1] - hanging) < 1e-3, 'a tilt does not free him');
+  for (let i = 0; i < 6; ++i) {  // 3.6 g one way, then the other
+    await motion(i % 2 ? 35 : -35, 0, 9.81);
+    await frames(page, 1);
+  }
+  await motion(0, 0, 9.81);
+  await frames(page, 20);
+  s = await state(page);
+  assert.ok(object(s, 'prisoner').position[1] < hanging - 0.5, 'he falls once the chains break');
+  await waitForState(page, 'scene 10 three seconds after the shake', (t) => t.scene === '10', 10000);
+}
+
+// Address options the game refuses: the page says why, and the run ends
+// with the refusal's exit code.
+async function refused(base, browser) {
+  const rows = [
+    { query: 'seed=abc', says: /--seed needs a whole number/ },
+    { query: 'scene=nope', says: /nope\.json: no such scene file/ },
+    { query: 'replay=/extra/missing.replay', says: /The replay \/extra\/missing\.replay could not be fetched \(404/ },
+  ];
+  for (const row of rows) {
+    const { page } = await openGame(browser);
+    await page.goto(`${base}?${row.query}`);
+    assert.equal(await waitForEnd(page, 20000), 2, row.query);
+    const shown = await page.evaluate(() => document.getElementById('status').textContent);
+    assert.match(shown, row.says, `${row.query}: the page shows "${shown}"`);
+    console.log(`${row.query}: "${shown}"`);
+    await page.close();
+  }
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused };
+
+async function main() {
+  if (!CASES[which]) {
+    console.error(`usage: node tests/web/browser_test.mjs ${Object.keys(CASES).join('|')} [--puzzle FILE] [--out DIR]`);
+    return 2;
+  }
+  const missing = missingTools();
+  if (missing) {
+    console.log(`SKIPPED: the browser test needs ${missing}`);
+    return 77;
+  }
+  const server = await startServer();
+  const chromium = await startBrowser();
+  try {
+    const started = Date.now();
+    await CASES[which](server.url, chromium.browser);
+    console.log(`${which}: passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+    return 0;
+  } finally {
+    await chromium.close();
+    server.stop();
+  }
+}
+
+process.exitCode = await main().catch((e) => {
+  console.error(e.stack || String(e));
+  return 1;
+});
