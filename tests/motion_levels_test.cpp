@@ -438,6 +438,12 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"GameZ178_5", "12", "13", true, AttitudeFor(Quat::Euler(30, 270, 178.5f)), false},
         PoseCase{"GameZ181_5", "12", "13", true, AttitudeFor(Quat::Euler(30, 270, 181.5f)), false},
         PoseCase{"NotTurned", "12", "13", true, Quat::Euler(60, 0, 0), false},
+        // Lying on a table the screen's turn cannot be read: the slightest
+        // tip past flat would read as half a turn.
+        PoseCase{"LyingFlatTopTippedDown", "12", "13", true, Quat::Euler(-1, 0, 0), false},
+        PoseCase{"LyingFlatTopTippedUp", "12", "13", true, Quat::Euler(1, 0, 0), false},
+        PoseCase{"LyingFlatHalfTurnedOnTheTable", "12", "13", true, Quat::Euler(-1, 0, 180), false},
+        PoseCase{"HalfTurnTippedBackEleven", "12", "13", true, Quat::Euler(11, 0, 180), true},
         PoseCase{"NoGyroscope12", "12", "13", false, Quat::Euler(60, 0, 180), false},
         PoseCase{"FaceDownTopLifted", "16", "17", true, Quat::Euler(170, 0, 0), true},
         PoseCase{"FaceDownTopLowered", "16", "17", true, Quat::Euler(190, 0, 0), true},

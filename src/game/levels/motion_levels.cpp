@@ -60,7 +60,7 @@ void LevelEleven::BeforeFirstFrame() { knack::Gyroscope().enabled = true; }
 
 void LevelEleven::EveryFrame() {
     knack::Vec3 euler = DeviceRotation::Get(input()).EulerAngles();
-    if (HalfTurned(euler.z)) {
+    if (TurnReadable(euler.x) && HalfTurned(euler.z)) {
         if (blood) blood->SetActive(false);
         StartRoutine(LevelCompleted());
     }

@@ -3,6 +3,8 @@
 // turn the phone over. The last two ask for a rating after 10 s.
 #pragma once
 
+#include <cmath>
+
 #include "platform/audio.h"
 #include "platform/drawing.h"
 #include "platform/scene.h"
@@ -48,6 +50,11 @@ public:
     /// True for a turn about the depth axis (degrees, in [0, 360)) that counts
     /// as half a turn: 179 to 181, both included.
     static bool HalfTurned(float zDegrees) { return zDegrees >= 179 && zDegrees <= 181; }
+    /// Whether the turn in the screen's plane can be read at `xDegrees`: not
+    /// while the screen lies within 10 degrees of flat, face up or down.
+    /// There the angles cannot tell a turn from a heading, and the slightest
+    /// tip past flat reads as half a turn (a phone on a table would solve it).
+    static bool TurnReadable(float xDegrees) { return std::abs(std::cos(xDegrees * 0.0174532925f)) > 0.17364818f; }
 
 private:
     bool completeBool = true;  // completion sound not played yet
