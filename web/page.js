@@ -133,12 +133,28 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       }
     });
   }
+  // A phone shows the game full screen and held landscape, from the first
+  // tap on (browsers allow both only from a tap). Locked, the browser does not
+  // turn the picture when the phone is turned, so a turn of the phone reads as
+  // one (the riddles turn it). Desktops keep their window.
+  var phone = window.matchMedia && window.matchMedia('(pointer: coarse)').matches && navigator.maxTouchPoints > 0;
+  var askedForScreen = false;
+  function askForScreen() {
+    if (!phone || askedForScreen || !document.documentElement.requestFullscreen) return;
+    askedForScreen = true;
+    document.documentElement.requestFullscreen({ navigationUI: 'hide' })
+      .then(function () { return screen.orientation && screen.orientation.lock ? screen.orientation.lock('landscape') : null; })
+      .catch(function (e) { console.warn('Full screen or a fixed landscape was not granted (' + e.message + ').'); });
+  }
   function onGesture(e) {
     resumeAudio();
     askForMotion();
-    if (e.target === canvas) canvas.focus({ preventScroll: true });
+    if (e.type !== 'keydown') askForScreen();
+    if (e.target === canvas && !wantsKeyboard) canvas.focus({ preventScroll: true });
+    // Some phones (iOS) show the keyboard only for a focus given during a tap.
+    if (wantsKeyboard && box && document.activeElement !== box) box.focus({ preventScroll: true });
   }
-  ['pointerdown', 'touchend', 'keydown'].forEach(function (t) { window.addEventListener(t, onGesture, true); });
+  ['pointerdown', 'pointerup', 'touchend', 'keydown'].forEach(function (t) { window.addEventListener(t, onGesture, true); });
 
   // Browser shortcuts (Ctrl+R, Ctrl+L, Ctrl+plus, Cmd+Q, ...) stay the
   // browser's: SDL would swallow every key pressed with Ctrl. The game has no
@@ -155,6 +171,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // such as Backspace and Return on a real keyboard still reach the game as
   // keys. The box keeps one character so that an erase has something to erase.
   var box = document.getElementById('keyboard');
+  var wantsKeyboard = false;
   var SENTINEL = '_';
   if (box) {
     box.value = SENTINEL;
@@ -166,6 +183,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       box.value = SENTINEL;
     });
     Module.knackKeyboard = function (on) {
+      wantsKeyboard = !!on;
       if (on) { box.value = SENTINEL; box.focus({ preventScroll: true }); }
       else { box.blur(); canvas.focus({ preventScroll: true }); }
     };
