@@ -1,6 +1,9 @@
-// Sound output: the game's sounds are synthesised once at start and mixed in
-// SDL's audio callback. Without a device nothing is opened and the world gets
-// no audio service, so sources simply keep their own playing state.
+// Sound output: the game's sounds are synthesised when first played and mixed
+// in SDL's audio callback. The output exists from the start, so sources may
+// play at once; the device itself is opened later (the desktop opens it after
+// the first frame is on screen) and plays what was started before it. Without
+// a device the world loses its audio service, so sources simply keep their
+// own playing state.
 #pragma once
 
 #include <SDL.h>
@@ -17,36 +20,57 @@ namespace knack {
 /// Mono float samples in [-1, 1].
 using Clip = std::vector<float>;
 
-/// The game's sounds at `rate` samples per second: "chime", "click", "beep",
-/// "shot", "thump", "hail", "rain", "music".
+/// The names of the game's sounds: "chime", "click", "beep", "shot", "thump",
+/// "hop", "land", "tick", "hail", "rain", "music".
+const std::vector<std::string>& ClipNames();
+
+/// One of the game's sounds at `rate` samples per second; empty for a name
+/// that is none of them. The same samples whichever sounds were made before.
+Clip SynthesizeClip(const std::string& name, int rate);
+
+/// Every sound of ClipNames() at `rate` samples per second.
 std::map<std::string, Clip> SynthesizeClips(int rate);
 
 class SdlAudio : public AudioService {
 public:
-    /// Opens the default output device; null with `why` set when there is none.
-    static std::unique_ptr<SdlAudio> Open(std::string& why);
+    /// An output with no device yet: what is played is kept until Open.
+    SdlAudio() = default;
     ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    /// Opens the default output device and starts the sounds played so far,
+    /// from their beginning; false with `why` set when there is no device.
+    bool Open(std::string& why);
+    bool IsOpen() const { return device_ != 0; }
 
     void Play(const void* source, const std::string& clip, float volume, bool loop) override;
     void Stop(const void* source) override;
     bool IsPlaying(const void* source) const override;
-    bool HasClip(const std::string& clip) const override { return clips_.count(clip) > 0; }
+    bool HasClip(const std::string& clip) const override;
 
 private:
-    SdlAudio() = default;
     static void Callback(void* self, Uint8* stream, int len);
     void Mix(float* out, int frames);
+    /// The clip at the device's rate, synthesised on its first use.
+    const Clip* ClipNamed(const std::string& name);
+    void Lock() const;
+    void Unlock() const;
 
     struct Voice {
-        const Clip* clip = nullptr;
+        const Clip* clip = nullptr;  // null until the device is open
+        std::string name;
         size_t pos = 0;
         float volume = 1;
         bool loop = false;
     };
     SDL_AudioDeviceID device_ = 0;
     int channels_ = 1;
+    int rate_ = 0;
+    // Entries are only added, on the game's thread; the callback reaches a
+    // clip through its voice, never through the map.
     std::map<std::string, Clip> clips_;
-    std::map<const void*, Voice> voices_;  // guarded by the device lock
+    std::map<const void*, Voice> voices_;  // guarded by the device lock once open
 };
 
 }  // namespace knack

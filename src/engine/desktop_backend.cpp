@@ -107,6 +107,8 @@ private:
     /// Where to open the window: its remembered place while a display shows it.
     SDL_Point RememberedPlace();
     void OpenSensors();
+    /// Opens the sound device; without one the world loses its sound output.
+    void OpenAudio(World& world);
     void SaveWindowState();
     void HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down);
     void UpdateSpread(InputState& in, Vec2 mouse);
@@ -129,6 +131,7 @@ private:
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
+    bool audioDue_ = false;  // a frame was presented: open the device in the next
     double freq_ = 1;
     bool vsync_ = false;
     bool fixed_ = false;
@@ -252,10 +255,21 @@ DesktopBackend::~DesktopBackend() {
 }
 
 void DesktopBackend::Attach(World& world) {
+    // The sound output is there from the first frame, but its device opens
+    // only once that frame is on screen (OpenAudio): what the first frame
+    // plays waits for it and starts then.
+    audio_ = std::make_unique<SdlAudio>();
+    WorldDriver(world).SetAudio(audio_.get());
+}
+
+void DesktopBackend::OpenAudio(World& world) {
+    audioDue_ = false;
+    if (!audio_ || audio_->IsOpen()) return;
     std::string why;
-    audio_ = SdlAudio::Open(why);
-    if (audio_) WorldDriver(world).SetAudio(audio_.get());
-    else std::fprintf(stderr, "%s; the game plays silently\n", why.c_str());
+    if (audio_->Open(why)) return;
+    std::fprintf(stderr, "%s; the game plays silently\n", why.c_str());
+    WorldDriver(world).SetAudio(nullptr);
+    audio_.reset();
 }
 
 void DesktopBackend::SaveWindowState() {
@@ -382,6 +396,7 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     // In a browser the frame's work begins here, when the animation frame
     // calls; the time before it is the browser's.
     if (!paced_) workFrom_ = Now();
+    if (audioDue_) OpenAudio(world);
     endedThisFrame_.clear();
     FollowTextFocus(world);
     SDL_Event e;
@@ -606,6 +621,8 @@ void DesktopBackend::Present(World& world) {
         renderer_->Draw(world, world.time().deltaTime);
         SDL_RenderPresent(sdl_);
     }
+    // The next frame opens the sound device, after this one is shown.
+    if (audio_ && !audio_->IsOpen()) audioDue_ = true;
     double now = Now();
     gate_.Count(now, now - workFrom_, present);
     if (!paced_) {
