@@ -1,7 +1,8 @@
 // Start-up, drawing and memory of the menu, printed beside a bare SDL2
 // program's figures measured in the same run. Never asserted. The windowed
 // start runs the bare program (bench_bare_window) and the game as separate
-// processes in turn.
+// processes in turn, the game also with a sound device (SDL's silent driver).
+// Arguments: [earlier build of the game, or -] [rounds].
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,8 +50,9 @@ struct Run {
     long maxRssKb = 0;
 };
 
-/// Runs a program to its end with its output thrown away.
-Run Spawn(const std::vector<std::string>& args) {
+/// Runs a program to its end with its output thrown away; `audioDriver`, when
+/// given, is the SDL audio driver it is started with.
+Run Spawn(const std::vector<std::string>& args, const char* audioDriver = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -59,6 +62,7 @@ Run Spawn(const std::vector<std::string>& args) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        if (audioDriver) setenv("SDL_AUDIODRIVER", audioDriver, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -163,18 +167,28 @@ int main(int argc, char** argv) {
         std::string game = (dir.parent_path() / "puzzle").string();
         // Its own store: the engine above holds the lock of the first.
         std::string storeArg = (store / "windowed").string();
-        // An earlier build of the game, when named, runs in the same rounds.
-        std::string earlier = argc > 1 ? argv[1] : "";
-        std::vector<Run> bares, games, earliers;
+        // An earlier build of the game, when named ("-": none), runs in the
+        // same rounds; a second argument is the number of rounds.
+        std::string earlier = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
+        // A machine with a sound device: SDL's silent driver stands in for
+        // one (it opens like a device and runs the mixing callback).
+        const char* dummy = "dummy";
+        std::vector<Run> bares, games, earliers, gamesSound, earliersSound;
         std::vector<double> wallRatio;
-        const int rounds = 15;
+        const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+        const std::vector<std::string> gameRun = {game, "--frames", "1", "--store", storeArg};
+        const std::vector<std::string> earlierRun = {earlier, "--frames", "1", "--store", storeArg};
         Spawn({bare});  // warm-up of both
-        Spawn({game, "--frames", "1", "--store", storeArg});
+        Spawn(gameRun);
         for (int i = 0; i < rounds; ++i) {
             bares.push_back(Spawn({bare}));
-            games.push_back(Spawn({game, "--frames", "1", "--store", storeArg}));
+            games.push_back(Spawn(gameRun));
             wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
-            if (!earlier.empty()) earliers.push_back(Spawn({earlier, "--frames", "1", "--store", storeArg}));
+            gamesSound.push_back(Spawn(gameRun, dummy));
+            if (!earlier.empty()) {
+                earliers.push_back(Spawn(earlierRun));
+                earliersSound.push_back(Spawn(earlierRun, dummy));
+            }
         }
         auto wall = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.wallMs); return o; };
         auto rss = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.maxRssKb / 1024.0); return o; };
@@ -187,11 +201,21 @@ int main(int argc, char** argv) {
         PrintSpread("  bare peak resident MB", rss(bares));
         PrintSpread("  game peak resident MB", rss(games));
         PrintSpread("  game - bare peak resident MB, pair by pair (goal <= 15)", rssDiff);
+        auto ratioTo = [&](const std::vector<Run>& v, auto figure) {
+            std::vector<double> o;
+            for (int i = 0; i < rounds; ++i) o.push_back(figure(v[i], bares[i]));
+            return o;
+        };
+        auto wallOver = [](const Run& a, const Run& b) { return a.wallMs / b.wallMs; };
+        auto rssOver = [](const Run& a, const Run& b) { return (a.maxRssKb - b.maxRssKb) / 1024.0; };
+        PrintSpread("  game with a sound device (SDL_AUDIODRIVER=dummy) / bare, pair by pair", ratioTo(gamesSound, wallOver));
+        PrintSpread("  game with a sound device - bare peak resident MB", ratioTo(gamesSound, rssOver));
         if (!earlier.empty()) {
-            std::vector<double> ratio;
-            for (int i = 0; i < rounds; ++i) ratio.push_back(earliers[i].wallMs / bares[i].wallMs);
             PrintSpread("  earlier build given on the command line, ms", wall(earliers));
-            PrintSpread("  earlier build / bare, pair by pair", ratio);
+            PrintSpread("  earlier build / bare, pair by pair", ratioTo(earliers, wallOver));
+            PrintSpread("  earlier build - bare peak resident MB", ratioTo(earliers, rssOver));
+            PrintSpread("  earlier build with a sound device / bare, pair by pair", ratioTo(earliersSound, wallOver));
+            PrintSpread("  earlier build with a sound device - bare peak resident MB", ratioTo(earliersSound, rssOver));
         }
     } else {
         std::printf("windowed: skipped (%s)\n", display.message().c_str());
