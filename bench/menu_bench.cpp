@@ -180,15 +180,26 @@ int main(int argc, char** argv) {
         const std::vector<std::string> earlierRun = {earlier, "--frames", "1", "--store", storeArg};
         Spawn({bare});  // warm-up of both
         Spawn(gameRun);
+        // After the bare program each round runs the others in a rotating
+        // order: the run just after another window closes starts a little
+        // slower, and no build should always be that one.
+        struct Kind {
+            const std::vector<std::string>* args;
+            const char* audio;
+            std::vector<Run>* runs;
+        };
+        std::vector<Kind> kinds = {{&gameRun, nullptr, &games}, {&gameRun, dummy, &gamesSound}};
+        if (!earlier.empty()) {
+            kinds.push_back({&earlierRun, nullptr, &earliers});
+            kinds.push_back({&earlierRun, dummy, &earliersSound});
+        }
         for (int i = 0; i < rounds; ++i) {
             bares.push_back(Spawn({bare}));
-            games.push_back(Spawn(gameRun));
-            wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
-            gamesSound.push_back(Spawn(gameRun, dummy));
-            if (!earlier.empty()) {
-                earliers.push_back(Spawn(earlierRun));
-                earliersSound.push_back(Spawn(earlierRun, dummy));
+            for (size_t k = 0; k < kinds.size(); ++k) {
+                const Kind& kind = kinds[(k + static_cast<size_t>(i)) % kinds.size()];
+                kind.runs->push_back(Spawn(*kind.args, kind.audio));
             }
+            wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
         }
         auto wall = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.wallMs); return o; };
         auto rss = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.maxRssKb / 1024.0); return o; };
