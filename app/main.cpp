@@ -84,6 +84,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* knack_browser_state() {
 }
 #endif
 
+#ifndef __EMSCRIPTEN__
+namespace {
+
+// The desktop and headless run. The engine (its window, renderer and sound
+// device) is gone when this returns, before SDL itself stops.
+int RunHere(const knack::Options& options) {
+    using knack::ExitCode;
+    knack::Engine engine(options);
+    if (!options.headless && !options.printStore) {
+        // Video stays up from the display probe until SDL_Quit: the probe's
+        // own start and stop would otherwise make the window's start load the
+        // video driver a second time.
+        // Without a display name the probe refuses before starting anything.
+        const char* x = std::getenv("DISPLAY");
+        const char* wl = std::getenv("WAYLAND_DISPLAY");
+        if ((x && *x) || (wl && *wl)) SDL_InitSubSystem(SDL_INIT_VIDEO);
+        if (knack::Status st = knack::DisplayAvailable(); !st) return Fail(st, ExitCode::NotReached);
+        auto backend = knack::MakeDesktopBackend(options);
+        if (!backend) return Fail(backend.status(), ExitCode::NotReached);
+        engine.SetBackend(std::move(*backend));
+    }
+    knack::Recorder recorder;
+    if (!options.record.empty()) {
+        if (knack::Status st = recorder.Open(options.record); !st) return Fail(st, ExitCode::Refused);
+        engine.SetInputObserver([&recorder](uint64_t frame, const knack::InputState& in) { recorder.Observe(frame, in); });
+    }
+    ExitCode code = engine.Run();
+    recorder.Close();
+    return knack::ToInt(code);
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
     using knack::ExitCode;
     knack::Result<knack::Options> options = knack::ParseOptions(argc, argv);
@@ -94,28 +128,9 @@ int main(int argc, char** argv) {
     }
 #ifdef __EMSCRIPTEN__
     return RunInBrowser(*options);
-#endif
-    knack::Engine engine(*options);
-    if (!options->headless && !options->printStore) {
-        // Video stays up from the display probe until SDL_Quit: the probe's
-        // own start and stop would otherwise make the window's start load the
-        // video driver a second time.
-        // Without a display name the probe refuses before starting anything.
-        const char* x = std::getenv("DISPLAY");
-        const char* wl = std::getenv("WAYLAND_DISPLAY");
-        if ((x && *x) || (wl && *wl)) SDL_InitSubSystem(SDL_INIT_VIDEO);
-        if (knack::Status st = knack::DisplayAvailable(); !st) return Fail(st, ExitCode::NotReached);
-        auto backend = knack::MakeDesktopBackend(*options);
-        if (!backend) return Fail(backend.status(), ExitCode::NotReached);
-        engine.SetBackend(std::move(*backend));
-    }
-    knack::Recorder recorder;
-    if (!options->record.empty()) {
-        if (knack::Status st = recorder.Open(options->record); !st) return Fail(st, ExitCode::Refused);
-        engine.SetInputObserver([&recorder](uint64_t frame, const knack::InputState& in) { recorder.Observe(frame, in); });
-    }
-    ExitCode code = engine.Run();
-    recorder.Close();
+#else
+    int code = RunHere(*options);
     SDL_Quit();
-    return knack::ToInt(code);
+    return code;
+#endif
 }
