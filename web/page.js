@@ -87,7 +87,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     });
     if (replayUrl !== null) {
       addRunDependency('replay');
-      fetch(new URL(replayUrl, window.location.href), { credentials: 'same-origin' })
+      // A replay drives the game's whole input (it can wipe the progress), so
+      // only this site's own files are read: a link cannot bring one in.
+      Promise.resolve()
+        .then(function () {
+          var url = new URL(replayUrl, window.location.href);
+          if (url.origin !== window.location.origin) throw new Error('only replays from this site are read');
+          return fetch(url, { credentials: 'same-origin' });
+        })
         .then(function (r) { if (!r.ok) throw new Error(r.status + ' ' + r.statusText); return r.text(); })
         .then(function (text) { FS.writeFile('/tmp/input.replay', text); })
         .catch(function (e) {

@@ -225,6 +225,9 @@ async function refused(base, browser) {
     { query: 'seed=abc', says: /--seed needs a whole number/ },
     { query: 'scene=nope', says: /nope\.json: no such scene file/ },
     { query: 'replay=/extra/missing.replay', says: /The replay \/extra\/missing\.replay could not be fetched \(404/ },
+    // A replay drives the whole input (it could wipe the progress): a link
+    // cannot bring one in from another site.
+    { query: 'replay=https://example.invalid/wipe.replay', says: /only replays from this site are read/ },
   ];
   for (const row of rows) {
     const { page } = await openGame(browser);
