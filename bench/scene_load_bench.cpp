@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/parsed_files.h"
 #include "engine/scene_loader.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -26,15 +27,8 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     auto store = std::filesystem::temp_directory_path() / "knack-scene-load-bench";
     std::filesystem::remove_all(store);
-    knack::Options o;
-    o.headless = true;
-    o.storeDir = store.string();
-    knack::Engine engine(o);
-    engine.log().SetEcho(false);
-    if (knack::Status st = engine.Start(); !st) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        return 1;
-    }
+    std::unique_ptr<knack::Engine> started = bench::StartHeadless("Menu", store.string());
+    knack::Engine& engine = *started;
     knack::SceneLoader loader(knack::DefaultScenesDir());
     std::vector<std::string> names;
     if (std::string problem = loader.ReadBuildList(names); !problem.empty()) {

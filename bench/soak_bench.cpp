@@ -36,15 +36,8 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("knack-soak-bench-" + std::to_string(::getpid()));
     std::error_code ignored;
     std::filesystem::remove_all(store, ignored);
-    knack::Options o;
-    o.headless = true;
-    o.storeDir = store.string();
-    knack::Engine engine(o);
-    engine.log().SetEcho(false);
-    if (knack::Status st = engine.Start(); !st) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        return 1;
-    }
+    std::unique_ptr<knack::Engine> started = bench::StartHeadless("Menu", store.string());
+    knack::Engine& engine = *started;
     knack::World& world = engine.world();
     constexpr int kFramesPerVisit = 5;
     constexpr int kBlock = 300;

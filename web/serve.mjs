@@ -63,16 +63,19 @@ const server = createServer(async (req, res) => {
   try {
     const info = await stat(path);
     if (!info.isFile()) throw new Error('not a file');
-    let body = await readFile(path);
     const headers = { 'Content-Type': types[extname(path)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
-    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && body.length > 1024) {
+    let body;
+    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && info.size > 1024) {
+      // Compressed once per version of the file; later requests read nothing.
       let c = compressed.get(path);
       if (!c || c.mtimeMs !== info.mtimeMs) {
-        c = { mtimeMs: info.mtimeMs, body: gzipSync(body, { level: 9 }) };
+        c = { mtimeMs: info.mtimeMs, body: gzipSync(await readFile(path), { level: 9 }) };
         compressed.set(path, c);
       }
       body = c.body;
       headers['Content-Encoding'] = 'gzip';
+    } else {
+      body = await readFile(path);
     }
     headers['Content-Length'] = body.length;
     res.writeHead(200, headers);

@@ -151,6 +151,7 @@ private:
     double lastMotion_ = 0;
 
     bool erasing_ = false;  // a phone keyboard's erase holds Backspace for one frame
+    int erasesDue_ = 0;     // its erases not yet pressed
     bool overlay_ = false;
     bool swallowReturn_ = false;
     bool textInput_ = false;
@@ -563,15 +564,23 @@ void DesktopBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
 
 void DesktopBackend::ReadBrowserTyping(InputState& in) {
     BrowserTyping t = TakeBrowserTyping();
-    if (!t.text.empty() && textInput_) in.AddText(t.text);
-    // An erase is a Backspace press: down this frame, up the next (one
-    // character a frame, as the field deletes one per press).
+    // An erase is a Backspace press: down one frame, up the next, as the
+    // field deletes one character per press; quick erases wait their turn.
+    const bool released = erasing_;
     if (erasing_) {
         in.SetKey(Key::Backspace, false);
         erasing_ = false;
-    } else if (t.erased > 0 && textInput_) {
+    }
+    if (!textInput_) {
+        erasesDue_ = 0;
+        return;
+    }
+    if (!t.text.empty()) in.AddText(t.text);
+    erasesDue_ += t.erased;
+    if (!released && erasesDue_ > 0) {
         in.SetKey(Key::Backspace, true);
         erasing_ = true;
+        --erasesDue_;
     }
 }
 
