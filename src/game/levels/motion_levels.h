@@ -51,10 +51,12 @@ public:
     /// as half a turn: 179 to 181, both included.
     static bool HalfTurned(float zDegrees) { return zDegrees >= 179 && zDegrees <= 181; }
     /// Whether the turn in the screen's plane can be read at `xDegrees`: not
-    /// while the screen lies within 10 degrees of flat, face up or down.
+    /// while the screen lies within 5 degrees of flat, face up or down.
     /// There the angles cannot tell a turn from a heading, and the slightest
     /// tip past flat reads as half a turn (a phone on a table would solve it).
-    static bool TurnReadable(float xDegrees) { return std::abs(std::cos(xDegrees * 0.0174532925f)) > 0.17364818f; }
+    /// Face down with its top edge lifted 10 degrees, as the desktop's
+    /// emulation turns it over, still reads.
+    static bool TurnReadable(float xDegrees) { return std::abs(std::cos(xDegrees * 0.0174532925f)) > 0.08715574f; }
 
 private:
     bool completeBool = true;  // completion sound not played yet
