@@ -1,15 +1,22 @@
 // The reference for the game's start: a bare SDL2 program that opens a
 // window of the game's size with the same renderer flags, presents one
 // cleared frame and quits. Timed from outside, as a whole process, beside the
-// game started with --frames 1 (see menu_bench).
+// game started with --frames 1 (see menu_bench). With --software it draws
+// with SDL's software renderer straight into the window, as the game does on
+// a display without a GPU.
 #include <SDL.h>
 
-int main(int, char**) {
+#include <cstring>
+
+int main(int argc, char** argv) {
+    const bool software = argc > 1 && std::strcmp(argv[1], "--software") == 0;
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w) return 1;
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* r =
+        software ? nullptr : SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     if (!r) return 1;
     SDL_SetRenderDrawColor(r, 30, 40, 60, 255);

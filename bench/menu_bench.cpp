@@ -50,9 +50,12 @@ struct Run {
     long maxRssKb = 0;
 };
 
-/// Runs a program to its end with its output thrown away; `audioDriver`, when
-/// given, is the SDL audio driver it is started with.
-Run Spawn(const std::vector<std::string>& args, const char* audioDriver = nullptr) {
+/// Environment settings of a child process.
+using Env = std::vector<std::pair<const char*, const char*>>;
+
+/// Runs a program to its end with its output thrown away, with `env` added to
+/// its environment.
+Run Spawn(const std::vector<std::string>& args, const Env& env = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -62,7 +65,7 @@ Run Spawn(const std::vector<std::string>& args, const char* audioDriver = nullpt
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        if (audioDriver) setenv("SDL_AUDIODRIVER", audioDriver, 1);
+        for (const auto& [name, value] : env) setenv(name, value, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -172,32 +175,40 @@ int main(int argc, char** argv) {
         std::string earlier = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
         // A machine with a sound device: SDL's silent driver stands in for
         // one (it opens like a device and runs the mixing callback).
-        const char* dummy = "dummy";
-        std::vector<Run> bares, games, earliers, gamesSound, earliersSound;
+        const Env dummy = {{"SDL_AUDIODRIVER", "dummy"}};
+        // The game drawing through OpenGL as it does where the display has a
+        // GPU (here the software OpenGL driver), and the bare program drawing
+        // with SDL's software renderer, as the game does on this display.
+        const Env opengl = {{"SDL_RENDER_DRIVER", "opengl"}};
+        std::vector<Run> bares, bareSofts, games, earliers, gamesSound, earliersSound, gamesGl;
         std::vector<double> wallRatio;
         const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
         const std::vector<std::string> gameRun = {game, "--frames", "1", "--store", storeArg};
         const std::vector<std::string> earlierRun = {earlier, "--frames", "1", "--store", storeArg};
         Spawn({bare});  // warm-up of both
         Spawn(gameRun);
+        const std::vector<std::string> bareSoft = {bare, "--software"};
         // After the bare program each round runs the others in a rotating
         // order: the run just after another window closes starts a little
         // slower, and no build should always be that one.
         struct Kind {
             const std::vector<std::string>* args;
-            const char* audio;
+            Env env;
             std::vector<Run>* runs;
         };
-        std::vector<Kind> kinds = {{&gameRun, nullptr, &games}, {&gameRun, dummy, &gamesSound}};
+        std::vector<Kind> kinds = {{&gameRun, {}, &games},
+                                   {&gameRun, dummy, &gamesSound},
+                                   {&gameRun, opengl, &gamesGl},
+                                   {&bareSoft, {}, &bareSofts}};
         if (!earlier.empty()) {
-            kinds.push_back({&earlierRun, nullptr, &earliers});
+            kinds.push_back({&earlierRun, {}, &earliers});
             kinds.push_back({&earlierRun, dummy, &earliersSound});
         }
         for (int i = 0; i < rounds; ++i) {
             bares.push_back(Spawn({bare}));
             for (size_t k = 0; k < kinds.size(); ++k) {
                 const Kind& kind = kinds[(k + static_cast<size_t>(i)) % kinds.size()];
-                kind.runs->push_back(Spawn(*kind.args, kind.audio));
+                kind.runs->push_back(Spawn(*kind.args, kind.env));
             }
             wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
         }
@@ -212,15 +223,21 @@ int main(int argc, char** argv) {
         PrintSpread("  bare peak resident MB", rss(bares));
         PrintSpread("  game peak resident MB", rss(games));
         PrintSpread("  game - bare peak resident MB, pair by pair (goal <= 15)", rssDiff);
-        auto ratioTo = [&](const std::vector<Run>& v, auto figure) {
+        auto pairwise = [&](const std::vector<Run>& v, const std::vector<Run>& ref, auto figure) {
             std::vector<double> o;
-            for (int i = 0; i < rounds; ++i) o.push_back(figure(v[i], bares[i]));
+            for (int i = 0; i < rounds; ++i) o.push_back(figure(v[i], ref[i]));
             return o;
         };
+        auto ratioTo = [&](const std::vector<Run>& v, auto figure) { return pairwise(v, bares, figure); };
         auto wallOver = [](const Run& a, const Run& b) { return a.wallMs / b.wallMs; };
         auto rssOver = [](const Run& a, const Run& b) { return (a.maxRssKb - b.maxRssKb) / 1024.0; };
         PrintSpread("  game with a sound device (SDL_AUDIODRIVER=dummy) / bare, pair by pair", ratioTo(gamesSound, wallOver));
         PrintSpread("  game with a sound device - bare peak resident MB", ratioTo(gamesSound, rssOver));
+        PrintSpread("  bare SDL2 window drawn by SDL's software renderer, ms", wall(bareSofts));
+        PrintSpread("  game / that bare program, pair by pair", pairwise(games, bareSofts, wallOver));
+        PrintSpread("  game - that bare program peak resident MB", pairwise(games, bareSofts, rssOver));
+        PrintSpread("  game drawing with OpenGL (SDL_RENDER_DRIVER=opengl) / bare", ratioTo(gamesGl, wallOver));
+        PrintSpread("  game drawing with OpenGL - bare peak resident MB", ratioTo(gamesGl, rssOver));
         if (!earlier.empty()) {
             PrintSpread("  earlier build given on the command line, ms", wall(earliers));
             PrintSpread("  earlier build / bare, pair by pair", ratioTo(earliers, wallOver));

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,8 @@ Geometry GeometryOf(const std::string& results, const std::string& name) {
 // then the window is closed while full screen. Each placement is read from
 // the X server itself, not from what SDL believes.
 const char* kScript = R"sh(#!/bin/bash
-dir="$1"; game="$2"; wm="$3"
+dir="$1"; game="$2"; wm="$3"; drawing="$4"
+[ "$drawing" = opengl ] && export SDL_RENDER_DRIVER=opengl
 Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 xvfb=$!
 for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
@@ -73,12 +75,18 @@ kill -TERM $game_pid; wait $game_pid
 kill $xvfb; wait $xvfb 2>/dev/null
 )sh";
 
-class FullScreenInX : public testing::TestWithParam<const char*> {};
+// A window manager or none, and how the window draws: the choice made for
+// Xvfb (no GPU: SDL's software renderer) or OpenGL named by the user.
+struct XCase {
+    const char* wm;
+    const char* drawing;
+};
+class FullScreenInX : public testing::TestWithParam<XCase> {};
 
 }  // namespace
 
 TEST_P(FullScreenInX, DrawingFollowsTheWindowAndTheWindowedPlaceIsRemembered) {
-    const std::string wm = GetParam();
+    const std::string wm = GetParam().wm;
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
     }
@@ -86,7 +94,7 @@ TEST_P(FullScreenInX, DrawingFollowsTheWindowAndTheWindowedPlaceIsRemembered) {
     TempDir dir;
     std::string script = dir.Write("fullscreen.sh", kScript);
     std::string results = (dir.path() / "results").string();
-    std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY + " " + wm + " > " + results;
+    std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY + " " + wm + " " + GetParam().drawing + " > " + results;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string out = ReadAll(results);
     SCOPED_TRACE(out + ReadAll(dir.path() / "err"));
@@ -123,10 +131,12 @@ TEST_P(FullScreenInX, DrawingFollowsTheWindowAndTheWindowedPlaceIsRemembered) {
     EXPECT_LT(saved->y + saved->h, 900 + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, FullScreenInX, testing::Values("none", "openbox"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                             return std::string(i.param) == "none" ? std::string("NoWindowManager")
-                                                                   : std::string("Openbox");
+INSTANTIATE_TEST_SUITE_P(Desktop, FullScreenInX,
+                         testing::Values(XCase{"none", "chosen"}, XCase{"openbox", "chosen"},
+                                         XCase{"none", "opengl"}),
+                         [](const testing::TestParamInfo<XCase>& i) {
+                             std::string wm = std::string(i.param.wm) == "none" ? "NoWindowManager" : "Openbox";
+                             return wm + (std::string(i.param.drawing) == "opengl" ? "OpenGl" : "");
                          });
 
 namespace {
@@ -155,6 +165,53 @@ exit $code
     std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "the windowed run did not end by itself (124: it hung)";
     EXPECT_TRUE(knack::ParseWindowState(ReadAll(fifo)).has_value()) << "the quit saved a placement in its place";
+}
+
+// On a display with no GPU (Xvfb) the window draws with SDL's software
+// renderer, the one the headless runs use: a level screen in the window is
+// the headless screenshot, but for a step or two of colour where translucent
+// edges blend onto the window's opaque pixels. Drawn by the software OpenGL
+// driver instead, edges differ by up to three quarters of the range.
+TEST(Desktop, AWindowWithoutAGpuShowsTheHeadlessPicture) {
+    if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    TempDir dir;
+    std::string script = dir.Write("window.sh", R"sh(#!/bin/bash
+dir="$1"; game="$2"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+xvfb=$!
+for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$dir/display")"
+ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/window" --scene 3 --frames 30 \
+  --screenshot "$dir/window.png" >/dev/null 2>&1
+code=$?
+kill $xvfb; wait $xvfb 2>/dev/null
+exit $code
+)sh");
+    ASSERT_EQ(std::system(("bash " + script + " " + dir.str() + " " + PUZZLE_BINARY).c_str()), 0);
+    std::string headless = "\"" + std::string(PUZZLE_BINARY) + "\" --headless --store " + dir.str() +
+                           "/headless --scene 3 --frames 30 --screenshot " + dir.str() + "/headless.png >/dev/null 2>&1";
+    ASSERT_EQ(std::system(headless.c_str()), 0);
+
+    SDL_Surface* a = IMG_Load((dir.path() / "window.png").string().c_str());
+    SDL_Surface* b = IMG_Load((dir.path() / "headless.png").string().c_str());
+    ASSERT_TRUE(a && b) << IMG_GetError();
+    SDL_Surface* wa = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* wb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_EQ(wa->w, wb->w);
+    ASSERT_EQ(wa->h, wb->h);
+    int worst = 0;
+    for (int y = 0; y < wa->h; ++y) {
+        const auto* pa = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(wa->pixels) + y * wa->pitch);
+        const auto* pb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(wb->pixels) + y * wb->pitch);
+        for (int x = 0; x < wa->w; ++x) {
+            for (int shift : {0, 8, 16}) {
+                worst = std::max(worst, std::abs(static_cast<int>((pa[x] >> shift) & 0xff) -
+                                                 static_cast<int>((pb[x] >> shift) & 0xff)));
+            }
+        }
+    }
+    EXPECT_LE(worst, 3) << "largest difference of a colour channel, of 255";
+    for (SDL_Surface* s : {a, b, wa, wb}) SDL_FreeSurface(s);
 }
 
 }  // namespace

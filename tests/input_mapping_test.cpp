@@ -1,5 +1,6 @@
 // Window positions to game-view pixels and world units across window sizes,
-// the remembered window placement, and the desktop's phone-motion keys.
+// the remembered window placement, how the window is drawn, and the
+// desktop's phone-motion keys.
 #include <SDL.h>
 
 #include <cmath>
@@ -182,3 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"AboveTheTop", {300, -200, 800, 600, false}, {300, 0, 800, 600, false}},
                       ClampCase{"MostlyOnTheSecond", {1500, 100, 800, 600, false}, {1600, 100, 800, 600, false}}),
     [](const ::testing::TestParamInfo<ClampCase>& i) { return std::string(i.param.name); });
+
+namespace {
+struct DrawingCase {
+    const char* name;
+    DisplayFacts facts;
+    WindowDrawing drawing;
+};
+class WindowDrawingChoice : public ::testing::TestWithParam<DrawingCase> {};
+}  // namespace
+
+// The window draws in software only where the 3D driver could only be a
+// software one, and a renderer the user names always wins.
+TEST_P(WindowDrawingChoice, SoftwareOnlyWhereTheGpuCannotBeReached) {
+    EXPECT_EQ(ChooseWindowDrawing(GetParam().facts), GetParam().drawing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, WindowDrawingChoice,
+    ::testing::Values(
+        DrawingCase{"XServerWithDri", {"x11", "", "", true}, WindowDrawing::Accelerated},
+        DrawingCase{"XServerWithoutDri", {"x11", "", "", false}, WindowDrawing::Software},
+        DrawingCase{"XServerNotAsked", {"x11", "", "", std::nullopt}, WindowDrawing::Accelerated},
+        DrawingCase{"Wayland", {"wayland", "", "", std::nullopt}, WindowDrawing::Accelerated},
+        DrawingCase{"MesaToldToDrawInSoftware", {"x11", "", "true", true}, WindowDrawing::Software},
+        DrawingCase{"MesaToldNotTo", {"x11", "", "0", true}, WindowDrawing::Accelerated},
+        DrawingCase{"OpenGlNamedOnAServerWithoutDri", {"x11", "opengl", "", false}, WindowDrawing::Accelerated},
+        DrawingCase{"SoftwareNamedOnAServerWithDri", {"x11", "Software", "", true}, WindowDrawing::Software}),
+    [](const ::testing::TestParamInfo<DrawingCase>& i) { return std::string(i.param.name); });

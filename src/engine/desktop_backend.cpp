@@ -17,6 +17,7 @@
 
 #include "engine/audio.h"
 #include "engine/browser.h"
+#include "engine/display_facts.h"
 #include "engine/png_file.h"
 #include "engine/picture_state.h"
 #include "engine/render.h"
@@ -190,11 +191,21 @@ Status DesktopBackend::Open(const Options& o) {
         state_.fullscreen = false;  // opened windowed at the remembered place; now cover the display
         SetFullscreen(true);
     }
-    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (ChooseWindowDrawing(ReadDisplayFacts(window_)) == WindowDrawing::Accelerated) {
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (!sdl_) {
+        // SDL's 2D renderer, drawing straight into the window's pixels: SDL
+        // would otherwise put a 3D renderer under the window's surface.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(sdl_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // SDL's software renderer claims vsync but presents at once.
+    if (SDL_GetRendererInfo(sdl_, &info) == 0) {
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    }
     renderer_ = std::make_unique<Renderer>(sdl_);
     SDL_StopTextInput();  // on only while a text field has the focus (phones then show their keyboard)
 

@@ -1,5 +1,6 @@
 #include "engine/window.h"
 
+#include <cctype>
 #include <algorithm>
 #include <sstream>
 
@@ -56,6 +57,21 @@ WindowState ClampToDisplays(WindowState s, const std::vector<DisplayArea>& displ
     s.x = std::clamp(s.x, d.x, d.x + d.w - s.w);
     s.y = std::clamp(s.y, d.y, d.y + d.h - s.h);
     return s;
+}
+
+WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts) {
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    if (!facts.renderDriverHint.empty()) {
+        return lower(facts.renderDriverHint) == "software" ? WindowDrawing::Software : WindowDrawing::Accelerated;
+    }
+    // Mesa reads the variable as a boolean.
+    std::string soft = lower(facts.alwaysSoftwareGl);
+    if (soft == "1" || soft == "true" || soft == "yes" || soft == "y") return WindowDrawing::Software;
+    if (facts.videoDriver == "x11" && facts.directRendering == false) return WindowDrawing::Software;
+    return WindowDrawing::Accelerated;
 }
 
 }  // namespace knack

@@ -49,4 +49,25 @@ struct DisplayArea {
 /// display known the state is returned as it is.
 WindowState ClampToDisplays(WindowState s, const std::vector<DisplayArea>& displays);
 
+/// How the window is drawn: through the GPU's 3D API (OpenGL and the like)
+/// or by SDL's own 2D software renderer.
+enum class WindowDrawing { Accelerated, Software };
+
+/// What is known of the display before any drawing API is loaded.
+struct DisplayFacts {
+    std::string videoDriver;         ///< SDL's video driver ("x11", "wayland", ...)
+    std::string renderDriverHint;    ///< SDL_RENDER_DRIVER, when the user set it
+    std::string alwaysSoftwareGl;    ///< LIBGL_ALWAYS_SOFTWARE, when set
+    /// Whether the X server lets clients draw on the GPU (offers DRI3, DRI2
+    /// or NVIDIA's GLX); nullopt when it was not asked (not X11).
+    std::optional<bool> directRendering;
+};
+
+/// Where the only 3D driver would be a software one (an X server with no
+/// GPU, such as a virtual or remote display, or Mesa told to draw in
+/// software), SDL's 2D renderer draws the same picture for a fraction of the
+/// start, memory and CPU that an emulated 3D pipeline costs. A renderer named
+/// in SDL_RENDER_DRIVER is always the one used ("software" draws in software).
+WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts);
+
 }  // namespace knack
