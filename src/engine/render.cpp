@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "platform/camera.h"
 #include "platform/ui.h"
@@ -48,54 +50,147 @@ std::vector<Vec2> RoundBoxPoints(float w, float h, float rad, int n) {
     return pts;
 }
 
-void Geometry(SDL_Renderer* r, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
-    if (!v.empty()) SDL_RenderGeometry(r, nullptr, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
-}
-
-void AddFan(std::vector<SDL_Vertex>& v, std::vector<int>& idx, const std::vector<SDL_FPoint>& pts, SDL_Color c,
-            bool strip = false) {
-    if (pts.size() < 3) return;
-    int base = static_cast<int>(v.size());
-    for (const SDL_FPoint& p : pts) v.push_back({p, c, {0, 0}});
-    if (!strip) {
-        for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) idx.insert(idx.end(), {base, base + i, base + i + 1});
-        return;
+/// The triangles of one SDL_RenderGeometry call. On SDL's software renderer
+/// a blended triangle is filled into a scratch surface the size of its
+/// bounding box, which is then blended over the target: many small or long
+/// slanted triangles cost far more than the pixels they cover. There, a
+/// translucent convex shape is cut instead into rectangles of whole output
+/// pixels, one run of equal rows each, which SDL blends straight into the
+/// target; a pixel is the shape's when its centre lies inside. Opaque shapes
+/// are drawn unblended there (at full alpha blending only replaces), so they
+/// too write the target directly. GPU renderers get the triangles as they are.
+class Mesh {
+public:
+    explicit Mesh(SDL_Renderer* r) : r_(r) {
+        SDL_RendererInfo info{};
+        software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        SDL_RenderGetScale(r, &sx_, &sy_);
+        if (!(sx_ > 0)) sx_ = 1;
+        if (!(sy_ > 0)) sy_ = 1;
     }
-    // Circles: a zigzag strip from both ends rather than a fan. Its triangles
-    // are thin bands whose bounding boxes hardly overlap, which the software
-    // rasteriser fills several times faster for big discs. (Shapes with long
-    // straight sides keep the fan: slivers along them would leave seams.)
-    int lo = 0, hi = static_cast<int>(pts.size()) - 1;
-    bool fromLow = true;
-    while (hi - lo >= 2) {
-        if (fromLow) {
-            idx.insert(idx.end(), {base + lo, base + lo + 1, base + hi});
-            ++lo;
+
+    void Reserve(size_t vertices) { v_.reserve(vertices); }
+
+    /// Any polygon, as a fan about its first point.
+    void Fan(const std::vector<SDL_FPoint>& pts, SDL_Color c) { Triangles(pts, c, false); }
+
+    /// A convex polygon. `strip` (discs): a zigzag strip from both ends rather
+    /// than a fan, whose thin bands' bounding boxes hardly overlap.
+    void Convex(const std::vector<SDL_FPoint>& pts, SDL_Color c, bool strip = false) {
+        if (software_ && c.a < 255) {
+            Spans(pts, c);
         } else {
-            idx.insert(idx.end(), {base + lo, base + hi - 1, base + hi});
-            --hi;
+            Triangles(pts, c, strip);
         }
-        fromLow = !fromLow;
     }
-}
 
-void AddQuad(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c) {
-    float dx = b.x - a.x, dy = b.y - a.y;
-    float len = std::sqrt(dx * dx + dy * dy);
-    if (len < 1e-4f) return;
-    float nx = -dy / len * width / 2, ny = dx / len * width / 2;
-    AddFan(v, idx, {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
-}
-
-void AddCircle(std::vector<SDL_Vertex>& v, std::vector<int>& idx, SDL_FPoint c, float rad, SDL_Color col, int n) {
-    std::vector<SDL_FPoint> pts;
-    pts.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-        pts.push_back({c.x + std::cos(a) * rad, c.y + std::sin(a) * rad});
+    /// A band `width` wide from `a` to `b`.
+    void Quad(SDL_FPoint a, SDL_FPoint b, float width, SDL_Color c) {
+        float dx = b.x - a.x, dy = b.y - a.y;
+        float len = std::sqrt(dx * dx + dy * dy);
+        if (len < 1e-4f) return;
+        float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+        Convex({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
     }
-    AddFan(v, idx, pts, col, true);
-}
+
+    void Circle(SDL_FPoint centre, float rad, SDL_Color col, int n) {
+        std::vector<SDL_FPoint> pts;
+        pts.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+            pts.push_back({centre.x + std::cos(a) * rad, centre.y + std::sin(a) * rad});
+        }
+        Convex(pts, col, true);
+    }
+
+    void Draw() {
+        if (v_.empty()) return;
+        bool opaque = software_ && std::all_of(v_.begin(), v_.end(), [](const SDL_Vertex& x) { return x.color.a == 255; });
+        if (opaque) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_RenderGeometry(r_, nullptr, v_.data(), static_cast<int>(v_.size()), idx_.data(), static_cast<int>(idx_.size()));
+        if (opaque) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    }
+
+private:
+    void Triangles(const std::vector<SDL_FPoint>& pts, SDL_Color c, bool strip) {
+        if (pts.size() < 3) return;
+        int base = static_cast<int>(v_.size());
+        for (const SDL_FPoint& p : pts) v_.push_back({p, c, {0, 0}});
+        if (!strip) {
+            for (int i = 1; i + 1 < static_cast<int>(pts.size()); ++i) idx_.insert(idx_.end(), {base, base + i, base + i + 1});
+            return;
+        }
+        int lo = 0, hi = static_cast<int>(pts.size()) - 1;
+        bool fromLow = true;
+        while (hi - lo >= 2) {
+            if (fromLow) {
+                idx_.insert(idx_.end(), {base + lo, base + lo + 1, base + hi});
+                ++lo;
+            } else {
+                idx_.insert(idx_.end(), {base + lo, base + hi - 1, base + hi});
+                --hi;
+            }
+            fromLow = !fromLow;
+        }
+    }
+
+    /// Pixel columns [a, b) of output row `row` whose centres lie inside the
+    /// convex polygon `p` (output pixels); b <= a when none do.
+    static std::pair<int, int> Row(const std::vector<SDL_FPoint>& p, int row) {
+        const float yc = static_cast<float>(row) + 0.5f;
+        float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+        for (size_t i = 0; i < p.size(); ++i) {
+            SDL_FPoint a = p[i], b = p[(i + 1) % p.size()];
+            if ((a.y <= yc) == (b.y <= yc)) continue;  // the edge does not cross the row's centre line
+            float x = a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        if (lo > hi) return {0, 0};
+        return {static_cast<int>(std::ceil(lo - 0.5f)), static_cast<int>(std::ceil(hi - 0.5f))};
+    }
+
+    void Spans(const std::vector<SDL_FPoint>& pts, SDL_Color c) {
+        if (pts.size() < 3) return;
+        std::vector<SDL_FPoint> p;
+        p.reserve(pts.size());
+        float top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+        for (SDL_FPoint q : pts) {
+            p.push_back({q.x * sx_, q.y * sy_});
+            top = std::min(top, p.back().y);
+            bottom = std::max(bottom, p.back().y);
+        }
+        const int first = static_cast<int>(std::ceil(top - 0.5f)), end = static_cast<int>(std::ceil(bottom - 0.5f));
+        // A run of rows with the same columns is one rectangle. Its edges sit
+        // just inside whole pixels, as SDL cuts a rectangle's corner and size
+        // to whole pixels separately (see FillRoundRect).
+        auto emit = [&](int row0, int row1, std::pair<int, int> cols) {
+            if (row1 <= row0 || cols.second <= cols.first) return;
+            float ax = (static_cast<float>(cols.first) + 0.4f) / sx_, bx = (static_cast<float>(cols.second) + 0.45f) / sx_;
+            float ay = (static_cast<float>(row0) + 0.4f) / sy_, by = (static_cast<float>(row1) + 0.45f) / sy_;
+            Triangles({{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}, c, false);
+        };
+        int runStart = first;
+        std::pair<int, int> run{0, 0};
+        for (int row = first; row < end; ++row) {
+            std::pair<int, int> cols = Row(p, row);
+            if (row == first) {
+                run = cols;
+            } else if (cols != run) {
+                emit(runStart, row, run);
+                runStart = row;
+                run = cols;
+            }
+        }
+        emit(runStart, end, run);
+    }
+
+    SDL_Renderer* r_;
+    bool software_ = false;
+    float sx_ = 1, sy_ = 1;
+    std::vector<SDL_Vertex> v_;
+    std::vector<int> idx_;
+};
 
 /// The first switched-on camera of the scene, as World::MainCamera finds it,
 /// with its background colour.
@@ -131,10 +226,9 @@ Color DisabledColor(Color c) {
 SDL_FRect ToSdlRect(const Rect& r) { return {r.x, kViewHeight - (r.y + r.h), r.w, r.h}; }
 
 void FillPolygon(SDL_Renderer* r, const std::vector<SDL_FPoint>& pts, SDL_Color c) {
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    AddFan(v, idx, pts, c);
-    Geometry(r, v, idx);
+    Mesh m(r);
+    m.Convex(pts, c);
+    m.Draw();
 }
 
 void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
@@ -161,8 +255,7 @@ void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
     const float x1 = std::max(x0, px(rect.x + rect.w)), y1 = std::max(y0, py(rect.y + rect.h));
     const float l = std::clamp(px(rect.x + rad), x0, x1), rr = std::clamp(px(rect.x + rect.w - rad), l, x1);
     const float t = std::clamp(py(rect.y + rad), y0, y1), b = std::clamp(py(rect.y + rect.h - rad), t, y1);
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
+    Mesh m(r);
     // A band's edges sit just inside whole output pixels: its first column
     // 0.4 of a pixel in, its last edge 0.45 past the last one it fills.
     // GPUs fill the pixels whose centres lie inside (no centre lies on an
@@ -173,7 +266,7 @@ void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
     auto box = [&](float ax, float ay, float bx, float by) {
         if (bx > ax && by > ay) {
             ax += inX, ay += inY, bx += outX, by += outY;
-            AddFan(v, idx, {{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}, c);
+            m.Convex({{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}, c);
         }
     };
     box(l, y0, rr, y1);
@@ -204,16 +297,15 @@ void FillRoundRect(SDL_Renderer* r, SDL_FRect rect, float radius, SDL_Color c) {
         };
         fan[1] = end(k.from);
         fan.back() = end(k.from + kPi / 2);
-        AddFan(v, idx, fan, c);
+        m.Convex(fan, c);
     }
-    Geometry(r, v, idx);
+    m.Draw();
 }
 
 void FillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, SDL_Color c) {
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    AddCircle(v, idx, centre, radius, c, Segments(radius));
-    Geometry(r, v, idx);
+    Mesh m(r);
+    m.Circle(centre, radius, c, Segments(radius));
+    m.Draw();
 }
 
 Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
@@ -318,10 +410,9 @@ SpritePose PoseOf(const Sprite& s) {
 }
 
 /// The outline of a filled shape in local units, scaled; false for shapes
-/// that are pictures (emoji, text). `strip` is set for discs.
-bool ShapeOutline(const Sprite& s, const SpritePose& pose, float upp, std::vector<Vec2>& out, bool& strip) {
+/// that are pictures (emoji, text).
+bool ShapeOutline(const Sprite& s, const SpritePose& pose, float upp, std::vector<Vec2>& out) {
     float w = s.size.x * pose.sx, h = s.size.y * pose.sy;
-    strip = false;
     if (s.shape == SpriteShape::Rect) {
         out = RoundBoxPoints(w, h, 0, 1);
     } else if (s.shape == SpriteShape::RoundBox) {
@@ -330,7 +421,6 @@ bool ShapeOutline(const Sprite& s, const SpritePose& pose, float upp, std::vecto
     } else if (s.shape == SpriteShape::Circle) {
         int n = Segments(std::max(w, h) / 2 / upp);
         ArcPoints(out, {0, 0}, w / 2, h / 2, 0, 2 * kPi * (1 - 1.0f / static_cast<float>(n)), n - 1);
-        strip = true;
     } else if (s.shape == SpriteShape::Polygon) {
         for (Vec2 p : s.points) out.push_back({p.x * pose.sx, p.y * pose.sy});
     } else {
@@ -342,7 +432,7 @@ bool ShapeOutline(const Sprite& s, const SpritePose& pose, float upp, std::vecto
 }  // namespace
 
 void Renderer::FillSpriteOutline(const CameraView& cam, const SpritePose& pose, const std::vector<Vec2>& local,
-                                 bool strip) {
+                                 SpriteShape shape) {
     float rad = pose.angle * kPi / 180.0f;
     float ca = std::cos(rad), sa = std::sin(rad);
     std::vector<SDL_FPoint> pts;
@@ -351,19 +441,21 @@ void Renderer::FillSpriteOutline(const CameraView& cam, const SpritePose& pose, 
         if (pose.flip) p.x = -p.x;
         pts.push_back(Screen(cam, {pose.pos.x + p.x * ca - p.y * sa, pose.pos.y + p.x * sa + p.y * ca}));
     }
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    AddFan(v, idx, pts, ToSdlColor(pose.color), strip);
-    Geometry(r_, v, idx);
+    Mesh m(r_);
+    if (shape == SpriteShape::Polygon) {
+        m.Fan(pts, ToSdlColor(pose.color));
+    } else {
+        m.Convex(pts, ToSdlColor(pose.color), shape == SpriteShape::Circle);
+    }
+    m.Draw();
 }
 
 void Renderer::DrawSprite(const CameraView& cam, const Sprite& s) {
     SpritePose pose = PoseOf(s);
     float upp = cam.UnitsPerPixel();
     std::vector<Vec2> outline;
-    bool strip = false;
-    if (ShapeOutline(s, pose, upp, outline, strip)) {
-        FillSpriteOutline(cam, pose, outline, strip);
+    if (ShapeOutline(s, pose, upp, outline)) {
+        FillSpriteOutline(cam, pose, outline, s.shape);
     } else if (s.shape == SpriteShape::Emoji || s.shape == SpriteShape::Text) {
         DrawSpritePicture(cam, s, pose);
     }
@@ -386,7 +478,7 @@ void Renderer::DrawSpritePicture(const CameraView& cam, const Sprite& s, const S
     float wpx = img->h > 0 ? hpx * img->w / img->h : 0;
     if (!img->texture) {
         // No font for it: a tinted box keeps the object visible.
-        FillSpriteOutline(cam, pose, RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4), false);
+        FillSpriteOutline(cam, pose, RoundBoxPoints(w, h, std::min(w, h) * 0.2f, 4), SpriteShape::RoundBox);
         return;
     }
     SDL_Color c = ToSdlColor(pose.color);
@@ -401,25 +493,23 @@ void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {
     if (l.points.empty()) return;
     float wpx = std::max(1.0f, l.width / cam.UnitsPerPixel());
     SDL_Color c = ToSdlColor(l.color);
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    v.reserve(l.points.size() * 16);
+    Mesh m(r_);
+    m.Reserve(l.points.size() * 16);
     int n = std::clamp(static_cast<int>(wpx), 6, 16);
     SDL_FPoint prev = Screen(cam, l.points[0].xy());
-    AddCircle(v, idx, prev, wpx / 2, c, n);
+    m.Circle(prev, wpx / 2, c, n);
     for (size_t i = 1; i < l.points.size(); ++i) {
         SDL_FPoint p = Screen(cam, l.points[i].xy());
-        AddQuad(v, idx, prev, p, wpx, c);
-        AddCircle(v, idx, p, wpx / 2, c, n);  // a round joint keeps corners closed
+        m.Quad(prev, p, wpx, c);
+        m.Circle(p, wpx / 2, c, n);  // a round joint keeps corners closed
         prev = p;
     }
-    Geometry(r_, v, idx);
+    m.Draw();
 }
 
 void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
     float upp = cam.UnitsPerPixel();
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
+    Mesh m(r_);
     for (const ParticleEffects::Particle& p : particles_.Of(ps)) {
         float k = p.age / p.life;
         Color c = p.c;
@@ -437,7 +527,7 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
             Vec2 dir = p.v.Normalized();
             float len = ps.preset == ParticlePreset::Rain ? px * 4 : px * 2.5f;
             SDL_FPoint tail{at.x - dir.x * len, at.y + dir.y * len};
-            AddQuad(v, idx, tail, at, std::max(1.0f, px * 0.3f), sc);
+            m.Quad(tail, at, std::max(1.0f, px * 0.3f), sc);
         } else if (ps.preset == ParticlePreset::Confetti) {
             float a = p.angle * kPi / 180, ca = std::cos(a), sa = std::sin(a);
             float hw = px / 2, hh = px / 4;
@@ -445,12 +535,12 @@ void Renderer::DrawParticles(const CameraView& cam, const ParticleSystem& ps) {
             for (Vec2 l : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
                 q.push_back({at.x + l.x * ca - l.y * sa, at.y + l.x * sa + l.y * ca});
             }
-            AddFan(v, idx, q, sc);
+            m.Convex(q, sc);
         } else {
-            AddCircle(v, idx, at, px / 2, sc, px > 6 ? 12 : 6);
+            m.Circle(at, px / 2, sc, px > 6 ? 12 : 6);
         }
     }
-    Geometry(r_, v, idx);
+    m.Draw();
 }
 
 const TextImage& Renderer::LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align) {

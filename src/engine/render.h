@@ -54,9 +54,11 @@ public:
 
 private:
     void DrawSprite(const CameraView& cam, const Sprite& s);
-    /// Fills a sprite's outline, given in its local units, where its pose puts it.
+    /// Fills a sprite's outline, given in its local units, where its pose
+    /// puts it. A polygon's outline may be concave; every other shape's is
+    /// convex (a circle's is drawn as a disc).
     void FillSpriteOutline(const CameraView& cam, const SpritePose& pose, const std::vector<Vec2>& local,
-                           bool strip);
+                           SpriteShape shape);
     /// An emoji or text sprite: its picture, tinted, turned and flipped.
     void DrawSpritePicture(const CameraView& cam, const Sprite& s, const SpritePose& pose);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
