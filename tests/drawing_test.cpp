@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -394,3 +396,132 @@ TEST_P(ScaledRoundBox, FillsEveryPixelInsideOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, ScaledRoundBox, testing::Values(1280, 800, 1111, 1920, 640),
                          [](const testing::TestParamInfo<int>& info) { return "Wide" + std::to_string(info.param); });
+
+namespace {
+
+/// A software renderer drawing the game view into a `width` wide picture.
+struct ScaledCanvas {
+    explicit ScaledCanvas(int width) : w(width), h(width * 9 / 16) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        SDL_RenderSetLogicalSize(sdl, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_RenderGetScale(sdl, &sx, &sy);
+        // Where SDL puts the game view: bars of whole pixels on the sides
+        // that are left over.
+        if (static_cast<float>(w) / kViewWidth > static_cast<float>(h) / kViewHeight) {
+            ox = (w - static_cast<int>(std::floor(kViewWidth * (static_cast<float>(h) / kViewHeight)))) / 2;
+        } else {
+            oy = (h - static_cast<int>(std::floor(kViewHeight * (static_cast<float>(w) / kViewWidth)))) / 2;
+        }
+    }
+    ~ScaledCanvas() {
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+    Uint8 Red(int x, int y) const {
+        Uint8 r, g, b;
+        SDL_GetRGB(static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x], surface->format, &r, &g, &b);
+        return r;
+    }
+    int w, h;
+    float sx = 1, sy = 1;
+    int ox = 0, oy = 0;  // output pixels left of and above the game view
+    SDL_Surface* surface;
+    SDL_Renderer* sdl;
+};
+
+/// Which side of the line a->b the point lies on (positive: left, y down).
+float Side(SDL_FPoint a, SDL_FPoint b, float x, float y) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); }
+
+}  // namespace
+
+// A translucent shape drawn by the software renderer blends every output
+// pixel whose centre lies inside it exactly once and leaves every other one
+// alone, at any scale: a slanted band (like a falling rain streak) and a disc.
+class TranslucentShape : public testing::TestWithParam<int> {};
+
+TEST_P(TranslucentShape, BlendsThePixelsWhoseCentresAreInsideOnce) {
+    ScaledCanvas c(GetParam());
+    const std::vector<SDL_FPoint> band = {{300.3f, 100.2f}, {304.1f, 101.0f}, {290.6f, 180.7f}, {286.8f, 179.9f}};
+    FillPolygon(c.sdl, band, SDL_Color{200, 200, 200, 100});
+    SDL_RenderPresent(c.sdl);
+    Uint8 shade = 0;
+    int inside = 0;
+    for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+            // The pixel's centre in game-view pixels, and how far inside the band it is.
+            float gx = (static_cast<float>(x - c.ox) + 0.5f) / c.sx, gy = (static_cast<float>(y - c.oy) + 0.5f) / c.sy;
+            float least = std::numeric_limits<float>::max();
+            for (size_t i = 0; i < band.size(); ++i) {
+                SDL_FPoint a = band[i], b = band[(i + 1) % band.size()];
+                float len = std::hypot(b.x - a.x, b.y - a.y);
+                least = std::min(least, Side(a, b, gx, gy) / len);
+            }
+            least *= c.sx;  // output pixels
+            if (std::abs(least) < 0.02f) continue;  // on an edge: either way
+            if (least > 0) {
+                if (shade == 0) shade = c.Red(x, y);
+                ASSERT_EQ(c.Red(x, y), shade) << "inside at " << x << "," << y;
+                ++inside;
+            } else {
+                ASSERT_EQ(c.Red(x, y), 0) << "outside at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_NE(shade, 0);
+
+    // A disc: every pixel is the background or the one blended shade.
+    ScaledCanvas d(GetParam());
+    FillCircle(d.sdl, {640.4f, 360.3f}, 200.7f, SDL_Color{200, 200, 200, 100});
+    SDL_RenderPresent(d.sdl);
+    int covered = 0;
+    for (int y = 0; y < d.h; ++y) {
+        for (int x = 0; x < d.w; ++x) {
+            Uint8 v = d.Red(x, y);
+            if (v == 0) continue;
+            ASSERT_EQ(v, shade) << "at " << x << "," << y << ": blended twice or not wholly";
+            ++covered;
+        }
+    }
+    const float area = 3.14159265f * 200.7f * 200.7f * d.sx * d.sy;
+    EXPECT_NEAR(covered, area, area * 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TranslucentShape, testing::Values(1280, 1111, 1920),
+                         [](const testing::TestParamInfo<int>& info) { return "Wide" + std::to_string(info.param); });
+
+// Turned and flipped emoji drawn from the pictures the software renderer
+// keeps are the pixels SDL's own turning gives, tinted and see-through too.
+TEST(TurnedEmoji, KeptPicturesDrawWhatSdlTurns) {
+    TempDir dir;
+    const char* scene = R"({"objects": [
+      {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#203040"}]},
+      {"id": "a", "position": [-4, 1], "rotation": [0, 0, 35], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🗡️", "size": [1.5, 1.5]}]},
+      {"id": "b", "position": [0, 1], "rotation": [0, 0, -18.5], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🍩", "size": [1.3, 1.3], "color": "#ff8080c0"}]},
+      {"id": "c", "position": [4, 1], "rotation": [0, 0, 90], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🧊", "size": [1.1, 1.1], "flipX": true}]},
+      {"id": "d", "position": [0, -2], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🍎", "size": [1.7, 1.7], "flipX": true}]}
+    ]})";
+    std::string scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", scene}});
+    auto engine = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(engine);
+    testing_support::RunFrames(*engine, 1);
+    Canvas kept, sdl;
+    sdl.renderer->KeepTurnedPictures(false);
+    for (int frame = 0; frame < 2; ++frame) {  // made, then reused
+        kept.renderer->Draw(engine->world(), 0);
+        sdl.renderer->Draw(engine->world(), 0);
+        int differ = 0;
+        for (int i = 0; i < 1280 * 720; ++i) {
+            differ += static_cast<Uint32*>(kept.surface->pixels)[i] != static_cast<Uint32*>(sdl.surface->pixels)[i];
+        }
+        EXPECT_EQ(differ, 0) << "frame " << frame;
+    }
+}

@@ -311,9 +311,13 @@ void FillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, SDL_Color c) {
 Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     SDL_RenderSetLogicalSize(r_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    for (auto& [key, t] : turned_) SDL_DestroyTexture(t.texture);
+}
 
 int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.Count(ps); }
 
@@ -371,6 +375,16 @@ void Renderer::Draw(World& world, float dt) {
     if (world.sdk()) DrawCover(world.sdk()->Cover());
     DrawPhone();
     if (overlayShown_) DrawOverlay();
+    // Turned emoji unused for as long as the text cache keeps a texture go.
+    ++frame_;
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (frame_ - it->second.lastUsed > 180) {
+            SDL_DestroyTexture(it->second.texture);
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     text_.EndFrame();
 }
 
@@ -484,9 +498,70 @@ void Renderer::DrawSpritePicture(const CameraView& cam, const Sprite& s, const S
     SDL_Color c = ToSdlColor(pose.color);
     SDL_FPoint centre = Screen(cam, pose.pos);
     SDL_FRect dst{centre.x - wpx / 2, centre.y - hpx / 2, wpx, hpx};
+    const SDL_RendererFlip flip = pose.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+    if (software_ && keepTurned_ && s.shape == SpriteShape::Emoji && (pose.angle != 0 || pose.flip) &&
+        DrawTurnedEmoji(pose.emoji, img->texture, dst, -pose.angle, flip, c)) {
+        return;
+    }
     SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(img->texture, c.a);
-    SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -pose.angle, nullptr, pose.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -pose.angle, nullptr, flip);
+}
+
+bool Renderer::DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, const SDL_FRect& dst, double angle,
+                               SDL_RendererFlip flip, SDL_Color tint) {
+    // SDL places a turned picture from its rectangle cut to whole pixels.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (w <= 0 || h <= 0) return false;
+    auto key = std::make_tuple(glyph, w, h, angle, static_cast<int>(flip));
+    auto it = turned_.find(key);
+    if (it == turned_.end()) {
+        // A square the picture's diagonal wide holds it at any angle. The
+        // picture is turned into it by SDL's own code, unblended onto clear
+        // pixels, so the texture holds exactly the pixels SDL would have
+        // blended over the target; what lies outside them stays clear.
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h))) + 4;
+        const int margin = (side - std::min(w, h)) / 2 + 1;
+        const int size = std::max(w, h) + 2 * margin;
+        SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size, size);
+        if (!t) return false;
+        SDL_ScaleMode scale = SDL_ScaleModeLinear;
+        SDL_GetTextureScaleMode(source, &scale);
+        SDL_SetTextureScaleMode(t, scale);
+        SDL_Texture* target = SDL_GetRenderTarget(r_);
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_GetTextureBlendMode(source, &blend);
+        bool made = SDL_SetRenderTarget(r_, t) == 0;
+        if (made) {
+            SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+            SDL_RenderClear(r_);
+            SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(source, 255, 255, 255);
+            SDL_SetTextureAlphaMod(source, 255);
+            // The same size and centre as drawn in place; only the corner moves.
+            SDL_FRect into{static_cast<float>(margin), static_cast<float>(margin), dst.w, dst.h};
+            made = SDL_RenderCopyExF(r_, source, nullptr, &into, angle, nullptr, flip) == 0;
+            SDL_SetTextureBlendMode(source, blend);
+        }
+        SDL_SetRenderTarget(r_, target);
+        if (!made) {
+            SDL_DestroyTexture(t);
+            return false;
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        it = turned_.emplace(key, Turned{t, margin, frame_}).first;
+    }
+    Turned& turned = it->second;
+    turned.lastUsed = frame_;
+    int size = 0;
+    SDL_QueryTexture(turned.texture, nullptr, nullptr, &size, nullptr);
+    SDL_SetTextureColorMod(turned.texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(turned.texture, tint.a);
+    SDL_FRect at{static_cast<float>(x - turned.margin), static_cast<float>(y - turned.margin), static_cast<float>(size),
+                 static_cast<float>(size)};
+    SDL_RenderCopyF(r_, turned.texture, nullptr, &at);
+    return true;
 }
 
 void Renderer::DrawLine(const CameraView& cam, const LineRenderer& l) {

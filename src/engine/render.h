@@ -7,8 +7,10 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/particles.h"
@@ -46,6 +48,9 @@ public:
     void SetPhone(PhonePose pose) { phone_ = std::move(pose); }
     /// Where the phone indicator is drawn, game-view pixels.
     static constexpr Rect kPhoneBox{560, 16, 160, 150};
+    /// Whether turned emoji are kept as pictures of their own on SDL's
+    /// software renderer (on unless a test compares them with SDL's turning).
+    void KeepTurnedPictures(bool keep) { keepTurned_ = keep; }
     /// Output pixels per game-view pixel; text is rendered at that density.
     void SetTextScale(float s) { textScale_ = s > 0 ? s : 1; }
     TextCache& text() { return text_; }
@@ -61,6 +66,13 @@ private:
                            SpriteShape shape);
     /// An emoji or text sprite: its picture, tinted, turned and flipped.
     void DrawSpritePicture(const CameraView& cam, const Sprite& s, const SpritePose& pose);
+    /// An emoji turned or flipped, for SDL's software renderer: it turns a
+    /// picture anew on every draw (scaling, rotating and allocating), so the
+    /// turned picture is made once into a texture of its own and copied from
+    /// there while the emoji keeps its size and angle. False when it cannot
+    /// be made (SDL then turns it as before).
+    bool DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, const SDL_FRect& dst, double angle,
+                         SDL_RendererFlip flip, SDL_Color tint);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
     void DrawParticles(const CameraView& cam, const ParticleSystem& ps);
     void DrawUi(const Object& o);
@@ -88,6 +100,16 @@ private:
     PhonePose phone_;
     float textScale_ = 1;
     double clock_ = 0;  // seconds drawn so far (the caret blinks on it)
+    bool software_ = false;  // SDL's software renderer
+    bool keepTurned_ = true;
+    struct Turned {
+        SDL_Texture* texture = nullptr;
+        int margin = 0;  // texture pixels left of and above the unturned picture's place
+        uint64_t lastUsed = 0;
+    };
+    // Turned emoji by glyph, whole-pixel size, angle and flip.
+    std::map<std::tuple<std::string, int, int, double, int>, Turned> turned_;
+    uint64_t frame_ = 0;
 };
 
 /// The colour of a control that is not interactable: its own colour faded to grey.
