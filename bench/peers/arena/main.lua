@@ -15,7 +15,7 @@ local DT = 1 / 60         -- the frame time of a headless run
 local STEP = 0.02         -- the fixed physics step
 local GRAVITY = -9.81
 local SLACK = 1e-7        -- waits end this close to their time, as in the game
-local sqrt, atan2, cos, sin, floor = math.sqrt, math.atan2, math.cos, math.sin, math.floor
+local sqrt, atan2, cos, sin = math.sqrt, math.atan2, math.cos, math.sin
 
 local CHASER_X = {-12, -28, -55, -90, -130, 14, 40, 70, 110, 150}
 
@@ -257,9 +257,7 @@ local function frame(s)
 
     local countdown = s.countdown
     countdown[0] = countdown[0] - DT
-    local left = countdown[0]
-    local whole = left >= 0 and floor(left + 0.5) or -floor(-left + 0.5)
-    s.label = whole .. " Seconds"
+    s.label = T.whole(countdown[0]) .. " Seconds"
     moveToward(s.spawner, px, py, 2 * DT)
     if not s.boxBusy then
         s.boxBusy, s.boxFreeAt, s.boxFrame = true, s.gameTime + 2, s.frame

@@ -74,4 +74,11 @@ function M.float(v)
     return f
 end
 
+-- Whole seconds rounded to nearest, halves away from zero, as a countdown
+-- label shows them.
+function M.whole(x)
+    local w = x >= 0 and math.floor(x + 0.5) or -math.floor(-x + 0.5)
+    return w == 0 and 0 or w  -- never "-0"
+end
+
 return M
