@@ -139,7 +139,7 @@ bool WriteMenuEmoji(const std::filesystem::path& dir) {
     return wrote;
 }
 
-/// Arguments 3 and 4 of the bench: seconds of each run (10) and rounds (3).
+/// Arguments 3 and 4 of the bench: seconds of each run (10, at least 4) and rounds (3).
 void MenuBesidePeer(int argc, char** argv) {
     std::printf("animated menu beside LOVE, CPU seconds per wall second:\n");
     if (knack::Status display = knack::DisplayAvailable(); !display) {
@@ -148,52 +148,23 @@ void MenuBesidePeer(int argc, char** argv) {
     }
     std::string love = bench::FindPeer("love", "love");
     if (love.empty()) return;
-    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
+    const int seconds = argc > 3 ? std::max(4, std::atoi(argv[3])) : 10;
     const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "knack-menu-peer";
     std::filesystem::remove_all(dir);
     if (!WriteMenuEmoji(dir / "emoji")) std::printf("  (no emoji font: the LOVE menu is drawn without its pictures)\n");
     std::string game = (std::filesystem::path(argv[0]).parent_path().parent_path() / "puzzle").string();
-    const std::vector<std::string> noSound = {"SDL_AUDIODRIVER=none"};
-    std::vector<double> games, peers, ratios;
-    for (int i = 0; i < rounds; ++i) {
-        std::string store = (dir / ("store" + std::to_string(i))).string();
-        auto runGame = [&] {
-            return bench::RunChild({game, "--frames", std::to_string(seconds * 60), "--store", store}, seconds + 60.0,
-                                   noSound);
-        };
-        auto runPeer = [&] {
-            return bench::RunChild({love, bench::PeerDir("menu"), "seconds=" + std::to_string(seconds),
-                                    "emoji=" + (dir / "emoji").string()},
-                                   seconds + 60.0);
-        };
-        // In turn which starts first: the run just after a window closed starts a little slower.
-        bench::ChildRun g, p;
-        if (i % 2 == 0) {
-            g = runGame();
-            p = runPeer();
-        } else {
-            p = runPeer();
-            g = runGame();
-        }
-        if (g.exitCode != 0 || p.exitCode != 0) {
-            std::printf("  round %d: %s did not end cleanly; left out\n", i, g.exitCode != 0 ? "the game" : "LOVE");
-            continue;
-        }
-        double gr = g.cpuSeconds / g.wallSeconds, pr = p.cpuSeconds / p.wallSeconds;
-        std::printf("  round %d: game %.3f (%.2f CPU s in %.2f s), LOVE %.3f (%.2f CPU s in %.2f s, %.0f frames)\n", i,
-                    gr, g.cpuSeconds, g.wallSeconds, pr, p.cpuSeconds, p.wallSeconds,
-                    bench::PeerCheck(p.out, "frames").value_or(-1));
-        games.push_back(gr);
-        peers.push_back(pr);
-        ratios.push_back(gr / pr);
-    }
-    if (!ratios.empty()) {
-        std::printf("  %d s a run, %zu rounds (min / median / max):\n", seconds, ratios.size());
-        PrintSpread("  game, CPU s per wall s", games);
-        PrintSpread("  LOVE, CPU s per wall s", peers);
-        PrintSpread("  game / LOVE, round by round (goal <= 0.5)", ratios);
-    }
+    auto gameRun = [&](int round) {
+        std::string store = (dir / ("store" + std::to_string(round))).string();
+        return std::vector<std::string>{game, "--frames", std::to_string(seconds * 60), "--store", store};
+    };
+    auto peerRun = [&](int) {
+        return std::vector<std::string>{love, bench::PeerDir("menu"), "seconds=" + std::to_string(seconds),
+                                        "emoji=" + (dir / "emoji").string()};
+    };
+    std::printf("  %d s a run, the game and LOVE in turn:\n", seconds);
+    bench::CpuRates rates = bench::MeasureCpuRates(gameRun, peerRun, seconds, rounds, {"SDL_AUDIODRIVER=none"});
+    bench::PrintCpuRates(rates, "LOVE", "goal <= 0.5");
     std::filesystem::remove_all(dir);
 }
 

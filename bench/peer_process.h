@@ -13,9 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +57,22 @@ inline std::string FindPeer(const std::string& program, const std::string& packa
     return found;
 }
 
+/// CPU seconds (user + system, all threads) a running process has used so
+/// far, from /proc; -1 when it cannot be read. Clock ticks: 10 ms steps.
+inline double CpuSecondsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');  // the name may hold spaces and brackets
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14 || i == 15) ticks += std::strtod(f.c_str(), nullptr);  // utime, stime
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct ChildRun {
     bool started = false;
     bool timedOut = false;
@@ -60,14 +81,24 @@ struct ChildRun {
     double wallSeconds = 0;
     double cpuSeconds = 0;  ///< user + system time of the child
     long maxRssKb = 0;
+    /// CPU seconds used by each time asked for (seconds after the start), -1
+    /// where it had ended by then.
+    std::vector<double> cpuAt;
+    /// CPU seconds per wall second between the first and the last time asked
+    /// for: the cost once running, its start left out; -1 when not known.
+    double RunningRate(const std::vector<double>& sampleAt) const {
+        if (cpuAt.size() < 2 || cpuAt.front() < 0 || cpuAt.back() < 0) return -1;
+        return (cpuAt.back() - cpuAt.front()) / (sampleAt.back() - sampleAt.front());
+    }
 };
 
 /// Runs `args` (args[0] a full path) to its end or for at most
 /// `timeoutSeconds` (then it is killed), with `extraEnv` ("NAME=value") added
 /// to this process's environment. Its standard output is kept, its errors
-/// thrown away.
+/// thrown away. Its CPU time so far is read at each of `sampleAt` (seconds
+/// after the start, rising).
 inline ChildRun RunChild(const std::vector<std::string>& args, double timeoutSeconds,
-                         const std::vector<std::string>& extraEnv = {}) {
+                         const std::vector<std::string>& extraEnv = {}, const std::vector<double>& sampleAt = {}) {
     using Clock = std::chrono::steady_clock;
     ChildRun run;
     std::vector<char*> argv;
@@ -99,25 +130,52 @@ inline ChildRun RunChild(const std::vector<std::string>& args, double timeoutSec
     run.started = true;
     auto deadline = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
     char buf[4096];
+    bool open = true;
+    auto sampleTime = [&](size_t i) {
+        return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sampleAt[i]));
+    };
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            run.timedOut = true;
-            kill(pid, SIGKILL);
+        auto now = Clock::now();
+        while (open && run.cpuAt.size() < sampleAt.size() && now >= sampleTime(run.cpuAt.size())) {
+            run.cpuAt.push_back(CpuSecondsOf(pid));
+        }
+        if (!open) {  // ended: the samples still to come are marked as missed
+            run.cpuAt.resize(sampleAt.size(), -1);
             break;
         }
+        auto until = deadline;
+        if (run.cpuAt.size() < sampleAt.size()) until = std::min(until, sampleTime(run.cpuAt.size()));
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        if (now >= deadline) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+            open = false;
+            continue;
+        }
         pollfd p{pipeFd[0], POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0) break;
-        if (ready == 0) continue;
-        ssize_t n = read(pipeFd[0], buf, sizeof buf);
-        if (n <= 0) break;  // end of its output: it is ending
-        run.out.append(buf, static_cast<size_t>(n));
+        int ready = poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
+        if (ready < 0) {
+            if (errno != EINTR) open = false;
+        } else if (ready > 0) {
+            ssize_t n = read(pipeFd[0], buf, sizeof buf);
+            if (n <= 0) {
+                open = false;  // end of its output: it is ending
+            } else {
+                run.out.append(buf, static_cast<size_t>(n));
+            }
+        }
     }
     close(pipeFd[0]);
+    // Its output has ended; it may still take a moment to exit, not past the limit.
     int status = 0;
     rusage use{};
-    wait4(pid, &status, 0, &use);
+    while (wait4(pid, &status, WNOHANG, &use) == 0) {
+        if (Clock::now() >= deadline && !run.timedOut) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+        }
+        usleep(5000);
+    }
     run.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     run.cpuSeconds = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
                      static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
@@ -182,6 +240,76 @@ inline std::optional<std::string> RunLovePeer(const std::string& name, const std
         return std::nullopt;
     }
     return run.out;
+}
+
+/// Prints "what  min median max" of `v` (nothing when empty).
+inline void PrintMinMedianMax(const std::string& what, std::vector<double> v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    std::printf("  %-58s %8.4f %8.4f %8.4f\n", what.c_str(), v.front(), v[v.size() / 2], v.back());
+}
+
+/// CPU seconds per wall second of the game and of a peer, each run in its own
+/// process for the same seconds, in turn, round by round.
+struct CpuRates {
+    std::vector<double> game, peer, ratio;                       // whole runs, start included
+    std::vector<double> gameRunning, peerRunning, ratioRunning;  // from 2 s on, the start left out
+};
+
+/// Runs `game(round)` and `peer(round)` (full argument lists) `rounds` times,
+/// which one first taking turns: the run just after a window closed starts a
+/// little slower. Each should end on its own after about `seconds` (at least
+/// 4); the CPU time from 2 s to `seconds` after the start is the running
+/// cost. `gameEnv` is added to the game's environment.
+inline CpuRates MeasureCpuRates(const std::function<std::vector<std::string>(int)>& game,
+                                const std::function<std::vector<std::string>(int)>& peer, int seconds, int rounds,
+                                const std::vector<std::string>& gameEnv = {}) {
+    CpuRates r;
+    const std::vector<double> window = {2.0, static_cast<double>(std::max(seconds, 4))};
+    for (int i = 0; i < rounds; ++i) {
+        ChildRun g, p;
+        auto runGame = [&] { g = RunChild(game(i), seconds + 60.0, gameEnv, window); };
+        auto runPeer = [&] { p = RunChild(peer(i), seconds + 60.0, {}, window); };
+        if (i % 2 == 0) {
+            runGame();
+            runPeer();
+        } else {
+            runPeer();
+            runGame();
+        }
+        if (g.exitCode != 0 || p.exitCode != 0) {
+            std::printf("  round %d: %s did not end cleanly; left out\n", i, g.exitCode != 0 ? "the game" : "the peer");
+            continue;
+        }
+        double gw = g.cpuSeconds / g.wallSeconds, pw = p.cpuSeconds / p.wallSeconds;
+        double gr = g.RunningRate(window), pr = p.RunningRate(window);
+        std::printf("  round %d: game %.2f CPU s in %.2f s (%.4f; running %.4f), peer %.2f CPU s in %.2f s (%.4f; "
+                    "running %.4f)",
+                    i, g.cpuSeconds, g.wallSeconds, gw, gr, p.cpuSeconds, p.wallSeconds, pw, pr);
+        if (auto frames = PeerCheck(p.out, "frames")) std::printf(", %.0f peer frames", *frames);
+        std::printf("\n");
+        r.game.push_back(gw);
+        r.peer.push_back(pw);
+        r.ratio.push_back(gw / pw);
+        if (gr >= 0 && pr > 0) {
+            r.gameRunning.push_back(gr);
+            r.peerRunning.push_back(pr);
+            r.ratioRunning.push_back(gr / pr);
+        }
+    }
+    return r;
+}
+
+/// The figures of MeasureCpuRates, min / median / max, with the goal of the ratio.
+inline void PrintCpuRates(const CpuRates& r, const std::string& peerName, const std::string& goal) {
+    if (r.ratio.empty()) return;
+    std::printf("  CPU s per wall s, %zu rounds (min / median / max):\n", r.ratio.size());
+    PrintMinMedianMax("game, whole run (start included)", r.game);
+    PrintMinMedianMax(peerName + ", whole run (start included)", r.peer);
+    PrintMinMedianMax("game / " + peerName + ", round by round (" + goal + ")", r.ratio);
+    PrintMinMedianMax("game, running (from 2 s on)", r.gameRunning);
+    PrintMinMedianMax(peerName + ", running (from 2 s on)", r.peerRunning);
+    PrintMinMedianMax("game / " + peerName + ", running, round by round (" + goal + ")", r.ratioRunning);
 }
 
 }  // namespace bench
