@@ -253,19 +253,19 @@ inline void PrintMinMedianMax(const std::string& what, std::vector<double> v) {
 /// process for the same seconds, in turn, round by round.
 struct CpuRates {
     std::vector<double> game, peer, ratio;                       // whole runs, start included
-    std::vector<double> gameRunning, peerRunning, ratioRunning;  // from 2 s on, the start left out
+    std::vector<double> gameRunning, peerRunning, ratioRunning;  // from 2 s to 1 s before the end, the start left out
 };
 
 /// Runs `game(round)` and `peer(round)` (full argument lists) `rounds` times,
 /// which one first taking turns: the run just after a window closed starts a
 /// little slower. Each should end on its own after about `seconds` (at least
-/// 4); the CPU time from 2 s to `seconds` after the start is the running
+/// 4); the CPU time from 2 s to `seconds` - 1 after the start is the running
 /// cost. `gameEnv` is added to the game's environment.
 inline CpuRates MeasureCpuRates(const std::function<std::vector<std::string>(int)>& game,
                                 const std::function<std::vector<std::string>(int)>& peer, int seconds, int rounds,
                                 const std::vector<std::string>& gameEnv = {}) {
     CpuRates r;
-    const std::vector<double> window = {2.0, static_cast<double>(std::max(seconds, 4))};
+    const std::vector<double> window = {2.0, static_cast<double>(std::max(seconds, 4) - 1)};
     for (int i = 0; i < rounds; ++i) {
         ChildRun g, p;
         auto runGame = [&] { g = RunChild(game(i), seconds + 60.0, gameEnv, window); };
@@ -307,8 +307,8 @@ inline void PrintCpuRates(const CpuRates& r, const std::string& peerName, const 
     PrintMinMedianMax("game, whole run (start included)", r.game);
     PrintMinMedianMax(peerName + ", whole run (start included)", r.peer);
     PrintMinMedianMax("game / " + peerName + ", round by round (" + goal + ")", r.ratio);
-    PrintMinMedianMax("game, running (from 2 s on)", r.gameRunning);
-    PrintMinMedianMax(peerName + ", running (from 2 s on)", r.peerRunning);
+    PrintMinMedianMax("game, running (2 s from the start to 1 s before the end)", r.gameRunning);
+    PrintMinMedianMax(peerName + ", running (the same span)", r.peerRunning);
     PrintMinMedianMax("game / " + peerName + ", running, round by round (" + goal + ")", r.ratioRunning);
 }
 
