@@ -2,8 +2,8 @@
 // game logic plus physics of one frame (no drawing), beside the menu's frame
 // as the reference of this machine and run. Printed, never asserted.
 //
-// The level is played by its own replay (the gun fires all the time), so by
-// the last seconds some 300 shots and their flash copies fly. Then every
+// The level is played by its own replay (the gun fires all the time; a shot
+// and its flash copy live 0.5 s, so a few fly at any time). Then every
 // chaser of the scene is sent in again, from farther away, while the cloud
 // keeps dropping boxes: all chasers, boxes and shots alive at once.
 //
@@ -63,20 +63,17 @@ int CountCopies(World& w, const std::string& tag, const std::string& id) {
     return n;
 }
 
-/// The objects with a physics body in the world: switched on, not leaving.
-int Bodies(World& w) {
+/// Switched-on objects, not leaving, that have a component of class T.
+template <class T>
+int LiveWith(World& w) {
     int n = 0;
-    for (Object* o : w.Objects()) {
-        n += o->ActiveInHierarchy() && !o->PendingRemoval() && o->Get<Collider>() ? 1 : 0;
-    }
+    for (Object* o : w.Objects()) n += o->ActiveInHierarchy() && !o->PendingRemoval() && o->Get<T>() ? 1 : 0;
     return n;
 }
 
-int LiveChasers(World& w) {
-    int n = 0;
-    for (Object* o : w.Objects()) n += o->ActiveInHierarchy() && !o->PendingRemoval() && o->Get<game::DepressionMove>() ? 1 : 0;
-    return n;
-}
+/// The objects with a physics body in the world.
+int Bodies(World& w) { return LiveWith<Collider>(w); }
+int LiveChasers(World& w) { return LiveWith<game::DepressionMove>(w); }
 
 /// The cloud's drops in order, read from the boxes that appear: "1" one box
 /// in the middle, "2" one at each side. The peer drops the same.

@@ -30,10 +30,12 @@ int main(int argc, char** argv) {
     std::string game = (std::filesystem::path(argv[0]).parent_path().parent_path() / "puzzle").string();
     auto gameRun = [&](int round) {
         std::string store = (dir / ("store" + std::to_string(round))).string();
-        return std::vector<std::string>{game, "--scene", "3", "--frames", std::to_string(seconds * 60), "--store", store};
+        return std::vector<std::string>{game, "--scene", "3", "--frames", std::to_string(seconds * 60),
+                                        "--store", store};
     };
     auto peerRun = [&](int) {
-        return std::vector<std::string>{godot, "--path", bench::PeerDir("godot_static"), "seconds=" + std::to_string(seconds)};
+        return std::vector<std::string>{godot, "--path", bench::PeerDir("godot_static"),
+                                        "seconds=" + std::to_string(seconds)};
     };
     // No sound device for the game: the Godot project plays nothing either.
     bench::CpuRates rates = bench::MeasureCpuRates(gameRun, peerRun, seconds, rounds, {"SDL_AUDIODRIVER=none"});

@@ -118,9 +118,8 @@ bool WriteMenuEmoji(const std::filesystem::path& dir) {
                 if (c.value("type", "") != "Sprite" || c.value("shape", "") != "emoji") continue;
                 const knack::TextImage& img = cache.Emoji(c.value("emoji", ""));
                 int w = 0, h = 0;
-                if (!img.texture || SDL_QueryTexture(img.texture, nullptr, nullptr, &w, &h) != 0 || w > 512 || h > 512) {
-                    continue;
-                }
+                if (!img.texture || SDL_QueryTexture(img.texture, nullptr, nullptr, &w, &h) != 0) continue;
+                if (w > 512 || h > 512) continue;
                 SDL_SetRenderDrawColor(soft, 0, 0, 0, 0);
                 SDL_RenderClear(soft);
                 SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_NONE);
