@@ -28,7 +28,6 @@ local function newRain(places)
         places = places or "", dropped = 0, swords = {},
         made = 0, burst = 0, restarts = 0,
         swordShape = love.physics.newRectangleShape(0.3, 1.6),
-        swordData = nil,
     }
     local ground = love.physics.newBody(world, 0, -4.6, "static")
     love.physics.newFixture(ground, love.physics.newRectangleShape(18, 1.2), 1):setUserData({tag = "ground"})
