@@ -19,10 +19,15 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "engine/png_file.h"
+#include "engine/text.h"
 #include "bench_support.h"
+#include "peer_process.h"
 
 namespace {
 
@@ -85,6 +90,84 @@ Run Spawn(const std::vector<std::string>& args, const Env& env = {}) {
 void PrintSpread(const char* what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::printf("%-72s %9.2f %9.2f %9.2f\n", what, v.front(), v[v.size() / 2], v.back());
+}
+
+
+// --- The animated menu beside LÖVE ------------------------------------------
+// The game's menu and a LÖVE program drawing a menu like it (bench/peers/menu:
+// the same background, glow discs, ground, emoji pictures, texts, buttons and
+// rain, 1280x720 with vsync, 60 Hz), each in its own process for the same
+// seconds, in turn; CPU seconds (user + system, of the child) per wall
+// second. Both include their start. The game runs with a fresh store (a first
+// start: no rate panel) and no sound device, as LÖVE's menu has no sound.
+
+/// Writes the menu's emoji pictures, as the game's emoji font draws them,
+/// into `dir` as ID.png; false when no emoji font is installed.
+bool WriteMenuEmoji(const std::filesystem::path& dir) {
+    std::ifstream in(std::string(KNACK_SOURCE_DIR) + "/scenes/Menu.json");
+    nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+    if (scene.is_discarded()) return false;
+    std::filesystem::create_directories(dir);
+    // A canvas larger than any glyph of the emoji font; each picture is drawn
+    // at its corner without blending and read back at its own size.
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 512, 512, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* soft = SDL_CreateSoftwareRenderer(canvas);
+    bool wrote = false;
+    {
+        knack::TextCache cache(soft);
+        for (const auto& o : scene["objects"]) {
+            if (!o.contains("components")) continue;
+            for (const auto& c : o["components"]) {
+                if (c.value("type", "") != "Sprite" || c.value("shape", "") != "emoji") continue;
+                const knack::TextImage& img = cache.Emoji(c.value("emoji", ""));
+                int w = 0, h = 0;
+                if (!img.texture || SDL_QueryTexture(img.texture, nullptr, nullptr, &w, &h) != 0) continue;
+                if (w > 512 || h > 512) continue;
+                SDL_SetRenderDrawColor(soft, 0, 0, 0, 0);
+                SDL_RenderClear(soft);
+                SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_NONE);
+                SDL_Rect at{0, 0, w, h};
+                SDL_RenderCopy(soft, img.texture, nullptr, &at);
+                SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
+                SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+                SDL_RenderReadPixels(soft, &at, SDL_PIXELFORMAT_ARGB8888, pic->pixels, pic->pitch);
+                if (knack::SavePng(pic, (dir / (o.value("id", "art") + ".png")).string())) wrote = true;
+                SDL_FreeSurface(pic);
+            }
+        }
+    }
+    SDL_DestroyRenderer(soft);
+    SDL_FreeSurface(canvas);
+    return wrote;
+}
+
+/// Arguments 3 and 4 of the bench: seconds of each run (10, at least 4) and rounds (3).
+void MenuBesidePeer(int argc, char** argv) {
+    std::printf("animated menu beside LOVE, CPU seconds per wall second:\n");
+    if (knack::Status display = knack::DisplayAvailable(); !display) {
+        std::printf("  skipped (%s)\n", display.message().c_str());
+        return;
+    }
+    std::string love = bench::FindPeer("love", "love");
+    if (love.empty()) return;
+    const int seconds = argc > 3 ? std::max(4, std::atoi(argv[3])) : 10;
+    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "knack-menu-peer";
+    std::filesystem::remove_all(dir);
+    if (!WriteMenuEmoji(dir / "emoji")) std::printf("  (no emoji font: the LOVE menu is drawn without its pictures)\n");
+    std::string game = (std::filesystem::path(argv[0]).parent_path().parent_path() / "puzzle").string();
+    auto gameRun = [&](int round) {
+        std::string store = (dir / ("store" + std::to_string(round))).string();
+        return std::vector<std::string>{game, "--frames", std::to_string(seconds * 60), "--store", store};
+    };
+    auto peerRun = [&](int) {
+        return std::vector<std::string>{love, bench::PeerDir("menu"), "seconds=" + std::to_string(seconds),
+                                        "emoji=" + (dir / "emoji").string()};
+    };
+    std::printf("  %d s a run, the game and LOVE in turn:\n", seconds);
+    bench::CpuRates rates = bench::MeasureCpuRates(gameRun, peerRun, seconds, rounds, {"SDL_AUDIODRIVER=none"});
+    bench::PrintCpuRates(rates, "LOVE", "goal <= 0.5");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -248,6 +331,8 @@ int main(int argc, char** argv) {
     } else {
         std::printf("windowed: skipped (%s)\n", display.message().c_str());
     }
+    // The animated menu beside the same menu made with LÖVE.
+    MenuBesidePeer(argc, argv);
     std::filesystem::remove_all(store);
     return 0;
 }

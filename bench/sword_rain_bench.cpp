@@ -8,14 +8,23 @@
 //     falling, breaking on the shield or landing beside it, dropped again as
 //     soon as one is gone;
 //   - the menu's frame, the reference.
+// When LÖVE is installed, the same level written for it (bench/peers/
+// sword_rain: the same bodies, step, iterations and logic on its Box2D, the
+// swords falling from the clouds the game's fell from) runs as a child
+// process; its figures are printed beside the game's, with counts from both
+// sides that show the two simulations went the same way.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "peer_process.h"
 #include "engine/engine.h"
 #include "game/levels/level_ten.h"
 
@@ -43,6 +52,32 @@ int LiveSwords(knack::World& w) {
     return n;
 }
 
+/// What the swords did, read after each frame: the cloud (0 to 6) each new
+/// sword fell from, how many broke (their burst shown), swords made.
+struct SwordLog {
+    std::string places;
+    int made = 0, burst = 0;
+    std::set<const knack::Object*> seen, bursting;
+    void See(knack::World& w) {
+        std::set<const knack::Object*> now;
+        for (knack::Object* o : w.FindAllWithTag("sword")) {
+            if (o->Id() != "sword") continue;
+            now.insert(o);
+            if (!seen.count(o)) {
+                // A new copy shows the burst until its first frame hides it.
+                ++made;
+                places += static_cast<char>('0' + std::lround((o->transform().Position().x + 6.6f) / 2.2f));
+                continue;
+            }
+            for (knack::Object* c : o->Children()) {
+                if (c->Id() == "swordBurst" && c->ActiveSelf() && bursting.insert(o).second) ++burst;
+            }
+        }
+        std::erase_if(bursting, [&](const knack::Object* o) { return !now.count(o); });
+        seen = std::move(now);
+    }
+};
+
 /// Scene 10 with the shield held over the character.
 std::unique_ptr<knack::Engine> SwordRain(const std::filesystem::path& store) {
     auto e = bench::StartHeadless("10", store.string());
@@ -61,21 +96,27 @@ double MenuFrame(const std::filesystem::path& store) {
 }
 
 /// Frames of the level as played, grouped by the number of swords alive.
-std::map<int, std::vector<double>> AsPlayed(const std::filesystem::path& store) {
+/// `logs` gets one SwordLog a run; a run cut short by a restart is counted.
+std::map<int, std::vector<double>> AsPlayed(const std::filesystem::path& store, std::vector<SwordLog>& logs,
+                                            int& restarts) {
     std::map<int, std::vector<double>> byCount;
     for (int run = 0; run < 5; ++run) {
         auto e = SwordRain(store);
         knack::ObjRef controller = e->world().FindById("controller");
-        for (int i = 0; i < 59 * 60 && controller; ++i) {
+        SwordLog& log = logs.emplace_back();
+        int i = 0;
+        for (; i < 59 * 60 && controller; ++i) {
             double t = TimeFrame(*e);
             byCount[LiveSwords(e->world())].push_back(t);
+            log.See(e->world());
         }
+        restarts += i < 59 * 60 ? 1 : 0;
     }
     return byCount;
 }
 
 /// Frames with a sword alive under each of the seven clouds.
-std::vector<double> AllPlacesBusy(const std::filesystem::path& store) {
+std::vector<double> AllPlacesBusy(const std::filesystem::path& store, SwordLog& log) {
     std::vector<double> full;
     auto e = SwordRain(store);
     knack::World& w = e->world();
@@ -95,6 +136,7 @@ std::vector<double> AllPlacesBusy(const std::filesystem::path& store) {
         }
         double t = TimeFrame(*e);
         if (LiveSwords(w) == game::LevelTen::kPlaces) full.push_back(t);
+        log.See(w);
     }
     return full;
 }
@@ -106,8 +148,11 @@ int main() {
     std::filesystem::create_directories(store);
 
     double menu = MenuFrame(store);
-    auto played = AsPlayed(store);
-    auto busy = AllPlacesBusy(store);
+    std::vector<SwordLog> playedLogs;
+    int restarts = 0;
+    auto played = AsPlayed(store, playedLogs, restarts);
+    SwordLog busyLog;
+    auto busy = AllPlacesBusy(store, busyLog);
     double menuAgain = MenuFrame(store);  // the machine may have drifted meanwhile
     double menuRef = (menu + menuAgain) / 2;
 
@@ -121,6 +166,50 @@ int main() {
     double b = Median(busy);
     std::printf("level 10, all 7 places with a sword alive: %.2f us a frame (%.2fx the menu's), %zu frames\n", b * 1e6,
                 b / menuRef, busy.size());
+
+    // The same level on LÖVE, its swords falling where the game's fell.
+    std::printf("beside LOVE (love.physics, its own Box2D), the same level and clouds:\n");
+    std::string places;
+    int made = 0, burst = 0;
+    for (const SwordLog& l : playedLogs) {
+        places += (places.empty() ? "" : ",") + l.places;
+        made += l.made;
+        burst += l.burst;
+    }
+    if (auto out = bench::RunLovePeer("sword_rain", {"places=" + places}, 120)) {
+        auto pair = [&](const char* what, double game, const std::string& name) {
+            auto peer = bench::PeerCheck(*out, name);
+            std::printf("  %-46s game %8.0f   LOVE %8.0f\n", what, game, peer.value_or(-1));
+        };
+        std::printf(" the two simulations (values from both sides):\n");
+        pair("as played: swords dropped (5 runs)", made, "played_swords");
+        pair("as played: swords broken on the shield", burst, "played_burst");
+        pair("as played: restarts (a sword reached him)", restarts, "played_restarts");
+        for (const auto& [swords, frames] : played) {
+            auto peer = bench::PeerFigureOf(*out, "played_" + std::to_string(swords));
+            auto peerFrames = bench::PeerValue(*out, "figure played_" + std::to_string(swords), "frames");
+            std::string what = "as played: frames with " + std::to_string(swords) + " sword(s) alive";
+            std::printf("  %-46s game %8zu   LOVE %8.0f\n", what.c_str(), frames.size(),
+                        peer ? peerFrames.value_or(-1) : 0.0);
+        }
+        pair("all places busy: swords made", busyLog.made, "busy_swords");
+        pair("all places busy: swords broken on the shield", busyLog.burst, "busy_burst");
+        auto peerBusyFrames = bench::PeerValue(*out, "figure busy", "frames");
+        std::printf("  %-46s game %8zu   LOVE %8.0f\n", "all places busy: frames with all 7 alive", busy.size(),
+                    peerBusyFrames.value_or(-1));
+        std::printf(" frame times, logic and physics (game / LOVE, goal <= 1.0):\n");
+        for (const auto& [swords, frames] : played) {
+            auto peer = bench::PeerFigureOf(*out, "played_" + std::to_string(swords));
+            if (!peer) continue;
+            double m = Median(frames) * 1e6;
+            std::printf("  as played, %d sword(s) alive: game %.2f us, LOVE %.2f us: %.2fx\n", swords, m,
+                        peer->median, m / peer->median);
+        }
+        if (auto peer = bench::PeerFigureOf(*out, "busy")) {
+            std::printf("  all 7 places with a sword alive: game %.2f us, LOVE %.2f us: %.2fx\n", b * 1e6, peer->median,
+                        b * 1e6 / peer->median);
+        }
+    }
     std::filesystem::remove_all(store);
     return 0;
 }

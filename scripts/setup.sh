@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, only those that are missing.
 # Safe to run again: it does nothing when everything is present.
+# --bench also installs the peer engines the benchmarks compare the game with
+# (LÖVE and Godot 3, see docs/perf.md "Peers"); no test needs them.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,13 @@ packages=(
   xvfb openbox xdotool x11-utils
   emscripten dpkg-dev fonttools imagemagick
 )
+
+for arg in "$@"; do
+  case "$arg" in
+    --bench) packages+=(love godot3) ;;
+    *) echo "setup: unknown option '$arg' (known: --bench)" >&2; exit 2 ;;
+  esac
+done
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
