@@ -409,39 +409,42 @@ void World::SetActiveRecursive(Object& root, bool wasActive) {
     }
 }
 
-void World::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
+template <class Want, class Fn>
+void World::ForEachActiveComponent(Want want, Fn fn) {
     // The buffer of the last call is reused; a nested call finds it taken
     // and makes its own.
     std::vector<Component*> snapshot = std::move(spareSnapshot);
     snapshot.clear();
     for (const auto& o : objects_) {
         if (o->removing_ || !o->ActiveInHierarchy()) continue;
-        for (auto& c : o->components_) snapshot.push_back(c.get());
+        for (auto& c : o->components_) {
+            if (want(*c)) snapshot.push_back(c.get());
+        }
     }
     // Removal is deferred to the end of the frame, so the pointers stay valid;
     // a component switched off meanwhile is skipped.
     for (Component* c : snapshot) {
-        if (c->ActiveAndEnabled()) fn(*c);
+        if (c->ActiveAndEnabled() && want(*c)) fn(*c);
     }
     spareSnapshot = std::move(snapshot);
 }
 
+void Component::EveryFrame() { everyFrame_ = false; }
+void Component::EveryFixedStep() { everyFixedStep_ = false; }
+
 void World::RunFixedStepCallbacks() {
-    ForEachActiveComponent([](Component& c) {
-        if (c.started_) c.EveryFixedStep();
-    });
+    ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFixedStep_; },
+                           [](Component& c) { c.EveryFixedStep(); });
 }
 
 void World::RunFrameCallbacks() {
-    ForEachActiveComponent([](Component& c) {
-        if (!c.started_) {
-            c.started_ = true;
-            c.BeforeFirstFrame();
-        }
-    });
-    ForEachActiveComponent([](Component& c) {
-        if (c.started_) c.EveryFrame();
-    });
+    ForEachActiveComponent([](const Component& c) { return !c.started_; },
+                           [](Component& c) {
+                               c.started_ = true;
+                               c.BeforeFirstFrame();
+                           });
+    ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFrame_; },
+                           [](Component& c) { c.EveryFrame(); });
 }
 
 void World::RunRemovals() {

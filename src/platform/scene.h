@@ -222,9 +222,9 @@ public:
     /// Once, before the component's first per-frame callback.
     virtual void BeforeFirstFrame() {}
     /// Every frame while the component is on and its object is switched on.
-    virtual void EveryFrame() {}
+    virtual void EveryFrame();
     /// Every fixed step of 0.02 s of game time, before the physics step.
-    virtual void EveryFixedStep() {}
+    virtual void EveryFixedStep();
     /// The component or its object was switched on / off.
     virtual void SwitchedOn() {}
     virtual void SwitchedOff() {}
@@ -287,6 +287,11 @@ private:
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
+    // Cleared by the default EveryFrame / EveryFixedStep the first time it
+    // runs: a class that does not override it has nothing to do there, and
+    // the walks skip it from then on.
+    bool everyFrame_ = true;
+    bool everyFixedStep_ = true;
     LifeId life_ = LifeTable::Begin();
 };
 
@@ -504,9 +509,11 @@ private:
     void RunFrameCallbacks();
     void RunRemovals();
 
-    /// Calls fn for each live, switched-on component in creation order. It is
-    /// safe for fn to create or remove objects.
-    void ForEachActiveComponent(const std::function<void(Component&)>& fn);
+    /// Calls fn for each live, switched-on component in creation order that
+    /// `want` picks (asked first when the walk begins, and again before each
+    /// call). It is safe for fn to create or remove objects.
+    template <class Want, class Fn>
+    void ForEachActiveComponent(Want want, Fn fn);
     void SetActiveRecursive(Object& o, bool wasActive);
 
     Log& log_;

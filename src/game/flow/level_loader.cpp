@@ -1,5 +1,6 @@
 #include "game/flow/level_loader.h"
 
+#include <array>
 #include <string>
 
 #include "platform/declare.h"
@@ -10,6 +11,16 @@ namespace game {
 namespace {
 const char* const kLevelKey = "level";
 constexpr int kLastValue = 21;  // the value stored for "LAST"
+
+/// The scene of each stored value 1 to 21: "1" to "20", then "LAST".
+const std::string& SceneOf(int n) {
+    static const std::array<std::string, kLastValue> names = [] {
+        std::array<std::string, kLastValue> a;
+        for (int i = 1; i <= kLastValue; ++i) a[static_cast<size_t>(i - 1)] = i == kLastValue ? "LAST" : std::to_string(i);
+        return a;
+    }();
+    return names[static_cast<size_t>(n - 1)];
+}
 }  // namespace
 
 void LevelLoader::Created() {
@@ -27,9 +38,8 @@ void LevelLoader::BeforeFirstFrame() {
 
 void LevelLoader::EveryFrame() {
     for (int n = 1; n <= kLastValue; ++n) {
-        std::string scene = n == kLastValue ? "LAST" : std::to_string(n);
         bool& handled = handled_[static_cast<size_t>(n - 1)];
-        if (!world().IsSceneLoaded(scene) || handled) continue;
+        if (handled || !world().IsSceneLoaded(SceneOf(n))) continue;
         handled = true;
         if (n == 1) {
             log().Line("Added 1");
