@@ -23,6 +23,18 @@ namespace {
 
 bool Installed(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
+// The start of each script: the arguments (the test's folder first, the
+// game second), then a fresh Xvfb of its own, whose display number it writes
+// into the folder, as DISPLAY.
+std::string XScript(const std::string& arguments, const std::string& rest) {
+    return "#!/bin/bash\n" + arguments + "\n" +
+           R"sh(Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+xvfb=$!
+for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$dir/display")"
+)sh" + rest;
+}
+
 std::string ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p);
     std::stringstream ss;
@@ -50,14 +62,9 @@ Geometry GeometryOf(const std::string& results, const std::string& name) {
 // The game on a fresh display: F11 three times (full, back, full again),
 // then the window is closed while full screen. Each placement is read from
 // the X server itself, not from what SDL believes.
-const char* kScript = R"sh(#!/bin/bash
-dir="$1"; game="$2"; wm="$3"; drawing="$4"
-[ "$drawing" = opengl ] && export SDL_RENDER_DRIVER=opengl
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xvfb=$!
-for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$dir/display")"
-if [ "$wm" = openbox ]; then openbox >/dev/null 2>&1 & wmpid=$!; sleep 1; fi
+const std::string kScript = XScript(R"sh(dir="$1"; game="$2"; wm="$3"; drawing="$4"
+[ "$drawing" = opengl ] && export SDL_RENDER_DRIVER=opengl)sh",
+    R"sh(if [ "$wm" = openbox ]; then openbox >/dev/null 2>&1 & wmpid=$!; sleep 1; fi
 SDL_AUDIODRIVER=dummy "$game" --store "$dir/store" --screenshot "$dir/shot.png" >/dev/null 2>"$dir/err" &
 game_pid=$!
 geometry() {
@@ -73,7 +80,7 @@ xdotool key --window "$W" F11; sleep 1.2; echo "again: $(geometry)"
 kill -TERM $game_pid; wait $game_pid
 [ -n "$wmpid" ] && kill $wmpid
 kill $xvfb; wait $xvfb 2>/dev/null
-)sh";
+)sh");
 
 // A window manager or none, and how the window draws: the choice made for
 // Xvfb (no GPU: SDL's software renderer) or OpenGL named by the user.
@@ -149,19 +156,14 @@ TEST(Desktop, AFifoAsTheWindowFileNeitherBlocksTheStartNorTheQuit) {
     std::filesystem::create_directories(dir.path() / "store");
     const std::string fifo = (dir.path() / "store" / "window.txt").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    std::string script = dir.Write("fifo.sh", R"sh(#!/bin/bash
-dir="$1"; game="$2"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xvfb=$!
-for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$dir/display")"
-# Under the sanitizers a windowed run reports the system GL and D-Bus
+    std::string script = dir.Write("fifo.sh", XScript(R"sh(dir="$1"; game="$2")sh",
+    R"sh(# Under the sanitizers a windowed run reports the system GL and D-Bus
 # libraries' own leaks at exit; what matters here is that it ends.
 ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/store" --frames 20 >/dev/null 2>&1
 code=$?
 kill $xvfb; wait $xvfb 2>/dev/null
 exit $code
-)sh");
+)sh"));
     std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "the windowed run did not end by itself (124: it hung)";
     EXPECT_TRUE(knack::ParseWindowState(ReadAll(fifo)).has_value()) << "the quit saved a placement in its place";
@@ -175,18 +177,13 @@ exit $code
 TEST(Desktop, AWindowWithoutAGpuShowsTheHeadlessPicture) {
     if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
     TempDir dir;
-    std::string script = dir.Write("window.sh", R"sh(#!/bin/bash
-dir="$1"; game="$2"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xvfb=$!
-for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$dir/display")"
-ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/window" --scene 3 --frames 30 \
+    std::string script = dir.Write("window.sh", XScript(R"sh(dir="$1"; game="$2")sh",
+    R"sh(ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 20 "$game" --store "$dir/window" --scene 3 --frames 30 \
   --screenshot "$dir/window.png" >/dev/null 2>&1
 code=$?
 kill $xvfb; wait $xvfb 2>/dev/null
 exit $code
-)sh");
+)sh"));
     ASSERT_EQ(std::system(("bash " + script + " " + dir.str() + " " + PUZZLE_BINARY).c_str()), 0);
     std::string headless = "\"" + std::string(PUZZLE_BINARY) + "\" --headless --store " + dir.str() +
                            "/headless --scene 3 --frames 30 --screenshot " + dir.str() + "/headless.png >/dev/null 2>&1";
