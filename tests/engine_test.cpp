@@ -111,6 +111,44 @@ TEST_F(EngineTest, CallbacksRunInFrameOrder) {
     EXPECT_EQ(trace, expected);
 }
 
+// The per-frame walks reuse what they gathered while nothing changes: every
+// change of who takes part shows from the next frame on, as a fresh walk
+// would have it.
+TEST_F(EngineTest, FrameCallbacksFollowEveryChangeOfWhoTakesPart) {
+    auto e = Make({{"Menu.json", R"({"objects": [
+        {"id": "a", "components": [{"type": "Tracer", "label": "a"}]},
+        {"id": "b", "active": false, "components": [{"type": "Tracer", "label": "b"}]},
+        {"id": "c", "components": [{"type": "Tracer", "label": "c", "enabled": false}]},
+        {"id": "d", "components": [{"type": "Tracer", "label": "d"}]}]})"}});
+    ASSERT_TRUE(e);
+    World& w = e->world();
+    auto frame = [&] {
+        trace.clear();
+        RunFrames(*e, 1);
+        std::vector<std::string> calls;
+        for (const std::string& t : trace) {
+            if (t.ends_with(":first") || t.ends_with(":frame")) calls.push_back(t);
+        }
+        return calls;
+    };
+    using Calls = std::vector<std::string>;
+    EXPECT_EQ(frame(), (Calls{"a:first", "d:first", "a:frame", "d:frame"}));
+    EXPECT_EQ(frame(), (Calls{"a:frame", "d:frame"}));
+    w.FindById("b")->SetActive(true);
+    EXPECT_EQ(frame(), (Calls{"b:first", "a:frame", "b:frame", "d:frame"}));
+    w.FindById("c")->Get<Tracer>()->SetEnabled(true);
+    w.FindById("a")->Get<Tracer>()->SetEnabled(false);
+    EXPECT_EQ(frame(), (Calls{"c:first", "b:frame", "c:frame", "d:frame"}));
+    w.FindById("a")->Get<Tracer>()->SetEnabled(true);
+    Object* copy = w.Copy(*w.FindById("d"), {}, Quat{});
+    copy->Get<Tracer>()->label = "copy";
+    w.Remove(w.FindById("b"));
+    EXPECT_EQ(frame(), (Calls{"copy:first", "a:frame", "c:frame", "d:frame", "copy:frame"}));
+    EXPECT_EQ(frame(), (Calls{"a:frame", "c:frame", "d:frame", "copy:frame"}));
+    w.FindById("d")->SetActive(false);
+    EXPECT_EQ(frame(), (Calls{"a:frame", "c:frame", "copy:frame"}));
+}
+
 TEST_F(EngineTest, RoutineRunsAtOnceAndResumesAfterItsWaits) {
     auto e = Make({{"Menu.json",
                     R"({"objects": [{"id": "a", "components": [{"type": "Tracer", "label": "a", "routine": true}]}]})"}});

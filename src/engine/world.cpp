@@ -12,14 +12,15 @@
 namespace knack {
 
 // ---------------------------------------------------------------------------
-// Which object holds the main camera
+// The layout: which objects and components take part
 
 namespace {
-/// Bumped by everything that can change which object MainCamera finds:
-/// objects joining or leaving a world, going into removal, switched on or
-/// off, moved under another parent, given a component.
-std::atomic<uint64_t> cameraHolders{1};
-void CameraHoldersChanged() { cameraHolders.fetch_add(1, std::memory_order_relaxed); }
+/// Bumped by everything that can change which object MainCamera finds and
+/// which components the frame walks call: objects joining or leaving a
+/// world, going into removal, switched on or off, moved under another
+/// parent, given a component; components switched on or off.
+std::atomic<uint64_t> layoutVersion{1};
+void LayoutChanged() { layoutVersion.fetch_add(1, std::memory_order_relaxed); }
 
 /// The last answer of MainCamera on this thread.
 struct CameraLookup {
@@ -122,6 +123,7 @@ Random& Component::random() const { return world().random(); }
 void Component::SetEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
+    LayoutChanged();
     if (!object_ || !object_->ActiveInHierarchy() || !created_) return;
     if (on) {
         SwitchedOn();
@@ -177,7 +179,7 @@ void Object::SetActive(bool on) {
     if (on == active_) return;
     bool was = ActiveInHierarchy();
     active_ = on;
-    CameraHoldersChanged();
+    LayoutChanged();
     world_->SetActiveRecursive(*this, was);
 }
 
@@ -186,7 +188,7 @@ void Object::SetParent(Object* parent) {
     Quat rot = transform_.Rotation();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
-    CameraHoldersChanged();
+    LayoutChanged();
     transform_.parent_ = parent ? &parent->transform_ : nullptr;
     if (parent) parent->children_.push_back(this);
     transform_.SetPosition(pos);
@@ -196,7 +198,7 @@ void Object::SetParent(Object* parent) {
 Component* Object::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     components_.push_back(std::move(component));
-    CameraHoldersChanged();
+    LayoutChanged();
     Component* c = components_.back().get();
     // A component added at run time to a live, switched-on object is created
     // at once; the loader announces its objects itself once they are wired.
@@ -215,7 +217,7 @@ World::~World() {
     // Routines refer to components: end them before the objects go.
     scheduler_.reset();
     objects_.clear();
-    CameraHoldersChanged();
+    LayoutChanged();
 }
 
 void World::LoadScene(const std::string& name) {
@@ -305,7 +307,7 @@ Object* World::Copy(const Object& original, Vec3 position, Quat rotation) {
             copy->parent_ = parent;
             copy->transform_.parent_ = &parent->transform_;
             parent->children_.push_back(copy);
-            CameraHoldersChanged();
+            LayoutChanged();
         }
         if (!root) root = copy;
         for (Object* child : src->Children()) {
@@ -325,7 +327,7 @@ void World::Remove(Object* object, float delay) {
         return;
     }
     object->removing_ = true;
-    CameraHoldersChanged();
+    LayoutChanged();
     for (Object* c : object->children_) Remove(c, 0);
 }
 
@@ -339,7 +341,7 @@ CameraView World::MainCamera() const {
     // Which object holds the camera changes rarely; where it stands may
     // change every call, so only the lookup is kept.
     CameraLookup& last = lastCamera;
-    uint64_t version = cameraHolders.load(std::memory_order_relaxed);
+    uint64_t version = layoutVersion.load(std::memory_order_relaxed);
     if (last.world != this || last.version != version || last.objects != objects_.size()) {
         last = CameraLookup{this, version, objects_.size(), nullptr, nullptr};
         for (const auto& o : objects_) {
@@ -361,7 +363,7 @@ CameraView World::MainCamera() const {
 Object* World::Adopt(std::unique_ptr<Object> object) {
     object->live_ = true;
     objects_.push_back(std::move(object));
-    CameraHoldersChanged();
+    LayoutChanged();
     return objects_.back().get();
 }
 
@@ -410,22 +412,46 @@ void World::SetActiveRecursive(Object& root, bool wasActive) {
 }
 
 template <class Want, class Fn>
-void World::ForEachActiveComponent(Want want, Fn fn) {
+void World::ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept) {
+    auto gather = [&](std::vector<Component*>& into) {
+        into.clear();
+        for (const auto& o : objects_) {
+            if (o->removing_ || !o->ActiveInHierarchy()) continue;
+            for (auto& c : o->components_) {
+                if (want(*c)) into.push_back(c.get());
+            }
+        }
+    };
+    // Removal is deferred to the end of the frame, and objects leave the
+    // world only there, which changes the layout: the pointers stay valid. A
+    // component switched off meanwhile, or with nothing more to do, is
+    // skipped. Objects made during the walk take part from the next one.
+    auto run = [&](const std::vector<Component*>& list) {
+        for (size_t i = 0, n = list.size(); i < n; ++i) {
+            Component* c = list[i];
+            if (c->ActiveAndEnabled() && want(*c)) fn(*c);
+        }
+    };
+    if (kept) {
+        const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
+        if (kept->version != version || kept->starts != startsSoFar_) {
+            gather(kept->list);
+            kept->version = version;
+            kept->starts = startsSoFar_;
+        }
+        // Copied: a call may make objects, and the next walk of this kind
+        // (not this one) gathers again into the kept list.
+        std::vector<Component*> list = std::move(spareSnapshot);
+        list.assign(kept->list.begin(), kept->list.end());
+        run(list);
+        spareSnapshot = std::move(list);
+        return;
+    }
     // The buffer of the last call is reused; a nested call finds it taken
     // and makes its own.
     std::vector<Component*> snapshot = std::move(spareSnapshot);
-    snapshot.clear();
-    for (const auto& o : objects_) {
-        if (o->removing_ || !o->ActiveInHierarchy()) continue;
-        for (auto& c : o->components_) {
-            if (want(*c)) snapshot.push_back(c.get());
-        }
-    }
-    // Removal is deferred to the end of the frame, so the pointers stay valid;
-    // a component switched off meanwhile is skipped.
-    for (Component* c : snapshot) {
-        if (c->ActiveAndEnabled() && want(*c)) fn(*c);
-    }
+    gather(snapshot);
+    run(snapshot);
     spareSnapshot = std::move(snapshot);
 }
 
@@ -434,17 +460,27 @@ void Component::EveryFixedStep() { everyFixedStep_ = false; }
 
 void World::RunFixedStepCallbacks() {
     ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFixedStep_; },
-                           [](Component& c) { c.EveryFixedStep(); });
+                           [](Component& c) { c.EveryFixedStep(); }, &fixedWalk_);
 }
 
 void World::RunFrameCallbacks() {
-    ForEachActiveComponent([](const Component& c) { return !c.started_; },
-                           [](Component& c) {
-                               c.started_ = true;
-                               c.BeforeFirstFrame();
-                           });
+    // A component can only become ready to start when the layout changes
+    // (it joins, its object is switched on or moved, it is switched on), so
+    // the start walk is needed only on a layout it has not seen.
+    const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
+    if (version != startWalkVersion_) {
+        startWalkVersion_ = version;
+        bool started = false;
+        ForEachActiveComponent([](const Component& c) { return !c.started_; },
+                               [&started](Component& c) {
+                                   c.started_ = true;
+                                   started = true;
+                                   c.BeforeFirstFrame();
+                               });
+        if (started) ++startsSoFar_;
+    }
     ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFrame_; },
-                           [](Component& c) { c.EveryFrame(); });
+                           [](Component& c) { c.EveryFrame(); }, &frameWalk_);
 }
 
 void World::RunRemovals() {
@@ -471,7 +507,7 @@ void World::RunRemovals() {
         if (o->parent_ && !o->parent_->removing_) std::erase(o->parent_->children_, o.get());
     }
     std::erase_if(objects_, [](const auto& o) { return o->removing_; });
-    CameraHoldersChanged();
+    LayoutChanged();
 }
 
 void World::UnloadScene(const std::string& nextScene) {
