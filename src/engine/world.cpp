@@ -197,6 +197,7 @@ void Object::SetParent(Object* parent) {
 
 Component* Object::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    if (dynamic_cast<const Camera*>(component.get())) holdsCamera_ = true;
     components_.push_back(std::move(component));
     LayoutChanged();
     Component* c = components_.back().get();
@@ -345,7 +346,7 @@ CameraView World::MainCamera() const {
     if (last.world != this || last.version != version || last.objects != objects_.size()) {
         last = CameraLookup{this, version, objects_.size(), nullptr, nullptr};
         for (const auto& o : objects_) {
-            if (o->removing_ || !o->ActiveInHierarchy()) continue;
+            if (!o->holdsCamera_ || o->removing_ || !o->ActiveInHierarchy()) continue;
             if (auto* cam = o->Get<Camera>()) {
                 last.holder = o.get();
                 last.camera = cam;

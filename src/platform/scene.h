@@ -382,6 +382,7 @@ private:
     bool removing_ = false;
     bool survives_ = false;
     bool live_ = false;  // adopted by the world (not a copy or scene being built)
+    bool holdsCamera_ = false;  // has a Camera component (components are never taken off)
     Transform transform_;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
