@@ -197,7 +197,6 @@ void Object::SetParent(Object* parent) {
 
 Component* Object::Attach(std::unique_ptr<Component> component) {
     component->object_ = this;
-    if (dynamic_cast<const Camera*>(component.get())) holdsCamera_ = true;
     components_.push_back(std::move(component));
     LayoutChanged();
     Component* c = components_.back().get();
@@ -346,6 +345,10 @@ CameraView World::MainCamera() const {
     if (last.world != this || last.version != version || last.objects != objects_.size()) {
         last = CameraLookup{this, version, objects_.size(), nullptr, nullptr};
         for (const auto& o : objects_) {
+            if (o->cameraSeenAt_ != o->components_.size()) {
+                o->holdsCamera_ = o->Get<Camera>() != nullptr;
+                o->cameraSeenAt_ = o->components_.size();
+            }
             if (!o->holdsCamera_ || o->removing_ || !o->ActiveInHierarchy()) continue;
             if (auto* cam = o->Get<Camera>()) {
                 last.holder = o.get();

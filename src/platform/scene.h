@@ -382,7 +382,10 @@ private:
     bool removing_ = false;
     bool survives_ = false;
     bool live_ = false;  // adopted by the world (not a copy or scene being built)
-    bool holdsCamera_ = false;  // has a Camera component (components are never taken off)
+    // Whether it has a Camera component, as found when it had cameraSeenAt_
+    // components (components are never taken off); asked by MainCamera only.
+    mutable bool holdsCamera_ = false;
+    mutable size_t cameraSeenAt_ = 0;
     Transform transform_;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
