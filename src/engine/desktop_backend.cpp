@@ -203,9 +203,8 @@ Status DesktopBackend::Open(const Options& o) {
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
     SDL_RendererInfo info;
     // SDL's software renderer claims vsync but presents at once.
-    if (SDL_GetRendererInfo(sdl_, &info) == 0) {
-        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
-    }
+    vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+             !DrawsInSoftware(sdl_);
     renderer_ = std::make_unique<Renderer>(sdl_);
     SDL_StopTextInput();  // on only while a text field has the focus (phones then show their keyboard)
 

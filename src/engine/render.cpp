@@ -61,9 +61,7 @@ std::vector<Vec2> RoundBoxPoints(float w, float h, float rad, int n) {
 /// too write the target directly. GPU renderers get the triangles as they are.
 class Mesh {
 public:
-    explicit Mesh(SDL_Renderer* r) : r_(r) {
-        SDL_RendererInfo info{};
-        software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    explicit Mesh(SDL_Renderer* r) : r_(r), software_(DrawsInSoftware(r)) {
         SDL_RenderGetScale(r, &sx_, &sy_);
         if (!(sx_ > 0)) sx_ = 1;
         if (!(sy_ > 0)) sy_ = 1;
@@ -215,6 +213,11 @@ MainView FindMainView(const std::vector<Object*>& objects) {
 
 }  // namespace
 
+bool DrawsInSoftware(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 SDL_Color ToSdlColor(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 Color DisabledColor(Color c) {
@@ -311,8 +314,7 @@ void FillCircle(SDL_Renderer* r, SDL_FPoint centre, float radius, SDL_Color c) {
 Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     SDL_RenderSetLogicalSize(r_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    SDL_RendererInfo info{};
-    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    software_ = DrawsInSoftware(r_);
 }
 
 Renderer::~Renderer() {
@@ -550,16 +552,14 @@ bool Renderer::DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, co
             return false;
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        it = turned_.emplace(key, Turned{t, margin, frame_}).first;
+        it = turned_.emplace(key, Turned{t, size, margin, frame_}).first;
     }
     Turned& turned = it->second;
     turned.lastUsed = frame_;
-    int size = 0;
-    SDL_QueryTexture(turned.texture, nullptr, nullptr, &size, nullptr);
     SDL_SetTextureColorMod(turned.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(turned.texture, tint.a);
-    SDL_FRect at{static_cast<float>(x - turned.margin), static_cast<float>(y - turned.margin), static_cast<float>(size),
-                 static_cast<float>(size)};
+    SDL_FRect at{static_cast<float>(x - turned.margin), static_cast<float>(y - turned.margin),
+                 static_cast<float>(turned.size), static_cast<float>(turned.size)};
     SDL_RenderCopyF(r_, turned.texture, nullptr, &at);
     return true;
 }

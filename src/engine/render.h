@@ -104,6 +104,7 @@ private:
     bool keepTurned_ = true;
     struct Turned {
         SDL_Texture* texture = nullptr;
+        int size = 0;    // its side, pixels
         int margin = 0;  // texture pixels left of and above the unturned picture's place
         uint64_t lastUsed = 0;
     };
@@ -114,6 +115,9 @@ private:
 
 /// The colour of a control that is not interactable: its own colour faded to grey.
 Color DisabledColor(Color c);
+/// True for SDL's software renderer (headless pictures, windows on displays
+/// with no GPU, browsers without WebGL).
+bool DrawsInSoftware(SDL_Renderer* r);
 /// Converts a colour to SDL's 8-bit channels.
 SDL_Color ToSdlColor(Color c);
 

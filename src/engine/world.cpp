@@ -437,18 +437,14 @@ void World::ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept) {
         }
     };
     if (kept) {
+        // No walk of the same kind starts while this one runs (only the
+        // engine's frame steps start them), so the kept list is run as it is.
         const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
-        if (kept->version != version || kept->starts != startsSoFar_) {
+        if (kept->version != version) {
             gather(kept->list);
             kept->version = version;
-            kept->starts = startsSoFar_;
         }
-        // Copied: a call may make objects, and the next walk of this kind
-        // (not this one) gathers again into the kept list.
-        std::vector<Component*> list = std::move(spareSnapshot);
-        list.assign(kept->list.begin(), kept->list.end());
-        run(list);
-        spareSnapshot = std::move(list);
+        run(kept->list);
         return;
     }
     // The buffer of the last call is reused; a nested call finds it taken
@@ -481,7 +477,8 @@ void World::RunFrameCallbacks() {
                                    started = true;
                                    c.BeforeFirstFrame();
                                });
-        if (started) ++startsSoFar_;
+        // Started components take part in the per-frame walks from now on.
+        if (started) frameWalk_.version = fixedWalk_.version = 0;
     }
     ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFrame_; },
                            [](Component& c) { c.EveryFrame(); }, &frameWalk_);

@@ -513,18 +513,18 @@ private:
     void RunFrameCallbacks();
     void RunRemovals();
 
-    /// Calls fn for each live, switched-on component in creation order that
-    /// `want` picks (asked first when the walk begins, and again before each
-    /// call). It is safe for fn to create or remove objects.
     /// The components the last frame or fixed-step walk gathered, reused
-    /// while no object joined or left the world, was switched, moved under
-    /// another parent or given a component, no component was switched on and
-    /// none started (each of those can change who takes part).
+    /// while the layout version stays: no object joined or left the world,
+    /// was switched, moved under another parent or given a component, and no
+    /// component was switched. A start walk that started something clears it.
     struct KeptWalk {
-        uint64_t version = 0;  // of the object layout when gathered; 0: never
-        uint64_t starts = 0;   // startsSoFar_ then
+        uint64_t version = 0;  // of the layout when gathered; 0: gather again
         std::vector<Component*> list;
     };
+    /// Calls fn for each live, switched-on component in creation order that
+    /// `want` picks (asked when the walk gathers, and again before each
+    /// call), from `kept` when it still holds. It is safe for fn to create or
+    /// remove objects.
     template <class Want, class Fn>
     void ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept = nullptr);
     void SetActiveRecursive(Object& o, bool wasActive);
@@ -542,7 +542,6 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     KeptWalk frameWalk_, fixedWalk_;
     uint64_t startWalkVersion_ = 0;  // the layout the last start walk began on
-    uint64_t startsSoFar_ = 0;       // start walks that started something
     std::vector<std::pair<Handle<Object>, double>> delayedRemovals_;  // object, game time
     std::vector<std::string> buildList_;
     std::string activeScene_;
