@@ -327,6 +327,7 @@ void World::Remove(Object* object, float delay) {
         return;
     }
     object->removing_ = true;
+    removalsMarked_ = true;
     LayoutChanged();
     for (Object* c : object->children_) Remove(c, 0);
 }
@@ -417,41 +418,45 @@ void World::SetActiveRecursive(Object& root, bool wasActive) {
 
 template <class Want, class Fn>
 void World::ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept) {
+    // Only switched-on components of live, switched-on objects are gathered.
     auto gather = [&](std::vector<Component*>& into) {
         into.clear();
         for (const auto& o : objects_) {
             if (o->removing_ || !o->ActiveInHierarchy()) continue;
             for (auto& c : o->components_) {
-                if (want(*c)) into.push_back(c.get());
+                if (c->enabled_ && want(*c)) into.push_back(c.get());
             }
         }
     };
     // Removal is deferred to the end of the frame, and objects leave the
-    // world only there, which changes the layout: the pointers stay valid. A
-    // component switched off meanwhile, or with nothing more to do, is
-    // skipped. Objects made during the walk take part from the next one.
-    auto run = [&](const std::vector<Component*>& list) {
+    // world only there, which changes the layout: the pointers stay valid.
+    // While the layout is the one gathered on, every component listed is
+    // still switched on; once a call has changed it, each is asked again.
+    // A component with nothing more to do is skipped. Objects made during
+    // the walk take part from the next one.
+    auto run = [&](const std::vector<Component*>& list, uint64_t gatheredOn) {
         for (size_t i = 0, n = list.size(); i < n; ++i) {
             Component* c = list[i];
-            if (c->ActiveAndEnabled() && want(*c)) fn(*c);
+            if (layoutVersion.load(std::memory_order_relaxed) != gatheredOn && !c->ActiveAndEnabled()) continue;
+            if (want(*c)) fn(*c);
         }
     };
+    const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
     if (kept) {
         // No walk of the same kind starts while this one runs (only the
         // engine's frame steps start them), so the kept list is run as it is.
-        const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
         if (kept->version != version) {
             gather(kept->list);
             kept->version = version;
         }
-        run(kept->list);
+        run(kept->list, version);
         return;
     }
     // The buffer of the last call is reused; a nested call finds it taken
     // and makes its own.
     std::vector<Component*> snapshot = std::move(spareSnapshot);
     gather(snapshot);
-    run(snapshot);
+    run(snapshot, version);
     spareSnapshot = std::move(snapshot);
 }
 
@@ -490,8 +495,8 @@ void World::RunRemovals() {
     }
     std::erase_if(delayedRemovals_, [](const auto& d) { return !d.first || d.first->removing_; });
 
-    bool any = std::any_of(objects_.begin(), objects_.end(), [](const auto& o) { return o->removing_; });
-    if (!any) return;
+    // Only Remove marks objects; most frames mark none.
+    if (!removalsMarked_) return;
     for (auto& o : objects_) {
         if (!o->removing_) continue;
         for (auto& c : o->components_) {
@@ -508,6 +513,7 @@ void World::RunRemovals() {
         if (o->parent_ && !o->parent_->removing_) std::erase(o->parent_->children_, o.get());
     }
     std::erase_if(objects_, [](const auto& o) { return o->removing_; });
+    removalsMarked_ = false;
     LayoutChanged();
 }
 

@@ -542,6 +542,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     KeptWalk frameWalk_, fixedWalk_;
     uint64_t startWalkVersion_ = 0;  // the layout the last start walk began on
+    bool removalsMarked_ = false;    // an object was marked for removal since the last RunRemovals
     std::vector<std::pair<Handle<Object>, double>> delayedRemovals_;  // object, game time
     std::vector<std::string> buildList_;
     std::string activeScene_;

@@ -37,6 +37,26 @@ void LevelLoader::BeforeFirstFrame() {
 }
 
 void LevelLoader::EveryFrame() {
+    // A scene is handled on the first frame it is the active one, so only a
+    // change of the active scene can bring one to handle.
+    if (world().ActiveSceneName() != seenScene_) {
+        seenScene_ = world().ActiveSceneName();
+        HandleLoadedScenes();
+    }
+
+    world().KeepAcrossLoads(&object());
+
+    // Shift+R wipes the whole store. A plain r turns draggable objects, so
+    // the wipe asks for the capital letter: a player turning a word must not
+    // lose every saved key.
+    if (input().KeyWentDown(knack::Key::R) && input().ShiftHeld()) {
+        store().DeleteAll();
+        store().Save();
+        knack::ShowNotice(world(), "Saved progress wiped");
+    }
+}
+
+void LevelLoader::HandleLoadedScenes() {
     for (int n = 1; n <= kLastValue; ++n) {
         bool& handled = handled_[static_cast<size_t>(n - 1)];
         if (handled || !world().IsSceneLoaded(SceneOf(n))) continue;
@@ -51,17 +71,6 @@ void LevelLoader::EveryFrame() {
             store().Set(kLevelKey, n);
             store().Save();
         }
-    }
-
-    world().KeepAcrossLoads(&object());
-
-    // Shift+R wipes the whole store. A plain r turns draggable objects, so
-    // the wipe asks for the capital letter: a player turning a word must not
-    // lose every saved key.
-    if (input().KeyWentDown(knack::Key::R) && input().ShiftHeld()) {
-        store().DeleteAll();
-        store().Save();
-        knack::ShowNotice(world(), "Saved progress wiped");
     }
 }
 

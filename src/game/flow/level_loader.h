@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -30,8 +31,12 @@ public:
     void EveryFrame() override;
 
 private:
+    /// Records each level scene that is loaded and not yet handled.
+    void HandleLoadedScenes();
+
     /// Scenes "1" to "20" and "LAST" this loader has already handled.
     std::array<bool, 21> handled_{};
+    std::string seenScene_;  ///< the active scene when last looked at
 };
 
 /// The start-over control of a scene without a loader (the end scene): its

@@ -1,5 +1,7 @@
 #include "game/levels/level_ten.h"
 
+#include <cmath>
+
 #include "game/components/shooting.h"
 #include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
@@ -33,7 +35,15 @@ void LevelTen::EveryFrame() {
     timer += dt;
     CountdownTick(world(), mainTimer, mainTimer - dt);
     mainTimer -= dt;
-    if (knack::Label* label = mainTimerText.get()) label->text = TimerText(mainTimer);
+    if (knack::Label* label = mainTimerText.get()) {
+        // The text changes once a second: it is made again only then.
+        long whole = std::lround(mainTimer);
+        if (whole != shownWhole_) {
+            shownWhole_ = whole;
+            timerText_ = TimerText(mainTimer);
+        }
+        if (label->text != timerText_) label->text = timerText_;
+    }
     if (timer >= 1 && !fallen) {
         DropSword();
         timer = 0;

@@ -1,6 +1,7 @@
 // Level 10: survive a 60-second rain of swords that fall from seven places.
 #pragma once
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ private:
     void DropSword();
     bool fallen = false;
     bool completeBool = true;
+    long shownWhole_ = LONG_MIN;  ///< the whole seconds timerText_ shows (none yet)
+    std::string timerText_;
 };
 
 }  // namespace game
