@@ -36,13 +36,19 @@ struct Figures {
 };
 
 /// Runs `frames` frames and returns the mean and median microseconds of one;
-/// `after` (when given) looks at the world after each frame, untimed.
-Figures Time(Engine& e, int frames, const std::function<void()>& after = {}) {
+/// `after` (when given) looks at the world after each frame, untimed. The
+/// level's frames are the ones callgrind counts, the menu's are not.
+Figures Time(Engine& e, int frames, const std::function<void()>& after = {}, bool level = true) {
     std::vector<double> each;
     each.reserve(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
         auto t0 = BenchClock::now();
-        e.Frame();
+        if (level) {
+            bench::Counted counted;
+            e.Frame();
+        } else {
+            e.Frame();
+        }
         each.push_back(std::chrono::duration<double, std::micro>(BenchClock::now() - t0).count());
         if (after) after();
     }
@@ -116,8 +122,8 @@ int main() {
 
     auto menu = bench::StartHeadless("Menu", store.string());
     if (!menu) return 1;
-    Time(*menu, 60);  // settle
-    Figures menuFrame = Time(*menu, 3000);
+    Time(*menu, 60, {}, false);  // settle
+    Figures menuFrame = Time(*menu, 3000, {}, false);
 
     std::string replay = std::string(KNACK_SOURCE_DIR) + "/tests/replays/level8.replay";
     auto arena = bench::StartHeadless("8", store.string(), replay);

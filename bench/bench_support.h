@@ -10,7 +10,24 @@
 
 #include "engine/engine.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KNACK_CALLGRIND_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define KNACK_CALLGRIND_TOGGLE() ((void)0)
+#endif
+
 namespace bench {
+
+/// Under `valgrind --tool=callgrind --collect-atstart=no`, only what runs
+/// while a Counted lives is counted: a level's frames without the menu
+/// frames that serve as the reference. Costs nothing outside valgrind.
+struct Counted {
+    Counted() { KNACK_CALLGRIND_TOGGLE(); }
+    ~Counted() { KNACK_CALLGRIND_TOGGLE(); }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
 
 /// A headless engine at `scene` with the log kept quiet. Each engine gets a
 /// store folder of its own under `storeRoot`, since a running engine holds

@@ -45,6 +45,12 @@ double TimeFrame(knack::Engine& e) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+/// Seconds of one of the level's frames (counted under callgrind).
+double TimeLevelFrame(knack::Engine& e) {
+    bench::Counted counted;
+    return TimeFrame(e);
+}
+
 /// The live swords (copies of the template; the shield shares their tag).
 int LiveSwords(knack::World& w) {
     int n = 0;
@@ -106,7 +112,7 @@ std::map<int, std::vector<double>> AsPlayed(const std::filesystem::path& store, 
         SwordLog& log = logs.emplace_back();
         int i = 0;
         for (; i < 59 * 60 && controller; ++i) {
-            double t = TimeFrame(*e);
+            double t = TimeLevelFrame(*e);
             byCount[LiveSwords(e->world())].push_back(t);
             log.See(e->world());
         }
@@ -134,7 +140,7 @@ std::vector<double> AllPlacesBusy(const std::filesystem::path& store, SwordLog& 
             w.Remove(s, 2);
             alive[p] = s;
         }
-        double t = TimeFrame(*e);
+        double t = TimeLevelFrame(*e);
         if (LiveSwords(w) == game::LevelTen::kPlaces) full.push_back(t);
         log.See(w);
     }
