@@ -16,11 +16,21 @@ void ParticleSystem::Created() {
     if (playOnStart) Play();
 }
 
-void Animator::SetBool(const std::string& name, bool value) { params_[name] = value; }
+size_t Animator::Slot(std::string_view name) {
+    for (size_t i = 0; i < params_.size(); ++i) {
+        if (params_[i].name == name) return i;
+    }
+    params_.push_back(Param{std::string(name), false});
+    return params_.size() - 1;
+}
 
-bool Animator::GetBool(const std::string& name) const {
-    auto it = params_.find(name);
-    return it != params_.end() && it->second;
+void Animator::SetBool(std::string_view name, bool value) { params_[Slot(name)].value = value; }
+
+bool Animator::GetBool(std::string_view name) const {
+    for (const Param& p : params_) {
+        if (p.name == name) return p.value;
+    }
+    return false;
 }
 
 const std::string& Animator::CurrentState() const {
@@ -95,6 +105,7 @@ std::string Animator::Compile() {
             r.value = cond[0] != '!';
             r.param = r.value ? cond : cond.substr(1);
             if (r.param.empty()) return bad("the parameter name is missing");
+            r.slot = Slot(r.param);
         } else {
             try {
                 size_t used = 0;
@@ -124,7 +135,7 @@ void Animator::EveryFrame() {
     for (const Rule& r : rules_) {
         if (r.from != -1 && r.from != current_) continue;
         if (r.from == -1 && r.to == current_) continue;
-        bool holds = r.after >= 0 ? stateTime_ >= r.after : GetBool(r.param) == r.value;
+        bool holds = r.after >= 0 ? stateTime_ >= r.after : params_[r.slot].value == r.value;
         if (holds) {
             Enter(r.to);
             break;

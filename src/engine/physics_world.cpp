@@ -25,7 +25,8 @@ struct BodyEntry {
     b2Vec2 syncedPos{0, 0};   // where the object was when body and object last agreed
     float syncedAngle = 0;    // radians
     b2Vec2 frozenPos{0, 0};   // the kept coordinates of frozen axes
-    Quat seenRotation{0, 0, 0, 0};  // the world rotation whose angle seenAngle is (none yet)
+    Vec2 seenPos{0, 0};             // the object's world position when last compared
+    Quat seenRotation{0, 0, 0, 0};  // its world rotation then, whose angle seenAngle is (none yet)
     float seenAngle = 0;            // radians
     bool massDirty = false;   // shapes came or went since the mass was last worked out
     bool bodySought = false;  // a collider has looked for the object's RigidBody
@@ -36,10 +37,16 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegPerRad = 180.0f / kPi;
 
-float ZAngle(const Transform& t) {
-    Vec3 r = t.Right();
+float ZAngle(Quat rotation) {
+    Vec3 r = rotation * Vec3{1, 0, 0};
     return std::atan2(r.y, r.x);
 }
+float ZAngle(const Transform& t) { return ZAngle(t.Rotation()); }
+
+/// World position and rotation; most bodies' objects are roots, whose local
+/// place is their world place.
+Vec2 WorldPos(const Transform& t) { return t.Parent() ? t.Position().xy() : t.localPosition.xy(); }
+Quat WorldRotation(const Transform& t) { return t.Parent() ? t.Rotation() : t.localRotation; }
 
 b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 
@@ -196,16 +203,7 @@ public:
 
     void Step(float seconds) override {
         Deliver();
-        SyncFromObjects();
-        for (auto& [obj, e] : entries_) SettleMass(*e);
-        for (auto& [obj, e] : entries_) {
-            RigidBody* rb = e->rb.get();
-            if (!rb || !e->body->IsEnabled() || !(rb->freezeX || rb->freezeY)) continue;
-            b2Vec2 v = e->body->GetLinearVelocity();
-            if (rb->freezeX) v.x = 0;
-            if (rb->freezeY) v.y = 0;
-            e->body->SetLinearVelocity(v);
-        }
+        SyncFromObjects(true);
         b2_.Step(seconds, 8, 3);
         for (auto& [obj, e] : entries_) {
             Object* o = e->object.get();
@@ -227,8 +225,12 @@ public:
             float angle = b->GetAngle();
             if (angle != e->syncedAngle) t.SetRotation(Quat::FromZ(angle * kDegPerRad));
             // What the object reads back, so a later comparison sees no move by code.
-            e->syncedPos = B2(t.Position().xy());
-            e->syncedAngle = angle != e->syncedAngle ? ZAngle(t) : e->syncedAngle;
+            e->seenPos = WorldPos(t);
+            e->syncedPos = B2(e->seenPos);
+            if (angle != e->syncedAngle) {
+                e->seenRotation = WorldRotation(t);
+                e->seenAngle = e->syncedAngle = ZAngle(e->seenRotation);
+            }
         }
         Deliver();
     }
@@ -273,7 +275,7 @@ public:
     void SetGravity(Vec2 g) override { b2_.SetGravity(B2(g)); }
 
     std::vector<Object*> ObjectsAt(Vec2 p) override {
-        SyncFromObjects();  // objects dragged since the last step are hit where they are drawn
+        SyncFromObjects(false);  // objects dragged since the last step are hit where they are drawn
         struct Query : b2QueryCallback {
             b2Vec2 point;
             std::vector<Object*> out;
@@ -385,30 +387,50 @@ private:
         }
     }
 
-    /// Places the bodies of objects that code has moved since the last step.
-    void SyncFromObjects() {
+    /// Places the bodies of objects that code has moved since the last step;
+    /// `beforeStep` also settles masses and stops frozen axes' velocity.
+    void SyncFromObjects(bool beforeStep) {
         for (auto& [obj, e] : entries_) {
-            Object* o = e->object.get();
-            if (!o) continue;
-            if (e->tag != o->Tag()) e->tag = o->Tag();
-            const Transform& t = o->transform();
-            b2Vec2 pos = Bounded(t.Position().xy());
-            // Most bodies keep their turn from step to step: the angle of an
-            // unchanged rotation is not worked out again.
-            Quat rot = t.Rotation();
-            if (!(rot.x == e->seenRotation.x && rot.y == e->seenRotation.y && rot.z == e->seenRotation.z &&
-                  rot.w == e->seenRotation.w)) {
-                e->seenRotation = rot;
-                e->seenAngle = BoundedAngle(ZAngle(t));
-            }
-            float angle = e->seenAngle;
-            if (pos == e->syncedPos && angle == e->syncedAngle) continue;
-            e->body->SetTransform(pos, angle);
-            e->body->SetAwake(true);
-            e->syncedPos = pos;
-            e->syncedAngle = angle;
-            e->frozenPos = pos;
+            SyncFromObject(*e);
+            if (beforeStep) BeforeStep(*e);
         }
+    }
+
+    static void SyncFromObject(BodyEntry& e) {
+        Object* o = e.object.get();
+        if (!o) return;
+        if (e.tag != o->Tag()) e.tag = o->Tag();
+        // Most objects are where they were at the last comparison (or where
+        // the last step put them): nothing to work out.
+        const Transform& t = o->transform();
+        Vec2 seen = WorldPos(t);
+        Quat rot = WorldRotation(t);
+        if (seen == e.seenPos && rot == e.seenRotation) return;
+        e.seenPos = seen;
+        // Most bodies keep their turn from step to step: the angle of an
+        // unchanged rotation is not worked out again.
+        if (!(rot == e.seenRotation)) {
+            e.seenRotation = rot;
+            e.seenAngle = BoundedAngle(ZAngle(rot));
+        }
+        b2Vec2 pos = Bounded(seen);
+        float angle = e.seenAngle;
+        if (pos == e.syncedPos && angle == e.syncedAngle) return;
+        e.body->SetTransform(pos, angle);
+        e.body->SetAwake(true);
+        e.syncedPos = pos;
+        e.syncedAngle = angle;
+        e.frozenPos = pos;
+    }
+
+    static void BeforeStep(BodyEntry& e) {
+        SettleMass(e);
+        RigidBody* rb = e.rb.get();
+        if (!rb || !(rb->freezeX || rb->freezeY) || !e.body->IsEnabled()) return;
+        b2Vec2 v = e.body->GetLinearVelocity();
+        if (rb->freezeX) v.x = 0;
+        if (rb->freezeY) v.y = 0;
+        e.body->SetLinearVelocity(v);
     }
 
     World& world_;

@@ -4,8 +4,8 @@
 // renderer draws them in layer order, user interface on top.
 #pragma once
 
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene.h"
@@ -91,8 +91,8 @@ public:
     std::vector<std::string> transitions;  ///< rules, checked in order every frame
     bool enabledOnStart = true;
 
-    void SetBool(const std::string& name, bool value);
-    bool GetBool(const std::string& name) const;
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(std::string_view name) const;
     /// The current state's name ("" when there are no states).
     const std::string& CurrentState() const;
     bool IsInState(const std::string& name) const { return CurrentState() == name; }
@@ -114,6 +114,7 @@ public:
         int from = -1;          ///< -1: any state
         int to = 0;
         std::string param;      ///< "" when the rule waits for time
+        size_t slot = 0;        ///< where the parameter is kept
         bool value = true;
         float after = -1;       ///< seconds in the state; -1 when the rule tests a parameter
     };
@@ -122,7 +123,15 @@ public:
 
 private:
     void Enter(int state);
-    std::map<std::string, bool> params_;
+    /// The index of the parameter `name`, kept (false) from now on if new.
+    size_t Slot(std::string_view name);
+    /// Parameters by name. A character sets a handful every frame, so a
+    /// short list searched in order beats a tree of strings.
+    struct Param {
+        std::string name;
+        bool value = false;
+    };
+    std::vector<Param> params_;
     std::vector<Rule> rules_;
     int current_ = 0;
     float stateTime_ = 0;
