@@ -255,6 +255,9 @@ inline double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+/// "1 round", "7 rounds".
+inline std::string RoundsText(size_t n) { return std::to_string(n) + (n == 1 ? " round" : " rounds"); }
+
 /// Runs `game(round)` and `peer(round)` back to back `rounds` times, the game
 /// first in even rounds and the peer first in odd ones: the machine's speed
 /// drifts, and neither side should always run on the one the other warmed.
@@ -312,7 +315,7 @@ class PeerRounds {
                 same = false;
             }
         }
-        if (same) std::printf("  the same in every round (%zu rounds)\n", rounds_.size());
+        if (same) std::printf("  the same in every round (%s)\n", RoundsText(rounds_.size()).c_str());
     }
 
     /// Each frame time: the median of each side over the rounds, and the ratio
@@ -329,9 +332,9 @@ class PeerRounds {
             std::vector<double> ratio;
             for (size_t i = 0; i < t.game.size(); ++i) ratio.push_back(t.game[i] / t.peer[i]);
             std::sort(ratio.begin(), ratio.end());
-            std::printf("  %-34s game %7.2f us, %s %7.2f us: %.2f / %.2f / %.2fx (goal <= 1.0), %zu rounds\n",
+            std::printf("  %-34s game %7.2f us, %s %7.2f us: %.2f / %.2f / %.2fx (goal <= 1.0), %s\n",
                         t.what.c_str(), Median(t.game), peer_.c_str(), Median(t.peer), ratio.front(),
-                        Median(ratio), ratio.back(), ratio.size());
+                        Median(ratio), ratio.back(), RoundsText(ratio.size()).c_str());
         }
     }
 
@@ -390,7 +393,7 @@ struct BesideLove {
             FindPeer("love", "love");
             return false;
         }
-        std::printf(", %zu rounds in turns:\n", game.size());
+        std::printf(", %s in turns:\n", RoundsText(game.size()).c_str());
         return true;
     }
 
