@@ -10,7 +10,9 @@
 // When LÖVE is installed, the same level written for it (bench/peers/arena:
 // the same bodies, step, iterations, input and logic, on its Box2D) runs as a
 // child process and its figures are printed beside the game's, with values
-// from both sides that show the two simulations are in the same state.
+// from both sides that show the two simulations are in the same state. The
+// game's phases and the peer run in turns, round by round (7 rounds unless
+// `--rounds N` says otherwise), and each figure is compared within a round.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -95,39 +97,22 @@ struct DropLog {
     }
 };
 
-void PrintPair(const char* what, double game, std::optional<double> peer) {
-    if (peer) {
-        std::printf("  %-40s game %9.3f   LOVE %9.3f\n", what, game, *peer);
-    } else {
-        std::printf("  %-40s game %9.3f   LOVE (not printed)\n", what, game);
-    }
-}
+/// One run of the game's phases, on fresh engines, and what its simulation did.
+struct ArenaRun {
+    Figures menu, start, busiest, idle;
+    int chasers = 0, chasersLeftAtStart = 0, chasersBurst = 0, pointsLost = 0;
+    float playerX = 0;
+    int shots = 0, boxes = 0, bodies = 0, boxesAfter = 0;  // at the busiest: its start, and boxes at its end
+    std::string drops;                                     // the cloud's, all phases
+};
 
-/// The game's figure beside the peer's, with the ratio game / peer.
-void PrintVersus(const char* what, const Figures& game, const std::string& out, const std::string& name) {
-    auto peer = bench::PeerFigureOf(out, name);
-    if (!peer) {
-        std::printf("  %-40s LOVE printed no figure\n", what);
-        return;
-    }
-    std::printf("  %-40s game median %7.2f us, LOVE %7.2f us: %.2fx (goal <= 1.0); means %.2f / %.2f us\n", what,
-                game.median, peer->median, game.median / peer->median, game.mean, peer->mean);
-}
-
-}  // namespace
-
-int main() {
-    auto store = std::filesystem::temp_directory_path() / "knack-arena-bench";
-    std::filesystem::create_directories(store);
-
-    auto menu = bench::StartHeadless("Menu", store.string());
-    if (!menu) return 1;
+ArenaRun PlayArena(const std::string& store, const std::string& replay) {
+    ArenaRun r;
+    auto menu = bench::StartHeadless("Menu", store);
     Time(*menu, 60, {}, false);  // settle
-    Figures menuFrame = Time(*menu, 3000, {}, false);
+    r.menu = Time(*menu, 3000, {}, false);
 
-    std::string replay = std::string(KNACK_SOURCE_DIR) + "/tests/replays/level8.replay";
-    auto arena = bench::StartHeadless("8", store.string(), replay);
-    if (!arena) return 1;
+    auto arena = bench::StartHeadless("8", store, replay);
     World& w = arena->world();
     // Switched-off copies of the chasers, to send them in again later.
     std::vector<Object*> chasers;
@@ -140,15 +125,15 @@ int main() {
     }
     DropLog dropLog;
     auto seeDrops = [&] { dropLog.See(w); };
-    Figures start = Time(*arena, 180, seeDrops);  // the first 3 s: every chaser alive, boxes falling, few shots
-    int chasersAtStart = static_cast<int>(chasers.size());
-    int chasersLeftAtStart = LiveChasers(w);
-    Time(*arena, 1500, seeDrops);                 // on to 28 s of the solve
-    float playerX = w.FindById("player")->transform().Position().x;
-    int chasersBurst = chasersAtStart - LiveChasers(w);
+    r.start = Time(*arena, 180, seeDrops);  // the first 3 s: every chaser alive, boxes falling, few shots
+    r.chasers = static_cast<int>(chasers.size());
+    r.chasersLeftAtStart = LiveChasers(w);
+    Time(*arena, 1500, seeDrops);  // on to 28 s of the solve
+    r.playerX = w.FindById("player")->transform().Position().x;
+    r.chasersBurst = r.chasers - LiveChasers(w);
 
     auto* health = w.FindById("player")->Get<game::Health>();
-    int pointsLost = 3 - health->health;
+    r.pointsLost = 3 - health->health;
     health->health = 1000000;  // no restart while timing
     health->Timer = 16;        // full speed, and 14 s before the end
     for (size_t i = 0; i < chasers.size(); ++i) {
@@ -156,14 +141,16 @@ int main() {
         Object* c = w.Copy(*chasers[i], {side * (24.0f + 3.0f * static_cast<float>(i)), 2.5f, 0}, Quat{});
         c->SetActive(true);
     }
-    int shots = Count(*arena, "bullet"), boxes = Count(*arena, "box"), bodies = Bodies(w);
-    Figures busiest = Time(*arena, 150, seeDrops);  // 2.5 s: the nearest chaser needs 3 s to arrive
-    int boxesAfter = Count(*arena, "box");
+    r.shots = Count(*arena, "bullet");
+    r.boxes = Count(*arena, "box");
+    r.bodies = Bodies(w);
+    r.busiest = Time(*arena, 150, seeDrops);  // 2.5 s: the nearest chaser needs 3 s to arrive
+    r.boxesAfter = Count(*arena, "box");
+    r.drops = dropLog.drops;
 
     // The same scene with the arena's own components switched off: what the
     // engine costs for its objects alone (nothing moves, nothing is dropped).
-    auto still = bench::StartHeadless("8", store.string());
-    if (!still) return 1;
+    auto still = bench::StartHeadless("8", store);
     for (Object* o : still->world().Objects()) {
         for (const auto& c : o->Components()) {
             if (dynamic_cast<game::DepressionMove*>(c.get()) || dynamic_cast<game::DepressionBox*>(c.get()) ||
@@ -173,36 +160,60 @@ int main() {
         }
     }
     Time(*still, 60);
-    Figures idle = Time(*still, 600);
+    r.idle = Time(*still, 600);
+    return r;
+}
 
-    std::printf("menu frame, headless, no drawing:              mean %7.2f us, median %7.2f us\n", menuFrame.mean,
-                menuFrame.median);
+/// The game's own figures, each beside the menu's of the same run.
+void PrintGame(const ArenaRun& r) {
+    std::printf("menu frame, headless, no drawing:              mean %7.2f us, median %7.2f us\n", r.menu.mean,
+                r.menu.median);
     std::printf("level 8, first 3 s of its solve (%d chasers):   mean %7.2f us, median %7.2f us (%.1fx the menu)\n",
-                chasersAtStart, start.mean, start.median, start.median / menuFrame.median);
+                r.chasers, r.start.mean, r.start.median, r.start.median / r.menu.median);
     std::printf("level 8 at its busiest (%d shots, %d chasers and boxes, %d at the end):\n"
                 "                                               mean %7.2f us, median %7.2f us (%.1fx the menu)\n",
-                shots, boxes, boxesAfter, busiest.mean, busiest.median, busiest.median / menuFrame.median);
+                r.shots, r.boxes, r.boxesAfter, r.busiest.mean, r.busiest.median, r.busiest.median / r.menu.median);
     std::printf("level 8 with its arena components switched off: mean %7.2f us, median %7.2f us (%.1fx the menu)\n",
-                idle.mean, idle.median, idle.median / menuFrame.median);
+                r.idle.mean, r.idle.median, r.idle.median / r.menu.median);
+}
+
+/// Both sides' values and frame times of one round.
+void Compare(bench::PeerRounds& table, const ArenaRun& g, const std::string& out) {
+    table.Check("chasers left after 3 s", g.chasersLeftAtStart, bench::PeerCheck(out, "start_chasers_left"));
+    table.Check("character x after 28 s", g.playerX, bench::PeerCheck(out, "player_x"));
+    table.Check("chasers burst by 28 s", g.chasersBurst, bench::PeerCheck(out, "chasers_burst"));
+    table.Check("points lost by 28 s", g.pointsLost, bench::PeerCheck(out, "points_lost"));
+    table.Check("busiest: shots alive", g.shots, bench::PeerCheck(out, "busiest_shots"));
+    table.Check("busiest: chasers and boxes alive", g.boxes, bench::PeerCheck(out, "busiest_boxes"));
+    table.Check("busiest: bodies in the world", g.bodies, bench::PeerCheck(out, "busiest_bodies"));
+    table.Check("busiest: chasers and boxes at the end", g.boxesAfter, bench::PeerCheck(out, "busiest_boxes_after"));
+    table.Time("level 8, first 3 s", g.start.median, bench::PeerMedian(out, "start"));
+    table.Time("level 8 at its busiest", g.busiest.median, bench::PeerMedian(out, "busiest"));
+    table.Time("level 8, arena logic switched off", g.idle.median, bench::PeerMedian(out, "quiet"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = bench::RoundsFrom(argc, argv, 7);
+    auto store = std::filesystem::temp_directory_path() / "knack-arena-bench";
+    std::filesystem::create_directories(store);
+    const std::string replay = std::string(KNACK_SOURCE_DIR) + "/tests/replays/level8.replay";
+
+    auto runs = bench::PlayBesideLove<ArenaRun>(
+        rounds, "arena", [&] { return PlayArena(store.string(), replay); },
+        [&](const ArenaRun& first) { return std::vector<std::string>{"replay=" + replay, "drops=" + first.drops}; });
+    PrintGame(runs.game.front());
 
     // The same level on LÖVE, with the drops the game's cloud made.
-    std::printf("beside LOVE (love.physics, its own Box2D), the same level, input and drops:\n");
-    if (auto out = bench::RunLovePeer("arena", {"replay=" + replay, "drops=" + dropLog.drops}, 120)) {
-        std::printf(" the two simulations (values from both sides):\n");
-        PrintPair("chasers left after 3 s", chasersLeftAtStart, bench::PeerCheck(*out, "start_chasers_left"));
-        PrintPair("character x after 28 s", playerX, bench::PeerCheck(*out, "player_x"));
-        PrintPair("chasers burst by 28 s", chasersBurst, bench::PeerCheck(*out, "chasers_burst"));
-        PrintPair("points lost by 28 s", pointsLost, bench::PeerCheck(*out, "points_lost"));
-        PrintPair("busiest: shots alive", shots, bench::PeerCheck(*out, "busiest_shots"));
-        PrintPair("busiest: chasers and boxes alive", boxes, bench::PeerCheck(*out, "busiest_boxes"));
-        PrintPair("busiest: bodies in the world", bodies, bench::PeerCheck(*out, "busiest_bodies"));
-        PrintPair("busiest: chasers and boxes at the end", boxesAfter, bench::PeerCheck(*out, "busiest_boxes_after"));
-        std::printf("  LOVE's contacts at the end: %.0f; the cloud's drops (1 middle, 2 sides): %s\n",
-                    bench::PeerCheck(*out, "busiest_contacts_after").value_or(-1), dropLog.drops.c_str());
-        std::printf(" frame times, logic and physics (game / LOVE):\n");
-        PrintVersus("level 8, first 3 s", start, *out, "start");
-        PrintVersus("level 8 at its busiest", busiest, *out, "busiest");
-        PrintVersus("level 8, arena logic switched off", idle, *out, "quiet");
+    if (runs.Introduce("the same level, input and drops")) {
+        bench::PeerRounds table = runs.Compare(Compare);
+        table.PrintChecks();
+        auto out = std::find_if(runs.love.begin(), runs.love.end(), [](const auto& o) { return o.has_value(); });
+        double contacts = out != runs.love.end() ? bench::PeerCheck(**out, "busiest_contacts_after").value_or(-1) : -1;
+        std::printf("  LOVE's contacts at the end: %.0f; the cloud's drops (1 middle, 2 sides): %s, %s\n", contacts,
+                    runs.game.front().drops.c_str(), runs.EveryRound([](const ArenaRun& r) { return r.drops; }));
+        table.PrintTimes();
     }
     std::filesystem::remove_all(store);
     return 0;

@@ -13,8 +13,10 @@
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define KNACK_CALLGRIND_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#define KNACK_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
 #else
 #define KNACK_CALLGRIND_TOGGLE() ((void)0)
+#define KNACK_UNDER_VALGRIND() false
 #endif
 
 namespace bench {
@@ -28,6 +30,26 @@ struct Counted {
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
 };
+
+/// The rounds a bench beside a peer runs: N from `--rounds N` (1 or more),
+/// else `fallback`, or 1 under valgrind, whose counted instructions do not
+/// drift. Any other argument ends the bench with how to call it.
+inline int RoundsFrom(int argc, char** argv, int fallback) {
+    int rounds = KNACK_UNDER_VALGRIND() ? 1 : fallback;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const char* n = i + 1 < argc ? argv[i + 1] : "";
+        char* end = nullptr;
+        long v = std::strtol(n, &end, 10);
+        if (arg != "--rounds" || end == n || *end != '\0' || v < 1 || v > 1000) {
+            std::fprintf(stderr, "usage: %s [--rounds N]  (N from 1 to 1000, %d unless told)\n", argv[0], fallback);
+            std::exit(2);
+        }
+        rounds = static_cast<int>(v);
+        ++i;
+    }
+    return rounds;
+}
 
 /// A headless engine at `scene` with the log kept quiet. Each engine gets a
 /// store folder of its own under `storeRoot`, since a running engine holds

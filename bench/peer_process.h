@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -209,6 +210,11 @@ inline std::optional<double> PeerCheck(const std::string& out, const std::string
     return PeerValue(out, "check " + name, name);
 }
 
+/// The median microseconds of a timed figure a peer printed, or nothing.
+inline std::optional<double> PeerMedian(const std::string& out, const std::string& name) {
+    return PeerValue(out, "figure " + name, "median_us");
+}
+
 /// A timed figure a peer printed ("figure NAME median_us=... mean_us=...").
 struct PeerFigure {
     double median = 0, mean = 0;
@@ -240,6 +246,185 @@ inline std::optional<std::string> RunLovePeer(const std::string& name, const std
         return std::nullopt;
     }
     return run.out;
+}
+
+/// The middle value of `v` (the upper one of an even count), 0 when empty.
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// "1 round", "7 rounds".
+inline std::string RoundsText(size_t n) { return std::to_string(n) + (n == 1 ? " round" : " rounds"); }
+
+/// Runs `game(round)` and `peer(round)` back to back `rounds` times, the game
+/// first in even rounds and the peer first in odd ones: the machine's speed
+/// drifts, and neither side should always run on the one the other warmed.
+inline void InTurns(int rounds, const std::function<void(int)>& game, const std::function<void(int)>& peer) {
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            game(i);
+            peer(i);
+        } else {
+            peer(i);
+            game(i);
+        }
+    }
+}
+
+/// The figures of a game and a peer measured in rounds (see InTurns): the
+/// values from both sides that show the two simulations went the same way,
+/// and frame times, compared as game / peer within each round so that the
+/// machine's drift between rounds stays out of the ratio.
+class PeerRounds {
+  public:
+    explicit PeerRounds(std::string peer) : peer_(std::move(peer)) {}
+
+    /// Starts recording round `round` (counted from 0).
+    void BeginRound(int round) { rounds_.push_back({round, {}}); }
+
+    /// A value of this round from both sides (nothing when the peer printed none).
+    void Check(std::string what, double game, std::optional<double> peer) {
+        rounds_.back().checks.push_back({std::move(what), game, peer});
+    }
+
+    /// Median microseconds of a frame of this round, from both sides; a round
+    /// where the peer printed no figure is left out of this one.
+    void Time(const std::string& what, double game, std::optional<double> peer) {
+        auto it = std::find_if(times_.begin(), times_.end(), [&](const Times& t) { return t.what == what; });
+        if (it == times_.end()) it = times_.insert(times_.end(), Times{what, {}, {}});
+        if (!peer) return;
+        it->game.push_back(game);
+        it->peer.push_back(*peer);
+    }
+
+    /// The first round's checks, then any check of a later round that differs
+    /// from the first round's (the same input and seeds make the same runs).
+    void PrintChecks() const {
+        if (rounds_.empty()) return;
+        const Round& first = rounds_.front();
+        std::printf(" the two simulations (values from both sides, round %d):\n", first.round);
+        for (const CheckValue& c : first.checks) Print(c);
+        bool same = true;
+        for (const Round& r : rounds_) {
+            for (size_t i = 0; i < r.checks.size() && i < first.checks.size(); ++i) {
+                if (r.checks[i] == first.checks[i]) continue;
+                std::printf("  round %d differs from round %d:\n", r.round, first.round);
+                Print(r.checks[i]);
+                same = false;
+            }
+        }
+        if (same) std::printf("  the same in every round (%s)\n", RoundsText(rounds_.size()).c_str());
+    }
+
+    /// Each frame time: the median of each side over the rounds, and the ratio
+    /// game / peer of each round, min / median / max.
+    void PrintTimes() const {
+        std::printf(" frame times, logic and physics: medians over the rounds; game / %s round by round, "
+                    "min / median / max:\n",
+                    peer_.c_str());
+        for (const Times& t : times_) {
+            if (t.peer.empty()) {
+                std::printf("  %-34s %s printed no figure\n", t.what.c_str(), peer_.c_str());
+                continue;
+            }
+            std::vector<double> ratio;
+            for (size_t i = 0; i < t.game.size(); ++i) ratio.push_back(t.game[i] / t.peer[i]);
+            std::sort(ratio.begin(), ratio.end());
+            std::printf("  %-34s game %7.2f us, %s %7.2f us: %.2f / %.2f / %.2fx (goal <= 1.0), %s\n",
+                        t.what.c_str(), Median(t.game), peer_.c_str(), Median(t.peer), ratio.front(),
+                        Median(ratio), ratio.back(), RoundsText(ratio.size()).c_str());
+        }
+    }
+
+  private:
+    struct CheckValue {
+        std::string what;
+        double game = 0;
+        std::optional<double> peer;
+        bool operator==(const CheckValue&) const = default;
+    };
+    struct Round {
+        int round = 0;
+        std::vector<CheckValue> checks;
+    };
+    struct Times {
+        std::string what;
+        std::vector<double> game, peer;  // one of each a round
+    };
+
+    void Print(const CheckValue& c) const {
+        auto text = [](double v) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, v == std::floor(v) ? "%.0f" : "%.3f", v);
+            return std::string(buf);
+        };
+        std::printf("  %-46s game %9s   %s %9s\n", c.what.c_str(), text(c.game).c_str(), peer_.c_str(),
+                    c.peer ? text(*c.peer).c_str() : "(not printed)");
+    }
+
+    std::string peer_;
+    std::vector<Round> rounds_;
+    std::vector<Times> times_;
+};
+
+/// The game's runs and a LÖVE peer's outputs, one of each a round (an output
+/// is missing where that run failed); with LÖVE missing, one run of the game.
+template <class Run>
+struct BesideLove {
+    bool withLove = false;
+    std::vector<Run> game;
+    std::vector<std::optional<std::string>> love;
+
+    /// Says whether `key` of every game run is the first run's, whose the peer got.
+    template <class Key>
+    const char* EveryRound(const Key& key) const {
+        bool same = std::all_of(game.begin(), game.end(), [&](const Run& r) { return key(r) == key(game.front()); });
+        return same ? "the same every round" : "NOT the same every round (LOVE got round 0's)";
+    }
+
+    /// Prints what the peer runs beside the game and, with LÖVE missing, how
+    /// to install it; whether it ran.
+    bool Introduce(const std::string& what) const {
+        std::printf("beside LOVE (love.physics, its own Box2D), %s", what.c_str());
+        if (!withLove) {
+            std::printf(":\n");
+            FindPeer("love", "love");
+            return false;
+        }
+        std::printf(", %s in turns:\n", RoundsText(game.size()).c_str());
+        return true;
+    }
+
+    /// The figures of every round where the peer ran, as `compare(table, the
+    /// game's run, the peer's output)` records them.
+    PeerRounds Compare(const std::function<void(PeerRounds&, const Run&, const std::string&)>& compare) const {
+        PeerRounds table("LOVE");
+        for (size_t i = 0; i < love.size(); ++i) {
+            if (!love[i]) continue;
+            table.BeginRound(static_cast<int>(i));
+            compare(table, game[i], *love[i]);
+        }
+        return table;
+    }
+};
+
+/// Runs `play()` and the LÖVE peer `name` in turns `rounds` times (see
+/// InTurns); the peer gets `options(first)`, made from the game's first run,
+/// every round (round 0 plays the game first), since the same seeds and input
+/// make the same runs. Without LÖVE the game runs once.
+template <class Run>
+BesideLove<Run> PlayBesideLove(int rounds, const std::string& name, const std::function<Run()>& play,
+                               const std::function<std::vector<std::string>(const Run&)>& options) {
+    BesideLove<Run> r;
+    r.withLove = !FindOnPath("love").empty();
+    InTurns(
+        r.withLove ? rounds : 1, [&](int) { r.game.push_back(play()); },
+        [&](int) {
+            if (r.withLove) r.love.push_back(RunLovePeer(name, options(r.game.front()), 120));
+        });
+    return r;
 }
 
 /// Prints "what  min median max" of `v` (nothing when empty).

@@ -12,7 +12,9 @@
 // sword_rain: the same bodies, step, iterations and logic on its Box2D, the
 // swords falling from the clouds the game's fell from) runs as a child
 // process; its figures are printed beside the game's, with counts from both
-// sides that show the two simulations went the same way.
+// sides that show the two simulations went the same way. The game's runs and
+// the peer take turns, round by round (7 rounds unless `--rounds N` says
+// otherwise), and each figure is compared within a round.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,12 +33,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 /// Seconds of one frame.
 double TimeFrame(knack::Engine& e) {
@@ -147,74 +144,91 @@ std::vector<double> AllPlacesBusy(const std::filesystem::path& store, SwordLog& 
     return full;
 }
 
-}  // namespace
-
-int main() {
-    auto store = std::filesystem::temp_directory_path() / "knack-bench-sword-rain";
-    std::filesystem::create_directories(store);
-
-    double menu = MenuFrame(store);
-    std::vector<SwordLog> playedLogs;
+/// One run of the game's measurements, on fresh engines, and what its swords did.
+struct SwordRun {
+    double menuBefore = 0, menuAfter = 0;       // the machine may drift meanwhile
+    std::map<int, std::vector<double>> played;  // frame seconds by swords alive
+    std::vector<SwordLog> playedLogs;           // one a run
     int restarts = 0;
-    auto played = AsPlayed(store, playedLogs, restarts);
+    std::vector<double> busy;  // frame seconds with all places busy
     SwordLog busyLog;
-    auto busy = AllPlacesBusy(store, busyLog);
-    double menuAgain = MenuFrame(store);  // the machine may have drifted meanwhile
-    double menuRef = (menu + menuAgain) / 2;
+    double MenuRef() const { return (menuBefore + menuAfter) / 2; }
+    /// The clouds of the played runs, "," between runs: what the peer drops from.
+    std::string Places() const {
+        std::string places;
+        for (const SwordLog& l : playedLogs) places += (places.empty() ? "" : ",") + l.places;
+        return places;
+    }
+};
 
-    std::printf("menu frame (reference): %.2f us (%.2f before, %.2f after)\n", menuRef * 1e6, menu * 1e6,
-                menuAgain * 1e6);
-    for (const auto& [swords, frames] : played) {
+SwordRun PlaySwordRain(const std::filesystem::path& store) {
+    SwordRun r;
+    r.menuBefore = MenuFrame(store);
+    r.played = AsPlayed(store, r.playedLogs, r.restarts);
+    r.busy = AllPlacesBusy(store, r.busyLog);
+    r.menuAfter = MenuFrame(store);
+    return r;
+}
+
+/// The game's own figures, each beside the menu's of the same run.
+void PrintGame(const SwordRun& r) {
+    std::printf("menu frame (reference): %.2f us (%.2f before, %.2f after)\n", r.MenuRef() * 1e6, r.menuBefore * 1e6,
+                r.menuAfter * 1e6);
+    for (const auto& [swords, frames] : r.played) {
         double m = Median(frames);
         std::printf("level 10 as played, %d sword(s) alive: %.2f us a frame (%.2fx the menu's), %zu frames\n", swords,
-                    m * 1e6, m / menuRef, frames.size());
+                    m * 1e6, m / r.MenuRef(), frames.size());
     }
-    double b = Median(busy);
+    double b = Median(r.busy);
     std::printf("level 10, all 7 places with a sword alive: %.2f us a frame (%.2fx the menu's), %zu frames\n", b * 1e6,
-                b / menuRef, busy.size());
+                b / r.MenuRef(), r.busy.size());
+}
 
-    // The same level on LÖVE, its swords falling where the game's fell.
-    std::printf("beside LOVE (love.physics, its own Box2D), the same level and clouds:\n");
-    std::string places;
+/// Both sides' counts and frame times of one round.
+void Compare(bench::PeerRounds& table, const SwordRun& g, const std::string& out) {
     int made = 0, burst = 0;
-    for (const SwordLog& l : playedLogs) {
-        places += (places.empty() ? "" : ",") + l.places;
+    for (const SwordLog& l : g.playedLogs) {
         made += l.made;
         burst += l.burst;
     }
-    if (auto out = bench::RunLovePeer("sword_rain", {"places=" + places}, 120)) {
-        auto pair = [&](const char* what, double game, const std::string& name) {
-            auto peer = bench::PeerCheck(*out, name);
-            std::printf("  %-46s game %8.0f   LOVE %8.0f\n", what, game, peer.value_or(-1));
-        };
-        std::printf(" the two simulations (values from both sides):\n");
-        pair("as played: swords dropped (5 runs)", made, "played_swords");
-        pair("as played: swords broken on the shield", burst, "played_burst");
-        pair("as played: restarts (a sword reached him)", restarts, "played_restarts");
-        for (const auto& [swords, frames] : played) {
-            auto peer = bench::PeerFigureOf(*out, "played_" + std::to_string(swords));
-            auto peerFrames = bench::PeerValue(*out, "figure played_" + std::to_string(swords), "frames");
-            std::string what = "as played: frames with " + std::to_string(swords) + " sword(s) alive";
-            std::printf("  %-46s game %8zu   LOVE %8.0f\n", what.c_str(), frames.size(),
-                        peer ? peerFrames.value_or(-1) : 0.0);
-        }
-        pair("all places busy: swords made", busyLog.made, "busy_swords");
-        pair("all places busy: swords broken on the shield", busyLog.burst, "busy_burst");
-        auto peerBusyFrames = bench::PeerValue(*out, "figure busy", "frames");
-        std::printf("  %-46s game %8zu   LOVE %8.0f\n", "all places busy: frames with all 7 alive", busy.size(),
-                    peerBusyFrames.value_or(-1));
-        std::printf(" frame times, logic and physics (game / LOVE, goal <= 1.0):\n");
-        for (const auto& [swords, frames] : played) {
-            auto peer = bench::PeerFigureOf(*out, "played_" + std::to_string(swords));
-            if (!peer) continue;
-            double m = Median(frames) * 1e6;
-            std::printf("  as played, %d sword(s) alive: game %.2f us, LOVE %.2f us: %.2fx\n", swords, m,
-                        peer->median, m / peer->median);
-        }
-        if (auto peer = bench::PeerFigureOf(*out, "busy")) {
-            std::printf("  all 7 places with a sword alive: game %.2f us, LOVE %.2f us: %.2fx\n", b * 1e6, peer->median,
-                        b * 1e6 / peer->median);
-        }
+    table.Check("as played: swords dropped (5 runs)", made, bench::PeerCheck(out, "played_swords"));
+    table.Check("as played: swords broken on the shield", burst, bench::PeerCheck(out, "played_burst"));
+    table.Check("as played: restarts (a sword reached him)", g.restarts, bench::PeerCheck(out, "played_restarts"));
+    for (const auto& [swords, frames] : g.played) {
+        std::string name = "played_" + std::to_string(swords);
+        table.Check("as played: frames with " + std::to_string(swords) + " sword(s) alive",
+                    static_cast<double>(frames.size()), bench::PeerValue(out, "figure " + name, "frames"));
+    }
+    table.Check("all places busy: swords made", g.busyLog.made, bench::PeerCheck(out, "busy_swords"));
+    table.Check("all places busy: swords broken on the shield", g.busyLog.burst, bench::PeerCheck(out, "busy_burst"));
+    table.Check("all places busy: frames with all 7 alive", static_cast<double>(g.busy.size()),
+                bench::PeerValue(out, "figure busy", "frames"));
+    for (const auto& [swords, frames] : g.played) {
+        table.Time("as played, " + std::to_string(swords) + " sword(s) alive", Median(frames) * 1e6,
+                   bench::PeerMedian(out, "played_" + std::to_string(swords)));
+    }
+    table.Time("all 7 places with a sword alive", Median(g.busy) * 1e6, bench::PeerMedian(out, "busy"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = bench::RoundsFrom(argc, argv, 7);
+    auto store = std::filesystem::temp_directory_path() / "knack-bench-sword-rain";
+    std::filesystem::create_directories(store);
+
+    auto runs = bench::PlayBesideLove<SwordRun>(
+        rounds, "sword_rain", [&] { return PlaySwordRain(store); },
+        [](const SwordRun& first) { return std::vector<std::string>{"places=" + first.Places()}; });
+    PrintGame(runs.game.front());
+
+    // The same level on LÖVE, its swords falling where the game's fell.
+    if (runs.Introduce("the same level and clouds")) {
+        bench::PeerRounds table = runs.Compare(Compare);
+        table.PrintChecks();
+        std::printf("  the clouds the swords fell from, as played: %s\n",
+                    runs.EveryRound([](const SwordRun& r) { return r.Places(); }));
+        table.PrintTimes();
     }
     std::filesystem::remove_all(store);
     return 0;
