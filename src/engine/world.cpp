@@ -434,12 +434,17 @@ void World::ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept) {
     // still switched on; once a call has changed it, each is asked again.
     // A component with nothing more to do is skipped. Objects made during
     // the walk take part from the next one.
+    // Returns whether a listed component has nothing more to do (most do
+    // nothing the first time they are called, and are then left out).
     auto run = [&](const std::vector<Component*>& list, uint64_t gatheredOn) {
+        bool dropped = false;
         for (size_t i = 0, n = list.size(); i < n; ++i) {
             Component* c = list[i];
             if (layoutVersion.load(std::memory_order_relaxed) != gatheredOn && !c->ActiveAndEnabled()) continue;
             if (want(*c)) fn(*c);
+            dropped = dropped || !want(*c);
         }
+        return dropped;
     };
     const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
     if (kept) {
@@ -449,7 +454,11 @@ void World::ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept) {
             gather(kept->list);
             kept->version = version;
         }
-        run(kept->list, version);
+        // A kept list drops what has nothing more to do, so that a layout
+        // that stays for long (a menu, a still level) walks only the
+        // components with work. The pointers are still valid: nothing
+        // leaves the world during a walk.
+        if (run(kept->list, version)) std::erase_if(kept->list, [&](Component* c) { return !want(*c); });
         return;
     }
     // The buffer of the last call is reused; a nested call finds it taken
