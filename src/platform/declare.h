@@ -34,6 +34,7 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene.h"
@@ -136,7 +137,9 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<ClassDecl>> byName_;
-    std::map<std::type_index, ClassDecl*> byType_;
+    // Looked up whenever a component is copied: hashing a type beats a
+    // tree that compares type names.
+    std::unordered_map<std::type_index, ClassDecl*> byType_;
     std::vector<std::unique_ptr<ClassDecl>> bases_;
 };
 
