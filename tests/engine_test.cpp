@@ -80,6 +80,26 @@ public:
 
 const auto kHolder = Declare<Holder>("Holder").Field("target", &Holder::target).Field("tracer", &Holder::tracer);
 
+/// On the frame it is armed, takes its target out of the walk that is
+/// running: switches off the target's Tracer or the target object, or
+/// removes the object.
+class Switcher : public Component {
+public:
+    ObjRef target;
+    std::string how;  // "component", "object" or "remove"
+    bool armed = false;
+    void EveryFrame() override {
+        Object* t = target.get();
+        if (!armed || !t) return;
+        armed = false;
+        if (how == "component") t->Get<Tracer>()->SetEnabled(false);
+        if (how == "object") t->SetActive(false);
+        if (how == "remove") world().Remove(t);
+    }
+};
+
+const auto kSwitcher = Declare<Switcher>("Switcher").Field("target", &Switcher::target).Field("how", &Switcher::how);
+
 size_t Count(const std::string& item) { return static_cast<size_t>(std::count(trace.begin(), trace.end(), item)); }
 
 ptrdiff_t IndexOf(const std::string& item) {
@@ -147,6 +167,24 @@ TEST_F(EngineTest, FrameCallbacksFollowEveryChangeOfWhoTakesPart) {
     EXPECT_EQ(frame(), (Calls{"a:frame", "c:frame", "d:frame", "copy:frame"}));
     w.FindById("d")->SetActive(false);
     EXPECT_EQ(frame(), (Calls{"a:frame", "c:frame", "copy:frame"}));
+}
+
+// A component taken out by one called earlier in the same walk is not
+// called in that walk, and not afterwards.
+TEST_F(EngineTest, AComponentSwitchedOffDuringAWalkIsNotCalledInIt) {
+    for (const std::string how : {"component", "object", "remove"}) {
+        SCOPED_TRACE(how);
+        trace.clear();
+        auto e = Make({{"Menu.json", R"({"objects": [
+            {"id": "s", "components": [{"type": "Switcher", "target": "t", "how": ")" + how + R"("}]},
+            {"id": "t", "components": [{"type": "Tracer", "label": "t"}]}]})"}});
+        ASSERT_TRUE(e);
+        RunFrames(*e, 3);
+        EXPECT_EQ(Count("t:frame"), 3u);
+        e->world().FindById("s")->Get<Switcher>()->armed = true;
+        RunFrames(*e, 3);
+        EXPECT_EQ(Count("t:frame"), 3u);
+    }
 }
 
 TEST_F(EngineTest, RoutineRunsAtOnceAndResumesAfterItsWaits) {
