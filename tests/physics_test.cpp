@@ -3,6 +3,8 @@
 // growing edge colliders, and degenerate shapes refused by the loader.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/scene_loader.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -150,6 +152,68 @@ TEST(Physics, AnEdgeColliderGrowsOneSegmentPerPointAndHoldsABall) {
     RunFrames(*f.engine, 30);
     EXPECT_LT(f.Find("ball")->transform().Position().y, -1.5f);
 }
+
+/// Notes the frames in which the held pointer is over its object; with
+/// `jumpTo` set, moves `mover` there when a trigger begins.
+class PointerProbe : public Component {
+public:
+    std::vector<uint64_t> dragged;
+    ObjRef mover;
+    void PointerDragged() override { dragged.push_back(time().frame); }
+    void TriggerBegan(const Contact&) override {
+        if (Object* m = mover.get()) m->transform().SetPosition({0, -3, 0});
+    }
+};
+
+const auto kPointerProbe = Declare<PointerProbe>("PointerProbe").Field("mover", &PointerProbe::mover);
+
+struct HeldPointerCase {
+    const char* name;
+    const char* objects;  // the scene; "target" carries the probe that the pointer should find
+};
+
+class HeldPointer : public ::testing::TestWithParam<HeldPointerCase> {};
+
+// The pointer held still at (0, -3) finds the target in exactly the frames
+// it is drawn there, also when what moved it was the step itself: a falling
+// parent carrying it, or a contact handler that moved it after the step.
+TEST_P(HeldPointer, FindsAnObjectWhereItIsDrawnInTheSameFrame) {
+    Fixture f(GetParam().objects);
+    ASSERT_TRUE(f.engine);
+    Object* target = f.Find("target");
+    Vec2 at{0, -3};
+    Vec2 px = f.engine->world().MainCamera().WorldToScreen(at);
+    std::vector<uint64_t> drawnThere;
+    for (int i = 0; i < 90; ++i) {
+        uint64_t frame = f.engine->clock().frame;
+        f.FrameWith([&](InputState& in) {
+            in.SetPointer(px);
+            in.SetPointerButton(true);
+        });
+        Vec3 p = target->transform().Position();
+        if (std::fabs(p.x - at.x) < 0.5f && std::fabs(p.y - at.y) < 0.5f) drawnThere.push_back(frame);
+    }
+    ASSERT_FALSE(drawnThere.empty());
+    EXPECT_EQ(target->Get<PointerProbe>()->dragged, drawnThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, HeldPointer,
+    ::testing::Values(
+        HeldPointerCase{"CarriedByAFallingParent", R"(
+            {"id": "crate", "position": [0, 0], "components": [
+               {"type": "RigidBody", "gravityScale": 0.5}, {"type": "CircleCollider", "radius": 0.1}],
+             "children": [{"id": "target", "position": [0, 0], "components": [
+               {"type": "BoxCollider", "size": [1, 1], "isTrigger": true}, {"type": "PointerProbe"}]}]})"},
+        HeldPointerCase{"MovedByAContactHandler", R"(
+            {"id": "zone", "position": [0, -1.5], "components": [
+               {"type": "BoxCollider", "size": [4, 0.5], "isTrigger": true},
+               {"type": "PointerProbe", "mover": "target"}]},
+            {"id": "ball", "position": [0, 0], "components": [
+               {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.25}]},
+            {"id": "target", "position": [5, 5], "components": [
+               {"type": "BoxCollider", "size": [1, 1]}, {"type": "PointerProbe"}]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     const char* name;

@@ -203,7 +203,7 @@ public:
 
     void Step(float seconds) override {
         Deliver();
-        SyncFromObjects(true);
+        bool children = SyncFromObjects(true);
         b2_.Step(seconds, 8, 3);
         for (auto& [obj, e] : entries_) {
             Object* o = e->object.get();
@@ -232,14 +232,23 @@ public:
                 e->seenAngle = e->syncedAngle = ZAngle(e->seenRotation);
             }
         }
-        Deliver();
+        // Every body now agrees with its object. That holds until game code
+        // runs: a contact delivered now, or anything after the step. A body
+        // on a child object may also have been left behind by its parent.
+        bool delivered = Deliver();
+        placedByStep_ = !children && !delivered;
     }
 
     void ReportPointer(const InputState& in, const CameraView& camera) override {
+        // The engine reports the pointer right after the frame's steps: when
+        // the last one left every body where its object is, no code has
+        // moved one since.
+        bool placed = placedByStep_;
+        placedByStep_ = false;
         if (!in.PointerWentDown() && !in.PointerHeld() && !in.PointerWentUp()) return;
         Vec2 p = camera.ScreenToWorld(in.PointerPosition()).xy();
         std::vector<ObjRef> hits;
-        for (Object* o : ObjectsAt(p)) hits.emplace_back(o);
+        for (Object* o : Hits(p, placed)) hits.emplace_back(o);
         auto send = [](const ObjRef& target, void (Component::*fn)()) {
             Object* o = target.get();
             if (!o || o->PendingRemoval()) return;
@@ -274,8 +283,13 @@ public:
     Vec2 Gravity() const override { return V2(b2_.GetGravity()); }
     void SetGravity(Vec2 g) override { b2_.SetGravity(B2(g)); }
 
-    std::vector<Object*> ObjectsAt(Vec2 p) override {
-        SyncFromObjects(false);  // objects dragged since the last step are hit where they are drawn
+    std::vector<Object*> ObjectsAt(Vec2 p) override { return Hits(p, false); }
+
+    /// The objects whose shapes hold `p`; unless every body is known to be
+    /// where its object is, objects dragged since the last step are placed
+    /// first, so they are hit where they are drawn.
+    std::vector<Object*> Hits(Vec2 p, bool placed) {
+        if (!placed) SyncFromObjects(false);
         struct Query : b2QueryCallback {
             b2Vec2 point;
             std::vector<Object*> out;
@@ -359,15 +373,17 @@ private:
 
     /// Delivers the queued contacts to the components of both objects. A
     /// handler may remove objects (that waits for the end of the frame) but
-    /// never reaches Box2D from inside its callbacks.
-    void Deliver() {
-        if (pending_.empty()) return;
+    /// never reaches Box2D from inside its callbacks. Returns whether there
+    /// was anything to deliver.
+    bool Deliver() {
+        if (pending_.empty()) return false;
         auto batch = std::move(pending_);
         pending_.clear();
         for (const Pending& p : batch) {
             Send(p.a, p.b, p.tagB, p);
             Send(p.b, p.a, p.tagA, p);
         }
+        return true;
     }
 
     static void Send(const ObjRef& to, const ObjRef& other, const std::string& otherTag, const Pending& p) {
@@ -389,23 +405,32 @@ private:
 
     /// Places the bodies of objects that code has moved since the last step;
     /// `beforeStep` also settles masses and stops frozen axes' velocity.
-    void SyncFromObjects(bool beforeStep) {
+    /// Returns whether a body belongs to a child object.
+    bool SyncFromObjects(bool beforeStep) {
+        bool children = false;
         for (auto& [obj, e] : entries_) {
-            SyncFromObject(*e);
+            children = SyncFromObject(*e) || children;
             if (beforeStep) BeforeStep(*e);
         }
+        return children;
     }
 
-    static void SyncFromObject(BodyEntry& e) {
+    /// Returns whether the body's object is a child.
+    static inline bool SyncFromObject(BodyEntry& e) {
         Object* o = e.object.get();
-        if (!o) return;
+        if (!o) return false;
         if (e.tag != o->Tag()) e.tag = o->Tag();
         // Most objects are where they were at the last comparison (or where
         // the last step put them): nothing to work out.
         const Transform& t = o->transform();
         Vec2 seen = WorldPos(t);
         Quat rot = WorldRotation(t);
-        if (seen == e.seenPos && rot == e.seenRotation) return;
+        if (!(seen == e.seenPos && rot == e.seenRotation)) PlaceBody(e, seen, rot);
+        return t.Parent() != nullptr;
+    }
+
+    /// Puts the body where its object now is, at `seen` turned by `rot`.
+    [[gnu::noinline]] static void PlaceBody(BodyEntry& e, Vec2 seen, Quat rot) {
         e.seenPos = seen;
         // Most bodies keep their turn from step to step: the angle of an
         // unchanged rotation is not worked out again.
@@ -439,6 +464,7 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
     std::vector<Pending> pending_;
     std::vector<ObjRef> pressed_;
+    bool placedByStep_ = false;  // the last step left every body where its object is
 };
 
 namespace {
