@@ -289,7 +289,10 @@ public:
     /// where its object is, objects dragged since the last step are placed
     /// first, so they are hit where they are drawn.
     std::vector<Object*> Hits(Vec2 p, bool placed) {
-        if (!placed) SyncFromObjects(false);
+        b2AABB box;
+        box.lowerBound = B2(p) - b2Vec2(0.001f, 0.001f);
+        box.upperBound = B2(p) + b2Vec2(0.001f, 0.001f);
+        if (!placed) SyncFromObjects(false, &box);
         struct Query : b2QueryCallback {
             b2Vec2 point;
             std::vector<Object*> out;
@@ -305,9 +308,6 @@ public:
             }
         } q;
         q.point = B2(p);
-        b2AABB box;
-        box.lowerBound = q.point - b2Vec2(0.001f, 0.001f);
-        box.upperBound = q.point + b2Vec2(0.001f, 0.001f);
         b2_.QueryAABB(&q, box);
         return q.out;
     }
@@ -406,17 +406,19 @@ private:
     /// Places the bodies of objects that code has moved since the last step;
     /// `beforeStep` also settles masses and stops frozen axes' velocity.
     /// Returns whether a body belongs to a child object.
-    bool SyncFromObjects(bool beforeStep) {
+    /// With `onlyNear` (a hit test), a body that only slid and is far from
+    /// that box, where it is and where it goes, is left for the step.
+    bool SyncFromObjects(bool beforeStep, const b2AABB* onlyNear = nullptr) {
         bool children = false;
         for (auto& [obj, e] : entries_) {
-            children = SyncFromObject(*e) || children;
+            children = SyncFromObject(*e, onlyNear) || children;
             if (beforeStep) BeforeStep(*e);
         }
         return children;
     }
 
     /// Returns whether the body's object is a child.
-    static inline bool SyncFromObject(BodyEntry& e) {
+    static inline bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear) {
         Object* o = e.object.get();
         if (!o) return false;
         if (e.tag != o->Tag()) e.tag = o->Tag();
@@ -425,27 +427,46 @@ private:
         const Transform& t = o->transform();
         Vec2 seen = WorldPos(t);
         Quat rot = WorldRotation(t);
-        if (!(seen == e.seenPos && rot == e.seenRotation)) PlaceBody(e, seen, rot);
+        if (!(seen == e.seenPos && rot == e.seenRotation)) PlaceBody(e, seen, rot, onlyNear);
         return t.Parent() != nullptr;
     }
 
-    /// Puts the body where its object now is, at `seen` turned by `rot`.
-    [[gnu::noinline]] static void PlaceBody(BodyEntry& e, Vec2 seen, Quat rot) {
-        e.seenPos = seen;
+    /// Puts the body where its object now is, at `seen` turned by `rot`
+    /// (see SyncFromObjects for `onlyNear`).
+    [[gnu::noinline]] static void PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear) {
         // Most bodies keep their turn from step to step: the angle of an
         // unchanged rotation is not worked out again.
-        if (!(rot == e.seenRotation)) {
-            e.seenRotation = rot;
-            e.seenAngle = BoundedAngle(ZAngle(rot));
-        }
+        float angle = rot == e.seenRotation ? e.seenAngle : BoundedAngle(ZAngle(rot));
         b2Vec2 pos = Bounded(seen);
-        float angle = e.seenAngle;
-        if (pos == e.syncedPos && angle == e.syncedAngle) return;
+        bool moved = !(pos == e.syncedPos && angle == e.syncedAngle);
+        // Left where it is, the body is compared again at the next sync.
+        if (moved && onlyNear && angle == e.syncedAngle && FarFrom(*e.body, pos - e.body->GetPosition(), *onlyNear)) {
+            return;
+        }
+        e.seenPos = seen;
+        e.seenRotation = rot;
+        e.seenAngle = angle;
+        if (!moved) return;
         e.body->SetTransform(pos, angle);
         e.body->SetAwake(true);
         e.syncedPos = pos;
         e.syncedAngle = angle;
         e.frozenPos = pos;
+    }
+
+    /// Whether no shape of `b` overlaps `box`, neither where its broad-phase
+    /// boxes are nor slid by `shift`. A body switched off has no shapes in
+    /// the world.
+    static bool FarFrom(b2Body& b, b2Vec2 shift, const b2AABB& box) {
+        if (!b.IsEnabled()) return true;
+        for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+            for (int32 i = 0, n = f->GetShape()->GetChildCount(); i < n; ++i) {
+                b2AABB there = f->GetAABB(i);
+                b2AABB slid{there.lowerBound + shift, there.upperBound + shift};
+                if (b2TestOverlap(there, box) || b2TestOverlap(slid, box)) return false;
+            }
+        }
+        return true;
     }
 
     static void BeforeStep(BodyEntry& e) {
