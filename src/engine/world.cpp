@@ -32,8 +32,6 @@ struct CameraLookup {
 };
 thread_local CameraLookup lastCamera;
 
-/// ForEachActiveComponent's snapshot buffer, kept between calls.
-thread_local std::vector<Component*> spareSnapshot;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -416,86 +414,90 @@ void World::SetActiveRecursive(Object& root, bool wasActive) {
     }
 }
 
-template <class Want, class Fn>
-void World::ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept) {
-    // Only switched-on components of live, switched-on objects are gathered.
-    auto gather = [&](std::vector<Component*>& into) {
-        into.clear();
-        for (const auto& o : objects_) {
-            if (o->removing_ || !o->ActiveInHierarchy()) continue;
-            for (auto& c : o->components_) {
-                if (c->enabled_ && want(*c)) into.push_back(c.get());
+void World::GatherWalks(uint64_t version) {
+    // One pass over the objects for all three walks; only switched-on
+    // components of live, switched-on objects take part.
+    walks_.start.clear();
+    walks_.frame.clear();
+    walks_.fixed.clear();
+    for (const auto& o : objects_) {
+        if (o->removing_ || !o->ActiveInHierarchy()) continue;
+        for (auto& c : o->components_) {
+            if (!c->enabled_) continue;
+            if (!c->started_) {
+                walks_.start.push_back(c.get());
+                continue;
             }
+            if (c->everyFrame_) walks_.frame.push_back(c.get());
+            if (c->everyFixedStep_) walks_.fixed.push_back(c.get());
         }
-    };
+    }
+    walks_.version = version;
+}
+
+template <class Want, class Fn>
+bool World::RunWalk(const std::vector<Component*>& list, uint64_t gatheredOn, Want want, Fn fn) {
     // Removal is deferred to the end of the frame, and objects leave the
     // world only there, which changes the layout: the pointers stay valid.
     // While the layout is the one gathered on, every component listed is
     // still switched on; once a call has changed it, each is asked again.
     // A component with nothing more to do is skipped. Objects made during
-    // the walk take part from the next one.
-    // Returns whether a listed component has nothing more to do (most do
-    // nothing the first time they are called, and are then left out).
-    auto run = [&](const std::vector<Component*>& list, uint64_t gatheredOn) {
-        bool dropped = false;
-        for (size_t i = 0, n = list.size(); i < n; ++i) {
-            Component* c = list[i];
-            if (layoutVersion.load(std::memory_order_relaxed) != gatheredOn && !c->ActiveAndEnabled()) continue;
-            if (want(*c)) fn(*c);
-            dropped = dropped || !want(*c);
-        }
-        return dropped;
-    };
-    const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
-    if (kept) {
-        // No walk of the same kind starts while this one runs (only the
-        // engine's frame steps start them), so the kept list is run as it is.
-        if (kept->version != version) {
-            gather(kept->list);
-            kept->version = version;
-        }
-        // A kept list drops what has nothing more to do, so that a layout
-        // that stays for long (a menu, a still level) walks only the
-        // components with work. The pointers are still valid: nothing
-        // leaves the world during a walk.
-        if (run(kept->list, version)) std::erase_if(kept->list, [&](Component* c) { return !want(*c); });
-        return;
+    // the walk take part from the next one. No walk of the same kind starts
+    // while this one runs (only the engine's frame steps start them), so
+    // the list is run as it is.
+    bool dropped = false;
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        if (layoutVersion.load(std::memory_order_relaxed) != gatheredOn && !c->ActiveAndEnabled()) continue;
+        if (want(*c)) fn(*c);
+        dropped = dropped || !want(*c);
     }
-    // The buffer of the last call is reused; a nested call finds it taken
-    // and makes its own.
-    std::vector<Component*> snapshot = std::move(spareSnapshot);
-    gather(snapshot);
-    run(snapshot, version);
-    spareSnapshot = std::move(snapshot);
+    return dropped;
 }
 
 void Component::EveryFrame() { everyFrame_ = false; }
 void Component::EveryFixedStep() { everyFixedStep_ = false; }
 
+namespace {
+/// Drops what has nothing more to do from a kept list, so that a layout
+/// that stays for long (a menu, a still level) walks only the components
+/// with work. The pointers are still valid: nothing leaves the world
+/// during a walk.
+template <class Want>
+void DropIdle(std::vector<Component*>& list, Want want) {
+    std::erase_if(list, [&](Component* c) { return !want(*c); });
+}
+}  // namespace
+
 void World::RunFixedStepCallbacks() {
-    ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFixedStep_; },
-                           [](Component& c) { c.EveryFixedStep(); }, &fixedWalk_);
+    const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
+    if (walks_.version != version) GatherWalks(version);
+    auto want = [](const Component& c) { return c.started_ && c.everyFixedStep_; };
+    if (RunWalk(walks_.fixed, version, want, [](Component& c) { c.EveryFixedStep(); })) DropIdle(walks_.fixed, want);
 }
 
 void World::RunFrameCallbacks() {
     // A component can only become ready to start when the layout changes
     // (it joins, its object is switched on or moved, it is switched on), so
     // the start walk is needed only on a layout it has not seen.
-    const uint64_t version = layoutVersion.load(std::memory_order_relaxed);
+    uint64_t version = layoutVersion.load(std::memory_order_relaxed);
     if (version != startWalkVersion_) {
         startWalkVersion_ = version;
+        if (walks_.version != version) GatherWalks(version);
         bool started = false;
-        ForEachActiveComponent([](const Component& c) { return !c.started_; },
-                               [&started](Component& c) {
-                                   c.started_ = true;
-                                   started = true;
-                                   c.BeforeFirstFrame();
-                               });
+        RunWalk(walks_.start, version, [](const Component& c) { return !c.started_; },
+                [&started](Component& c) {
+                    c.started_ = true;
+                    started = true;
+                    c.BeforeFirstFrame();
+                });
         // Started components take part in the per-frame walks from now on.
-        if (started) frameWalk_.version = fixedWalk_.version = 0;
+        if (started) walks_.version = 0;
+        version = layoutVersion.load(std::memory_order_relaxed);
     }
-    ForEachActiveComponent([](const Component& c) { return c.started_ && c.everyFrame_; },
-                           [](Component& c) { c.EveryFrame(); }, &frameWalk_);
+    if (walks_.version != version) GatherWalks(version);
+    auto want = [](const Component& c) { return c.started_ && c.everyFrame_; };
+    if (RunWalk(walks_.frame, version, want, [](Component& c) { c.EveryFrame(); })) DropIdle(walks_.frame, want);
 }
 
 void World::RunRemovals() {

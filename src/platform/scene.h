@@ -513,20 +513,22 @@ private:
     void RunFrameCallbacks();
     void RunRemovals();
 
-    /// The components the last frame or fixed-step walk gathered, reused
-    /// while the layout version stays: no object joined or left the world,
-    /// was switched, moved under another parent or given a component, and no
-    /// component was switched. A start walk that started something clears it.
-    struct KeptWalk {
+    /// The components the start, frame and fixed-step walks call, gathered
+    /// in one pass and reused while the layout version stays: no object
+    /// joined or left the world, was switched, moved under another parent
+    /// or given a component, and no component was switched. A start walk
+    /// that started something makes them gather again.
+    struct Walks {
         uint64_t version = 0;  // of the layout when gathered; 0: gather again
-        std::vector<Component*> list;
+        std::vector<Component*> start, frame, fixed;
     };
-    /// Calls fn for each live, switched-on component in creation order that
-    /// `want` picks (asked when the walk gathers, and again before each
-    /// call), from `kept` when it still holds. It is safe for fn to create or
-    /// remove objects.
+    void GatherWalks(uint64_t version);
+    /// Calls fn for each component of `list` that `want` picks (asked again
+    /// before each call; a component switched off since `gatheredOn` is
+    /// skipped). It is safe for fn to create or remove objects. Returns
+    /// whether `want` turned down a listed component.
     template <class Want, class Fn>
-    void ForEachActiveComponent(Want want, Fn fn, KeptWalk* kept = nullptr);
+    static bool RunWalk(const std::vector<Component*>& list, uint64_t gatheredOn, Want want, Fn fn);
     void SetActiveRecursive(Object& o, bool wasActive);
 
     Log& log_;
@@ -540,7 +542,7 @@ private:
     SdkServices* sdk_ = nullptr;
 
     std::vector<std::unique_ptr<Object>> objects_;
-    KeptWalk frameWalk_, fixedWalk_;
+    Walks walks_;
     uint64_t startWalkVersion_ = 0;  // the layout the last start walk began on
     bool removalsMarked_ = false;    // an object was marked for removal since the last RunRemovals
     std::vector<std::pair<Handle<Object>, double>> delayedRemovals_;  // object, game time
