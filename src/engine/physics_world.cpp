@@ -206,9 +206,10 @@ public:
         bool children = SyncFromObjects(true);
         b2_.Step(seconds, 8, 3);
         for (auto& [obj, e] : entries_) {
-            Object* o = e->object.get();
             b2Body* b = e->body;
-            if (!o || b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+            if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+            Object* o = e->object.get();
+            if (!o) continue;
             RigidBody* rb = e->rb.get();
             if (rb && (rb->freezeX || rb->freezeY)) {
                 b2Vec2 p = b->GetPosition();
@@ -218,7 +219,9 @@ public:
                 b->SetTransform(p, b->GetAngle());
                 b->SetLinearVelocity(v);
             }
-            if (!b->IsAwake() && b->GetPosition() == e->syncedPos) continue;
+            // A body the step left where it was (asleep, or kinematic and
+            // still) has its object where it is already.
+            if (b->GetPosition() == e->syncedPos && (!b->IsAwake() || b->GetAngle() == e->syncedAngle)) continue;
             b2Vec2 p = b->GetPosition();
             Transform& t = o->transform();
             t.SetPosition({p.x, p.y, t.Position().z});
