@@ -199,8 +199,8 @@ bool Engine::Frame() {
     drive().scheduler().RunDue();
 
     // 6. Removals, then at most one scene load.
-    drive().RunRemovals();
-    if (physics_) physics_->Sweep();
+    // Bodies can lose their objects only when objects leave the world.
+    if (drive().RunRemovals() && physics_) physics_->Sweep();
     if (world_->LoadPending()) {
         std::string next = drive().PendingLoad();
         drive().ClearPendingLoad();

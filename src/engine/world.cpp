@@ -500,14 +500,14 @@ void World::RunFrameCallbacks() {
     if (RunWalk(walks_.frame, version, want, [](Component& c) { c.EveryFrame(); })) DropIdle(walks_.frame, want);
 }
 
-void World::RunRemovals() {
+bool World::RunRemovals() {
     for (auto& [ref, at] : delayedRemovals_) {
         if (ref && clock_.gameTime + 1e-7 >= at) Remove(ref.get(), 0);
     }
     std::erase_if(delayedRemovals_, [](const auto& d) { return !d.first || d.first->removing_; });
 
     // Only Remove marks objects; most frames mark none.
-    if (!removalsMarked_) return;
+    if (!removalsMarked_) return false;
     for (auto& o : objects_) {
         if (!o->removing_) continue;
         for (auto& c : o->components_) {
@@ -526,6 +526,7 @@ void World::RunRemovals() {
     std::erase_if(objects_, [](const auto& o) { return o->removing_; });
     removalsMarked_ = false;
     LayoutChanged();
+    return true;
 }
 
 void World::UnloadScene(const std::string& nextScene) {

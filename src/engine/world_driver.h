@@ -33,7 +33,7 @@ public:
     /// The frame steps of docs/engine.md that run components' callbacks.
     void RunFixedStepCallbacks() const { w_.RunFixedStepCallbacks(); }
     void RunFrameCallbacks() const { w_.RunFrameCallbacks(); }
-    void RunRemovals() const { w_.RunRemovals(); }
+    bool RunRemovals() const { return w_.RunRemovals(); }
 
 private:
     World& w_;

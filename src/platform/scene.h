@@ -511,7 +511,8 @@ private:
     /// Runs the frame steps the engine drives (see docs/engine.md).
     void RunFixedStepCallbacks();
     void RunFrameCallbacks();
-    void RunRemovals();
+    /// Returns whether objects left the world.
+    bool RunRemovals();
 
     /// The components the start, frame and fixed-step walks call, gathered
     /// in one pass and reused while the layout version stays: no object
