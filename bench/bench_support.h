@@ -2,11 +2,13 @@
 // the process's resident memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -49,6 +51,13 @@ inline int RoundsFrom(int argc, char** argv, int fallback) {
         ++i;
     }
     return rounds;
+}
+
+/// The middle value of `v` (the upper one of an even count), 0 when empty.
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 /// A headless engine at `scene` with the log kept quiet. Each engine gets a

@@ -12,16 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 struct Target {
     int value = 1;

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 extern char** environ;
 
 namespace bench {
@@ -215,17 +217,6 @@ inline std::optional<double> PeerMedian(const std::string& out, const std::strin
     return PeerValue(out, "figure " + name, "median_us");
 }
 
-/// A timed figure a peer printed ("figure NAME median_us=... mean_us=...").
-struct PeerFigure {
-    double median = 0, mean = 0;
-};
-inline std::optional<PeerFigure> PeerFigureOf(const std::string& out, const std::string& name) {
-    auto median = PeerValue(out, "figure " + name, "median_us");
-    auto mean = PeerValue(out, "figure " + name, "mean_us");
-    if (!median || !mean) return std::nullopt;
-    return PeerFigure{*median, *mean};
-}
-
 /// Where the peer programs are (bench/peers in the source tree).
 inline std::string PeerDir(const std::string& name) { return std::string(KNACK_SOURCE_DIR) + "/bench/peers/" + name; }
 
@@ -246,13 +237,6 @@ inline std::optional<std::string> RunLovePeer(const std::string& name, const std
         return std::nullopt;
     }
     return run.out;
-}
-
-/// The middle value of `v` (the upper one of an even count), 0 when empty.
-inline double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 /// "1 round", "7 rounds".
@@ -451,17 +435,13 @@ inline CpuRates MeasureCpuRates(const std::function<std::vector<std::string>(int
                                 const std::vector<std::string>& gameEnv = {}) {
     CpuRates r;
     const std::vector<double> window = {2.0, static_cast<double>(std::max(seconds, 4) - 1)};
+    std::vector<ChildRun> games(static_cast<size_t>(rounds)), peers(static_cast<size_t>(rounds));
+    InTurns(
+        rounds, [&](int i) { games[static_cast<size_t>(i)] = RunChild(game(i), seconds + 60.0, gameEnv, window); },
+        [&](int i) { peers[static_cast<size_t>(i)] = RunChild(peer(i), seconds + 60.0, {}, window); });
     for (int i = 0; i < rounds; ++i) {
-        ChildRun g, p;
-        auto runGame = [&] { g = RunChild(game(i), seconds + 60.0, gameEnv, window); };
-        auto runPeer = [&] { p = RunChild(peer(i), seconds + 60.0, {}, window); };
-        if (i % 2 == 0) {
-            runGame();
-            runPeer();
-        } else {
-            runPeer();
-            runGame();
-        }
+        const ChildRun& g = games[static_cast<size_t>(i)];
+        const ChildRun& p = peers[static_cast<size_t>(i)];
         if (g.exitCode != 0 || p.exitCode != 0) {
             std::printf("  round %d: %s did not end cleanly; left out\n", i, g.exitCode != 0 ? "the game" : "the peer");
             continue;
