@@ -45,20 +45,30 @@ TEST(DragAndDrop, FollowsThePointerWithItsOriginAtDepthZeroIncludingTheReleaseFr
     EXPECT_NEAR(f.Find("a")->transform().Position().x, 3, 1e-4);  // released: stays
 }
 
-TEST(DragAndDrop, AnObjectPassedDuringAnotherDragIsPickedUpToo) {
+TEST(DragAndDrop, APointerCarriesOneObjectAtATime) {
+    // Carrying a over b leaves b where it is; once a is dropped, a press that
+    // passes over b picks b up, wherever it began.
     Fixture f(Word("a", {-3, 0}) + "," + Word("b", {3, 0}));
     ASSERT_TRUE(f.engine);
-    f.Down({-3, 0});
-    f.Move({0, 0});
-    f.Move({3, 0});   // over b with the button held: b is selected
-    f.Move({1, 2});
     auto* a = f.Find("a");
     auto* b = f.Find("b");
-    EXPECT_TRUE(b->Get<game::DragAndDrop>()->Selected());
+    f.Down({-3, 0});
+    f.Move({0, 0});
+    f.Move({3, 0});
+    f.Move({1, 2});
+    EXPECT_TRUE(a->Get<game::DragAndDrop>()->Selected());
+    EXPECT_FALSE(b->Get<game::DragAndDrop>()->Selected());
     EXPECT_NEAR(a->transform().Position().x, 1, 1e-4);
-    EXPECT_NEAR(b->transform().Position().x, 1, 1e-4);
+    EXPECT_NEAR(b->transform().Position().x, 3, 1e-4);
     f.Up({1, 2});
     EXPECT_FALSE(a->Get<game::DragAndDrop>()->Selected());
+
+    f.Down({3, 3});  // on nothing
+    f.Move({3, 0});
+    f.Move({4, -1});
+    EXPECT_TRUE(b->Get<game::DragAndDrop>()->Selected());
+    EXPECT_NEAR(b->transform().Position().x, 4, 1e-4);
+    f.Up({4, -1});
     EXPECT_FALSE(b->Get<game::DragAndDrop>()->Selected());
 }
 

@@ -1,9 +1,10 @@
 // Window positions to game-view pixels and world units across window sizes,
-// the remembered window placement, how the window is drawn, and the
-// desktop's phone-motion keys.
+// the remembered window placement, how the window is drawn, the desktop's
+// phone-motion keys, and quick taps in the input state.
 #include <SDL.h>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,58 @@
 #include "engine/window.h"
 
 using namespace knack;
+
+// A key, the pointer or a finger pressed and released within one frame (a
+// quick tap, as xdotool's `key` sends it) reads as pressed and held in that
+// frame, and as released in the next; a press that lasts frames is unchanged.
+TEST(InputState, ATapWithinOneFrameIsAPressHeldForThatFrame) {
+    struct Seen {
+        bool down, held, up;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(InputState&, bool)> set;  // press (true) or release
+        std::function<Seen(const InputState&)> read;
+    };
+    const Case cases[] = {
+        {"key", [](InputState& s, bool on) { s.SetKey(Key::Up, on); },
+         [](const InputState& s) { return Seen{s.KeyWentDown(Key::Up), s.KeyHeld(Key::Up), s.KeyWentUp(Key::Up)}; }},
+        {"pointer", [](InputState& s, bool on) { s.SetPointerButton(on); },
+         [](const InputState& s) { return Seen{s.PointerWentDown(), s.PointerHeld(), s.PointerWentUp()}; }},
+        {"touch", [](InputState& s, bool on) { on ? s.TouchDown(3, {5, 5}) : s.TouchUp(3, {5, 5}); },
+         [](const InputState& s) {
+             const Touch* t = s.Touches().empty() ? nullptr : &s.Touches()[0];
+             return Seen{t && t->phase == TouchPhase::Began, t && t->phase != TouchPhase::Ended, t && t->phase == TouchPhase::Ended};
+         }},
+    };
+    for (const Case& c : cases) {
+        InputState s;
+        s.BeginFrame();
+        c.set(s, true);
+        c.set(s, false);
+        Seen tap = c.read(s);
+        EXPECT_TRUE(tap.down && tap.held && !tap.up) << c.what;
+        s.BeginFrame();
+        Seen after = c.read(s);
+        EXPECT_TRUE(!after.down && !after.held && after.up) << c.what;
+        s.BeginFrame();
+        Seen later = c.read(s);
+        EXPECT_TRUE(!later.down && !later.held && !later.up) << c.what;
+
+        // Down, up and down again in one frame: one press, still held.
+        c.set(s, true);
+        c.set(s, false);
+        c.set(s, true);
+        s.BeginFrame();
+        Seen stillHeld = c.read(s);
+        EXPECT_TRUE(!stillHeld.down && stillHeld.held && !stillHeld.up) << c.what;
+
+        // A release in a later frame than the press is at once.
+        c.set(s, false);
+        Seen released = c.read(s);
+        EXPECT_TRUE(!released.held && released.up) << c.what;
+    }
+}
 
 TEST(InputMapping, WindowPositionsMapIntoTheLetterboxedGameView) {
     struct Case { int w, h; Vec2 window; Vec2 view; Vec2 world; };

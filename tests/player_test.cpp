@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GravityShaping,
 // --- jumping ---------------------------------------------------------------
 
 TEST(PlayerMovement, AJumpStarts0_2sAfterThePressAndReplacesTheHorizontalSpeed) {
-    Fixture f(Player(R"(, "jumpSpeed": 7)", R"({"type": "RigidBody", "mass": 1, "gravityScale": 0})"));
+    // Frames of one physics step each: the take-off is ten steps after the press.
+    Fixture f(Player(R"(, "jumpSpeed": 7)", R"({"type": "RigidBody", "mass": 1, "gravityScale": 0})"), 0.02);
     ASSERT_TRUE(f.engine);
     auto* rb = f.Find("player")->Get<RigidBody>();
     auto* pm = f.Find("player")->Get<game::PlayerMovement>();
@@ -70,9 +71,9 @@ TEST(PlayerMovement, AJumpStarts0_2sAfterThePressAndReplacesTheHorizontalSpeed) 
     rb->SetVelocity({3, 0});
     pm->Jumpvoid();
     EXPECT_TRUE(pm->myAnimator->GetBool("Jump"));
-    RunFrames(*f.engine, 11);  // 0.183 s
+    RunFrames(*f.engine, 9);  // 0.18 s
     EXPECT_EQ(rb->Velocity(), (Vec2{3, 0}));
-    RunFrames(*f.engine, 1);   // 0.2 s
+    RunFrames(*f.engine, 1);  // 0.2 s
     EXPECT_EQ(rb->Velocity(), (Vec2{0, 7}));
 }
 
@@ -87,9 +88,10 @@ TEST(PlayerMovement, TheJumpButtonRefusesOffGround) {
     EXPECT_EQ(f.Find("player")->Get<RigidBody>()->Velocity(), (Vec2{0, 0}));
 }
 
-TEST(PlayerMovement, WalkingOntoTheNextGroundLeavesTheFlagFalse) {
+TEST(PlayerMovement, WalkingOntoTheNextGroundStaysOnGround) {
     // Two ground boxes side by side; the contact with the first ends after
-    // the one with the second began, so the flag ends up false.
+    // the one with the second began: the character still stands on ground
+    // and may jump. Stepping off the second into the air he may not.
     Fixture f(std::string(R"({"id": "a", "tag": "ground", "position": [-2, -1], "components": [{"type": "BoxCollider", "size": [4, 1]}]},
                  {"id": "b", "tag": "ground", "position": [2, -1], "components": [{"type": "BoxCollider", "size": [4, 1]}]},)") +
               Player("", R"({"type": "RigidBody", "mass": 1, "freezeRotation": true})"));
@@ -106,9 +108,19 @@ TEST(PlayerMovement, WalkingOntoTheNextGroundLeavesTheFlagFalse) {
     }
     ASSERT_GT(player->transform().Position().x, 1.0f);
     EXPECT_NEAR(player->transform().Position().y, 0.0f, 0.05f);  // standing on b
+    EXPECT_TRUE(pm->isGrounded);
+    pm->Jumpvoid();
+    EXPECT_TRUE(pm->myAnimator->GetBool("Jump"));
+
+    // Off the far edge of b, once the jump is over.
+    for (int i = 0; i < 240 && player->transform().Position().y > -1.0f; ++i) {
+        if (i > 90) rb->SetVelocity({4, rb->Velocity().y});
+        RunFrames(*f.engine, 1);
+    }
+    ASSERT_LT(player->transform().Position().y, -1.0f);  // falling past the boxes
     EXPECT_FALSE(pm->isGrounded);
     pm->Jumpvoid();
-    EXPECT_FALSE(pm->myAnimator->GetBool("Jump"));  // refused until the next ground contact
+    EXPECT_FALSE(pm->myAnimator->GetBool("Jump"));
 }
 
 TEST(PlayerMovement, TheLandingStateShakesTheCameraEveryFrame) {

@@ -32,22 +32,49 @@ void InputState::BeginFrame() {
     typed_.clear();
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
     for (Touch& t : touches_) {
-        t.phase = TouchPhase::Stationary;
+        t.phase = t.endDue ? TouchPhase::Ended : TouchPhase::Stationary;
+        t.endDue = false;
         t.deltaPosition = {};
+    }
+    // The releases of last frame's taps.
+    for (size_t i = 0; i < kKeys; ++i) {
+        if (!releaseDue_[i]) continue;
+        releaseDue_[i] = false;
+        held_[i] = false;
+        up_[i] = true;
+    }
+    if (pointerReleaseDue_) {
+        pointerReleaseDue_ = false;
+        pointerHeld_ = false;
+        pointerUp_ = true;
     }
 }
 
 void InputState::SetKey(Key k, bool held) {
     size_t i = Index(k);
-    if (held && !held_[i]) down_[i] = true;
-    if (!held && held_[i]) up_[i] = true;
-    held_[i] = held;
+    if (held) {
+        releaseDue_[i] = false;
+        if (!held_[i]) down_[i] = true;
+        held_[i] = true;
+    } else if (down_[i]) {
+        releaseDue_[i] = held_[i];  // went down this frame: held until the next
+    } else {
+        if (held_[i]) up_[i] = true;
+        held_[i] = false;
+    }
 }
 
 void InputState::SetPointerButton(bool held) {
-    if (held && !pointerHeld_) pointerDown_ = true;
-    if (!held && pointerHeld_) pointerUp_ = true;
-    pointerHeld_ = held;
+    if (held) {
+        pointerReleaseDue_ = false;
+        if (!pointerHeld_) pointerDown_ = true;
+        pointerHeld_ = true;
+    } else if (pointerDown_) {
+        pointerReleaseDue_ = pointerHeld_;  // went down this frame: held until the next
+    } else {
+        if (pointerHeld_) pointerUp_ = true;
+        pointerHeld_ = false;
+    }
 }
 
 void InputState::TouchDown(int finger, Vec2 pos) {
@@ -55,10 +82,11 @@ void InputState::TouchDown(int finger, Vec2 pos) {
     if (it != touches_.end()) {
         it->deltaPosition += pos - it->position;
         it->position = pos;
-        it->phase = TouchPhase::Moved;
+        if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+        it->endDue = false;
         return;
     }
-    touches_.push_back({finger, pos, {}, TouchPhase::Began});
+    touches_.push_back({finger, pos, {}, TouchPhase::Began, false});
 }
 
 void InputState::TouchMove(int finger, Vec2 pos) {
@@ -76,7 +104,9 @@ void InputState::TouchUp(int finger, Vec2 pos) {
         if (t.fingerId != finger) continue;
         t.deltaPosition += pos - t.position;
         t.position = pos;
-        t.phase = TouchPhase::Ended;
+        // A finger lifted in the frame it touched is seen touching first.
+        if (t.phase == TouchPhase::Began) t.endDue = true;
+        else t.phase = TouchPhase::Ended;
         return;
     }
 }

@@ -450,11 +450,42 @@ private:
         e.seenRotation = rot;
         e.seenAngle = angle;
         if (!moved) return;
+        // A static or kinematic body moved by code leaves, or comes to,
+        // bodies that may be asleep on it: they are woken, so a character
+        // whose step is dragged away falls at once instead of resting on
+        // the air, and one that a word is dragged into is pushed aside.
+        if (e.body->GetType() != b2_dynamicBody) WakeTouching(*e.body);
         e.body->SetTransform(pos, angle);
         e.body->SetAwake(true);
+        if (e.body->GetType() != b2_dynamicBody) WakeOverlapping(*e.body);
         e.syncedPos = pos;
         e.syncedAngle = angle;
         e.frozenPos = pos;
+    }
+
+    static void WakeTouching(b2Body& b) {
+        for (b2ContactEdge* c = b.GetContactList(); c; c = c->next) c->other->SetAwake(true);
+    }
+
+    /// Wakes the sleeping dynamic bodies whose broad-phase boxes overlap the
+    /// shapes of `b` where it now is.
+    static void WakeOverlapping(b2Body& b) {
+        struct Waker : b2QueryCallback {
+            bool ReportFixture(b2Fixture* f) override {
+                b2Body* other = f->GetBody();
+                if (other->GetType() == b2_dynamicBody && !other->IsAwake()) other->SetAwake(true);
+                return true;
+            }
+        } waker;
+        if (!b.IsEnabled()) return;
+        b2Transform xf = b.GetTransform();
+        for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+            for (int32 i = 0, n = f->GetShape()->GetChildCount(); i < n; ++i) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, xf, i);
+                b.GetWorld()->QueryAABB(&waker, box);
+            }
+        }
     }
 
     /// Whether no shape of `b` overlaps `box`, neither where its broad-phase

@@ -38,6 +38,7 @@ struct Touch {
     Vec2 position{};
     Vec2 deltaPosition{};  ///< movement since the previous frame, in pixels
     TouchPhase phase = TouchPhase::Began;
+    bool endDue = false;  ///< lifted in the frame it began: it ends as the next frame begins
 };
 
 /// What the game can read of the devices during one frame.
@@ -71,7 +72,8 @@ public:
     const std::string& TypedText() const { return typed_; }
 
     // --- Writing side, used by the engine's input sources. ---
-    /// Clears the went-down/went-up flags, ended touches and typed text.
+    /// Clears the went-down/went-up flags, ended touches and typed text, and
+    /// carries out the releases that were held back from the frame before.
     void BeginFrame();
     void SetKey(Key k, bool held);
     void SetPointer(Vec2 pos) { pointer_ = pos; }
@@ -87,8 +89,12 @@ public:
 private:
     static size_t Index(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
-    std::array<bool, kKeys> held_{}, down_{}, up_{};
-    bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+    // A press and its release within one frame (a quick tap) count as a press
+    // held for that frame: the release is held back until the next frame
+    // begins, so code that reads what is held sees the tap as well as code
+    // that reads what went down.
+    std::array<bool, kKeys> held_{}, down_{}, up_{}, releaseDue_{};
+    bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false, pointerReleaseDue_ = false;
     Vec2 pointer_{};
     std::vector<Touch> touches_;
     Vec3 accel_{0, 0, -1};

@@ -6,8 +6,17 @@ namespace game {
 
 void DragAndDrop::PointerDragged() {
     // The engine reports the pointer over the collider; a held button selects,
-    // wherever the press began.
-    if (input().PointerHeld()) selected = true;
+    // wherever the press began. A pointer that carries one object passes over
+    // the others without picking them up: a word carried onto another to
+    // stack them must not glue the two into one drag.
+    if (input().PointerHeld() && !selected && !AnotherCarried()) selected = true;
+}
+
+bool DragAndDrop::AnotherCarried() const {
+    for (DragAndDrop* d : world().FindAll<DragAndDrop>()) {
+        if (d != this && d->selected && d->ActiveAndEnabled()) return true;
+    }
+    return false;
 }
 
 void DragAndDrop::EveryFrame() {

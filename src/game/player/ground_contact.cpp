@@ -3,11 +3,15 @@
 namespace game {
 
 void GroundContact::CollisionBegan(const knack::Contact& c) {
-    if (c.otherTag == "ground") isGrounded = true;
+    if (c.otherTag != "ground") return;
+    ++groundContacts_;
+    isGrounded = true;
 }
 
 void GroundContact::CollisionEnded(const knack::Contact& c) {
-    if (c.otherTag == "ground") isGrounded = false;
+    if (c.otherTag != "ground") return;
+    if (groundContacts_ > 0) --groundContacts_;
+    isGrounded = groundContacts_ > 0;
 }
 
 }  // namespace game

@@ -26,57 +26,63 @@ void PlayerMovement::StartJump() {
     // A jump takes off 0.2 s after the press. Presses in between start no
     // second take-off: queued ones would fire in the air, one after another,
     // and carry the character up without end.
-    if (jumpPending_) return;
-    jumpPending_ = true;
-    StartRoutine(Jump());
+    if (takeOffIn_ > 0) return;
+    takeOffIn_ = kTakeOffSteps;
 }
 
-knack::Routine PlayerMovement::Jump() {
-    co_await knack::WaitSeconds{0.2};
-    jumpPending_ = false;
+void PlayerMovement::TakeOff() {
     if (knack::RigidBody* body = rb.get()) body->SetVelocity(transform().Up().xy() * jumpSpeed);
     PlayCue(world(), "hop", 0.5f);
 }
 
-void PlayerMovement::SwitchedOff() { jumpPending_ = false; }
+void PlayerMovement::SwitchedOff() { takeOffIn_ = 0; }
+
+void PlayerMovement::EveryFixedStep() {
+    // The take-off is counted in steps rather than waited for in frames: a
+    // frame at 30 Hz would let it fire up to a whole frame late, and the
+    // character would leave a step from a different place.
+    if (takeOffIn_ > 0 && --takeOffIn_ == 0) TakeOff();
+
+    knack::RigidBody* body = rb.get();
+    if (!body) return;
+    const knack::InputState& in = input();
+    Vec2 right = transform().Right().xy();
+
+    // A continuous force of the right axis itself, in every step it lasts:
+    // walking right speeds up gradually.
+    if (in.KeyHeld(Key::Right)) body->AddForce(right);
+
+    // Walking left sets the speed along the character's right axis at once.
+    // The speed across it (falling, or a jump) is kept: replacing it too
+    // would hold a character who walks left off a step hovering in the air.
+    if (in.KeyHeld(Key::Left)) {
+        Vec2 v = body->Velocity();
+        float along = v.x * right.x + v.y * right.y;
+        body->SetVelocity(v - right * along - right * speed);
+    }
+
+    // The jump's shape: heavier while falling, and while rising with the up
+    // arrow held.
+    Vec2 v = body->Velocity();
+    float g = world().physics() ? world().physics()->Gravity().y : knack::kDefaultGravity.y;
+    float h = knack::Clock::kFixedStep;
+    if (v.y < 0) {
+        body->SetVelocity(v + Vec2{0, g * (fallMultiplier - 1) * h});
+    } else if (v.y > 0 && in.KeyHeld(Key::Up)) {
+        body->SetVelocity(v + Vec2{0, g * (lowjumpMultiplier - 1) * h});
+    }
+}
 
 void PlayerMovement::EveryFrame() {
     const knack::InputState& in = input();
-    knack::RigidBody* body = rb.get();
-    Vec2 right = transform().Right().xy();
-
-    if (in.KeyHeld(Key::Right)) {
-        // A continuous force of the right axis itself: walking right speeds up gradually.
-        if (body) body->AddForce(right);
-        SetBool("Walk", true);
-    } else {
-        SetBool("Walk", false);
-    }
-
-    if (in.KeyHeld(Key::Left)) {
-        if (body) body->SetVelocity(right * -speed);
-        SetBool("WalkBack", true);
-    } else {
-        SetBool("WalkBack", false);
-    }
+    SetBool("Walk", in.KeyHeld(Key::Right));
+    SetBool("WalkBack", in.KeyHeld(Key::Left));
 
     // The up arrow follows the jump button's rule: one jump per press, and
     // only from the ground. Holding or tapping it in the air does nothing,
     // so the character cannot climb the sky past a level's riddle.
-    bool up = in.KeyHeld(Key::Up);
-    SetBool("Jump", up);
+    SetBool("Jump", in.KeyHeld(Key::Up));
     if (in.KeyWentDown(Key::Up) && isGrounded) StartJump();
-
-    if (body) {
-        Vec2 v = body->Velocity();
-        float g = world().physics() ? world().physics()->Gravity().y : knack::kDefaultGravity.y;
-        float dt = time().Delta();
-        if (v.y < 0) {
-            body->SetVelocity(v + Vec2{0, g * (fallMultiplier - 1) * dt});
-        } else if (v.y > 0 && up) {
-            body->SetVelocity(v + Vec2{0, g * (lowjumpMultiplier - 1) * dt});
-        }
-    }
 
     SetBool("OffGround", !isGrounded);
 

@@ -25,15 +25,22 @@ public:
     /// The jump button: jumps 0.2 s later when grounded, else refuses.
     void Jumpvoid();
 
+    /// Walking, the take-off and the jump's gravity shaping: once a physics
+    /// step, so the same keys move the character the same way at any frame rate.
+    void EveryFixedStep() override;
+    /// The jump key, the animator's parameters and the landing shake.
     void EveryFrame() override;
 
     /// Switching off ends a waiting take-off, so the next press may jump.
     void SwitchedOff() override;
 
+    /// Physics steps from a jump's press to its take-off: 0.2 s.
+    static constexpr int kTakeOffSteps = 10;
+
 private:
-    knack::Routine Jump();
     void StartJump();
-    bool jumpPending_ = false;  ///< a take-off is waiting its 0.2 s
+    void TakeOff();
+    int takeOffIn_ = 0;  ///< steps until a waiting take-off; 0: none waits
     void SetBool(const char* name, bool value);
     bool wasLanding_ = false;  ///< the animator was in "Land" last frame
 };
