@@ -598,3 +598,104 @@ TEST(SceneFile, ChildrenForAPrefabObjectThatDoesNotExistAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- a phone player's fingers on the gun ------------------------------------------
+
+struct Finger {
+    int id;
+    Vec2 world;  // where it touches
+};
+
+struct FingerCase {
+    const char* name;
+    std::vector<Finger> fingers;  // in the order they touched; the first is the primary pointer
+    bool primaryDown;             // the first finger still drives the primary pointer
+    Vec2 aimedAt;                 // world point the gun should turn to
+};
+
+class GunFingers : public ::testing::TestWithParam<FingerCase> {};
+
+// A thumb resting on an on-screen walking button must not take the aim: a
+// finger off the controls aims and fires. With no such finger the primary
+// pointer aims, even on a control, as with a mouse.
+TEST_P(GunFingers, AFingerOffTheControlsAimsAndFires) {
+    // The button covers world x -8.5..-6.8, y -2.2..-0.6 (pixels 30..150, 200..320).
+    Arena a(R"({"id": "walk", "components": [{"type": "Button", "rect": [30, 200, 120, 120]}]},
+               {"id": "shot", "active": false},
+               {"id": "gun", "position": [2, 1], "components": [{"type": "Weapon", "projectile": "shot"}]})");
+    ASSERT_TRUE(a.engine);
+    const FingerCase& c = GetParam();
+    CameraView cam = a.engine->world().MainCamera();
+    a.engine->SetInputObserver([&](uint64_t, const InputState&) {
+        InputState& in = a.engine->input();
+        for (const Finger& f : c.fingers) in.TouchDown(f.id, cam.WorldToScreen(f.world));
+        if (c.primaryDown) {
+            in.SetPointer(cam.WorldToScreen(c.fingers.front().world));
+            in.SetPointerButton(true);
+        }
+    });
+    a.engine->Frame();
+    a.engine->SetInputObserver(nullptr);
+    Vec2 d = c.aimedAt - Vec2{2, 1};
+    EXPECT_LT(AngleBetween(a.Find("gun")->transform().EulerAngles().z, std::atan2(d.y, d.x) * 57.29578f), 0.05f);
+    EXPECT_EQ(LiveCopies(*a.engine, "shot"), 1) << "one shot fired";
+}
+
+const Vec2 kOnButton{-7.6f, -1.4f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Touches, GunFingers,
+    ::testing::Values(FingerCase{"ThumbOnAButtonOtherFingerAims", {{0, kOnButton}, {1, {6, 1}}}, true, {6, 1}},
+                      FingerCase{"OnlyAThumbOnAButtonAimsThere", {{0, kOnButton}}, true, kOnButton},
+                      FingerCase{"AimingFingerGoesOnAfterTheThumbLifted", {{1, {2, 4}}}, false, {2, 4}},
+                      FingerCase{"TheNewestFreeFingerAims", {{0, {-3, -3}}, {1, kOnButton}, {2, {6, -2}}}, true, {6, -2}}),
+    [](const ::testing::TestParamInfo<FingerCase>& info) { return std::string(info.param.name); });
+
+// --- level 8 as a person sees it ---------------------------------------------------
+
+TEST(LevelEight, TheHeartsShowThePointsLeftAsBoxesTakeThem) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "8");
+    ASSERT_TRUE(e);
+    ObjRef player = e->world().FindById("player");
+    auto* health = player->Get<game::Health>();
+    std::vector<Sprite*> hearts;
+    for (const char* id : {"heart1", "heart2", "heart3"}) hearts.push_back(e->world().FindById(id)->Get<Sprite>());
+    std::string full = hearts[0]->emoji;
+    int seen = 4;
+    // Standing still, the boxes take all three points; after every frame the
+    // full hearts are the points left, the first ones first.
+    for (int i = 0; i < 60 * 15 && player; ++i) {
+        RunFrames(*e, 1);
+        if (!player) break;
+        seen = std::min(seen, health->health);
+        for (int h = 0; h < 3; ++h) {
+            bool held = h < health->health;
+            EXPECT_EQ(hearts[h]->emoji == full, held) << "heart " << h + 1 << " with " << health->health << " points";
+            EXPECT_EQ(hearts[h]->color.a == 1.0f, held);
+        }
+    }
+    EXPECT_EQ(seen, 1) << "the last frame before the loss shows one heart";
+}
+
+TEST(LevelEight, NoControlCoversTheFloorLineTheChasersRunOn) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "8");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 1);
+    // The chasers run along y = -3.5 with a radius of 0.45; aiming at them
+    // means touching that band anywhere across the screen.
+    CameraView cam = e->world().MainCamera();
+    float bottom = cam.WorldToScreen({0, -3.5f - 0.6f}).y, top = cam.WorldToScreen({0, -3.5f + 0.6f}).y;
+    int controls = 0;
+    for (Button* b : e->world().FindAll<Button>()) {
+        ++controls;
+        EXPECT_TRUE(b->rect.y >= top || b->rect.y + b->rect.h <= bottom)
+            << b->object().Id() << " covers the floor line (" << b->rect.y << ".." << b->rect.y + b->rect.h << ")";
+    }
+    EXPECT_GE(controls, 3) << "the walking and jump buttons are there";
+}
+
+}  // namespace

@@ -7,8 +7,10 @@
 // from the picture of 250 to 400 ms ago (a new delay, drawn at random, for
 // every reaction). It is deliberately plain: in level 8 it keeps firing at the
 // nearest chaser it saw and steps away from a box it saw falling at it or a
-// chaser close by; in level 10 it tilts the shield toward the character until
-// it saw the shield over him. What margin it has must come from the level.
+// chaser close by, and turns back a step before a pillar it sees (read from
+// the scene, wherever the level puts them); in level 10 it tilts the shield
+// (with the desktop's tilt keys) toward the character until it saw the shield
+// over him. What margin it has must come from the level.
 //
 // Each variant changes the game's random seed and the player's delays; a
 // variant is solved when the level is won at the first attempt. Each level
@@ -28,6 +30,7 @@
 #include "game/components/blood_swords.h"
 #include "game/components/survival_arena.h"
 #include "platform/input.h"
+#include "platform/physics.h"
 #include "support/test_support.h"
 
 using namespace knack;
@@ -74,13 +77,14 @@ private:
 struct Outcome {
     bool won = false;  ///< the next scene was reached without a restart
     double lostAt = 0;  ///< seconds into the attempt when it was lost (0: not lost)
+    std::string hits;   ///< when points were lost, and to what, for the printout
 };
 
 void PrintRate(int level, const std::vector<Outcome>& runs) {
     int won = static_cast<int>(std::count_if(runs.begin(), runs.end(), [](const Outcome& o) { return o.won; }));
     std::printf("fairness level %d: %d/%d solved\n", level, won, static_cast<int>(runs.size()));
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (!runs[i].won) std::printf("  variant %zu lost after %.1f s\n", i, runs[i].lostAt);
+        if (!runs[i].won) std::printf("  variant %zu lost after %.1f s%s\n", i, runs[i].lostAt, runs[i].hits.c_str());
     }
 }
 
@@ -92,15 +96,44 @@ int Solved(const std::vector<Outcome>& runs) {
 
 struct ArenaSight {
     float me = 0;                  // the character's x
+    float wallLeft = -7, wallRight = 7;  // the inner faces of the pillars he cannot pass
     std::vector<Vec2> chasers;     // on screen
     std::vector<Vec2> boxes;       // falling red boxes
 };
 
 constexpr float kHalfViewWidth = 5.0f * 1280 / 720;
 
+std::string Seconds(double s) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+/// What most likely took a point: the nearest chaser or red box to the character.
+std::string WhatHit(World& w, Vec2 me) {
+    std::string what = "?";
+    float best = 1e9f;
+    for (Object* o : w.Objects()) {
+        if (!o->ActiveInHierarchy() || o->Tag() != "box") continue;
+        float d = (o->transform().Position().xy() - me).Length();
+        if (d < best) {
+            best = d;
+            what = o->Get<game::DepressionMove>() ? "a chaser" : "a box";
+        }
+    }
+    return what;
+}
+
 ArenaSight LookAtArena(World& w) {
     ArenaSight s;
     if (Object* p = w.FindById("player")) s.me = p->transform().Position().x;
+    auto face = [&w](const char* id, float side, float& out) {
+        Object* wall = w.FindById(id);
+        auto* box = wall ? wall->Get<BoxCollider>() : nullptr;
+        if (box) out = wall->transform().Position().x - side * box->size.x / 2;
+    };
+    face("wallLeft", -1, s.wallLeft);
+    face("wallRight", 1, s.wallRight);
     for (Object* o : w.Objects()) {
         if (!o->ActiveInHierarchy()) continue;
         Vec2 at = o->transform().Position().xy();
@@ -137,8 +170,8 @@ ArenaHands DecideInArena(const ArenaSight& s) {
     // Otherwise a chaser close by: walk away from it (the gun keeps firing).
     if (h.walk == 0 && nearest && std::fabs(nearest->x - s.me) < 3.5f) h.walk = nearest->x > s.me ? -1 : 1;
     // Against a wall there is only the other way.
-    if (h.walk < 0 && s.me < -5.9f) h.walk = 1;
-    if (h.walk > 0 && s.me > 5.9f) h.walk = -1;
+    if (h.walk < 0 && s.me < s.wallLeft + 1.1f) h.walk = 1;
+    if (h.walk > 0 && s.me > s.wallRight - 1.1f) h.walk = -1;
     return h;
 }
 
@@ -157,6 +190,7 @@ Outcome PlayArena(uint64_t seed, uint32_t playerSeed) {
     Memory<ArenaSight> memory;
     ArenaHands hands;
     Vec2 aim{-8.5f, -3.5f};
+    int points = 3;
     for (int frame = 0; frame < 60 * 32; ++frame) {
         if (e->world().ActiveSceneName() != "8") {
             out.won = e->world().ActiveSceneName() == "9";
@@ -165,6 +199,11 @@ Outcome PlayArena(uint64_t seed, uint32_t playerSeed) {
         if (!character) {
             out.lostAt = frame * kFrame;
             return out;
+        }
+        if (auto* health = character->Get<game::Health>(); health && health->health < points) {
+            points = health->health;
+            out.hits += (out.hits.empty() ? "; hit at " : ", ") + Seconds(frame * kFrame) + " by " +
+                        WhatHit(e->world(), character->transform().Position().xy());
         }
         memory.Add(LookAtArena(e->world()));
         if (const ArenaSight* seen = memory.Ago(reflex.Frames())) {

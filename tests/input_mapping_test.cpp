@@ -144,13 +144,15 @@ TEST(MotionEmulation, ShakeTiltTurnAndTurnOver) {
     EXPECT_LE(strong, 10);
     EXPECT_LT(in.Acceleration().Length(), 1.5f);
 
+    // A held tilt key leans the phone about 17 degrees: 0.3 g sideways,
+    // reached within half a second.
     m.SetTiltLeft(true);
     for (int i = 0; i < 30; ++i) m.Step(1.0f / 60, in);
-    EXPECT_LT(in.Acceleration().x, -0.5f);
+    EXPECT_NEAR(in.Acceleration().x, -0.3f, 0.01f);
     m.SetTiltLeft(false);
     m.SetTiltRight(true);
     for (int i = 0; i < 30; ++i) m.Step(1.0f / 60, in);
-    EXPECT_GT(in.Acceleration().x, 0.5f);
+    EXPECT_NEAR(in.Acceleration().x, 0.3f, 0.01f);
     m.SetTiltRight(false);
 
     // Turning in the screen plane: 120 degrees a second while held.

@@ -5,6 +5,14 @@
 
 namespace knack {
 
+namespace {
+// A held tilt key leans the phone about 17 degrees (0.3 g sideways), the
+// angle a person tilts a phone to steer something across the screen. A
+// steeper lean sends the level-10 shield past the place a player meant to
+// stop it before the hand can let go.
+constexpr float kKeyTilt = 0.3f;
+}  // namespace
+
 void MotionEmulator::Reset() {
     shakeFrames_ = 0;
     shakeShown_ = 0;
@@ -28,7 +36,7 @@ std::string MotionEmulator::Describe() const {
 
 void MotionEmulator::Step(float dt, InputState& in) {
     shakeShown_ = std::max(0.0f, shakeShown_ - dt);
-    float target = (tiltRight_ ? 0.7f : 0.0f) - (tiltLeft_ ? 0.7f : 0.0f);
+    float target = (tiltRight_ ? kKeyTilt : 0.0f) - (tiltLeft_ ? kKeyTilt : 0.0f);
     tilt_ += (target - tilt_) * std::min(1.0f, dt * 12);
     if (std::abs(tilt_ - target) < 1e-3f) tilt_ = target;
     plane_ = std::fmod(plane_ + static_cast<float>(turning_) * 120.0f * dt + 360.0f, 360.0f);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/declare.h"
+#include "platform/ui.h"
 
 namespace game {
 
@@ -14,12 +15,18 @@ constexpr float kDegreesPerRadian = 57.29578f;
 constexpr double kCoolDownSeconds = 0.1;
 }  // namespace
 
-float PointerAngle(const knack::Component& c, Vec3 from, float offset) {
-    // The pointer is in game-view pixels: the screen conversion is the one
-    // that puts the world point under it (the viewport one expects 0..1).
-    Vec3 target = c.world().MainCamera().ScreenToWorld(c.input().PointerPosition());
+namespace {
+float AngleToPixel(const knack::Component& c, Vec3 from, knack::Vec2 pixels, float offset) {
+    // Game-view pixels: the screen conversion is the one that puts the world
+    // point under them (the viewport one expects 0..1).
+    Vec3 target = c.world().MainCamera().ScreenToWorld(pixels);
     Vec3 d = target - from;
     return std::atan2(d.y, d.x) * kDegreesPerRadian + offset;
+}
+}  // namespace
+
+float PointerAngle(const knack::Component& c, Vec3 from, float offset) {
+    return AngleToPixel(c, from, c.input().PointerPosition(), offset);
 }
 
 knack::Object* SpawnCopy(knack::World& world, const knack::Object& original, Vec3 position, Quat rotation) {
@@ -41,10 +48,29 @@ void Weapon::BeforeFirstFrame() {
     if (particles) particles->SetActive(false);
 }
 
+std::optional<knack::Vec2> Weapon::AimingFinger() const {
+    const auto& touches = input().Touches();
+    if (touches.empty()) return std::nullopt;
+    std::vector<knack::UiElement*> controls = world().FindAll<knack::UiElement>();
+    auto onControl = [&controls](knack::Vec2 p) {
+        for (const knack::UiElement* c : controls) {
+            if (c->Enabled() && c->catchesPointer && c->rect.Contains(p)) return true;
+        }
+        return false;
+    };
+    for (auto it = touches.rbegin(); it != touches.rend(); ++it) {
+        if (it->phase == knack::TouchPhase::Ended || onControl(it->position)) continue;
+        return it->position;
+    }
+    return std::nullopt;
+}
+
 void Weapon::EveryFrame() {
     knack::Transform& t = transform();
-    t.SetRotation(Quat::FromZ(PointerAngle(*this, t.Position(), offset)));
-    if (input().PointerHeld() && !shot) Fire();
+    std::optional<knack::Vec2> finger = AimingFinger();
+    knack::Vec2 aim = finger ? *finger : input().PointerPosition();
+    t.SetRotation(Quat::FromZ(AngleToPixel(*this, t.Position(), aim, offset)));
+    if ((input().PointerHeld() || finger) && !shot) Fire();
 }
 
 void Weapon::Fire() {

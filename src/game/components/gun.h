@@ -3,6 +3,8 @@
 // `ProjectileRight` pushes a fired copy along its own right side.
 #pragma once
 
+#include <optional>
+
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -25,6 +27,11 @@ public:
 /// A gun that turns toward the pointer every frame and, while the primary
 /// pointer is held (a touch counts), fires a copy of `projectile` and a
 /// muzzle-flash copy at most once every 0.1 s of game time.
+///
+/// On a phone one thumb often rests on an on-screen walking button while
+/// another finger aims: a finger that is not on a control then aims and
+/// fires (the newest such finger), whichever finger touched first. With no
+/// such finger the primary pointer aims, as with a mouse.
 class Weapon : public knack::Component {
 public:
     knack::ObjRef projectile;               ///< template of one shot (may be kept switched off)
@@ -43,6 +50,8 @@ public:
 private:
     void Fire();
     knack::Routine CoolDown();
+    /// The newest finger on the screen that is not on a control, if any.
+    std::optional<knack::Vec2> AimingFinger() const;
     bool shot = false;  // true during the 0.1 s cool-down after a shot
 };
 

@@ -32,7 +32,22 @@ void MoveToward(knack::Transform& t, const knack::ObjRef& target, float maxStep)
 
 // --- Health ------------------------------------------------------------------
 
-void Health::BeforeFirstFrame() { Timer = time().Delta(); }
+void Health::BeforeFirstFrame() {
+    Timer = time().Delta();
+    ShowHearts();
+}
+
+void Health::ShowHearts() {
+    for (size_t i = 0; i < hearts.size(); ++i) {
+        knack::Sprite* heart = hearts[i].get();
+        if (!heart) continue;
+        bool held = static_cast<int>(i) < health;
+        heart->emoji = held ? fullHeart : lostHeart;
+        // A lost point also fades, so it reads at a glance even where the
+        // two emoji look alike.
+        heart->color.a = held ? 1.0f : 0.45f;
+    }
+}
 
 void Health::EveryFrame() {
     Timer += time().Delta();
@@ -66,6 +81,7 @@ void Health::TriggerBegan(const knack::Contact& c) {
     if (c.otherTag != "box") return;
     health -= 1;
     log().Line(std::to_string(health));
+    ShowHearts();
 }
 
 // --- DepressionMove ----------------------------------------------------------
@@ -136,7 +152,10 @@ void DepressionBox::Drop(const knack::ObjRef& box, size_t point) {
 namespace {
 const auto kHealth = knack::Declare<Health>("Health")
     .Field("health", &Health::health)
-    .Field("Timer", &Health::Timer);
+    .Field("Timer", &Health::Timer)
+    .Field("hearts", &Health::hearts)
+    .Field("fullHeart", &Health::fullHeart)
+    .Field("lostHeart", &Health::lostHeart);
 
 const auto kDepressionMove = knack::Declare<DepressionMove>("DepressionMove")
     .Field("explode", &DepressionMove::explode);

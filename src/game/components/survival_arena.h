@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawing.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -26,10 +27,18 @@ class Health : public knack::Component {
 public:
     int health = 3;    ///< points left; the scene restarts at 0 or below
     float Timer = 0;   ///< seconds survived (starts at the first frame's time)
+    /// The points on screen, one heart each (may be empty): heart i is full
+    /// while more than i points are left, and empties when that point is lost.
+    std::vector<knack::Ref<knack::Sprite>> hearts;
+    std::string fullHeart = "\u2764\ufe0f";   ///< emoji of a point still held
+    std::string lostHeart = "\U0001F90D";       ///< emoji of a point lost
 
     void BeforeFirstFrame() override;
     void EveryFrame() override;
     void TriggerBegan(const knack::Contact& c) override;
+
+private:
+    void ShowHearts();
 };
 
 class DepressionMove : public knack::Component {
