@@ -219,10 +219,16 @@ struct FairCase {
     int level;
     std::string next;
     double shiftMs;
+    double hz = 60;  ///< the frame rate the level is played at
 };
 
-void PrintTo(const FairCase& c, std::ostream* os) { *os << "level " << c.level << " at " << c.shiftMs << " ms"; }
+void PrintTo(const FairCase& c, std::ostream* os) {
+    *os << "level " << c.level << " at " << c.shiftMs << " ms, " << c.hz << " Hz";
+}
 
+// The variants run one after another: all of them take a few seconds, and
+// the engines of one process share a table of object lifetimes that is not
+// made for threads.
 class HumanTimedLevel : public testing::TestWithParam<FairCase> {};
 
 TEST_P(HumanTimedLevel, SolvesAtLeastNineOfTenVariants) {
@@ -232,13 +238,13 @@ TEST_P(HumanTimedLevel, SolvesAtLeastNineOfTenVariants) {
     std::vector<uint32_t> failed;
     std::string firstFailure;
     for (uint32_t seed : Seeds()) {
-        auto variant = HumanVariant(replay, {.shiftMs = c.shiftMs}, seed);
+        auto variant = HumanVariant(replay, {.shiftMs = c.shiftMs, .outFps = c.hz}, seed);
         TempDir dir;
         std::string file = dir.Write("variant.replay", FormatReplay(variant));
-        auto e = MakeEngine(dir.str() + "/store", scene, file);
+        auto e = StartEngine({.dt = 1 / c.hz, .scene = scene, .replay = file, .storeDir = dir.str() + "/store"});
         ASSERT_TRUE(e);
         // Every level finishes within a few seconds of its last input.
-        int frames = int(variant.back().frame) + 60 * 10;
+        int frames = int(variant.back().frame + c.hz * 10);
         if (!RunUntilScene(*e, c.next, frames)) {
             failed.push_back(seed);
             if (firstFailure.empty()) firstFailure = FormatReplay(variant);
@@ -246,7 +252,8 @@ TEST_P(HumanTimedLevel, SolvesAtLeastNineOfTenVariants) {
     }
     size_t solved = Seeds().size() - failed.size();
     double rate = 100.0 * solved / Seeds().size();
-    std::printf("level %2d at +-%.0f ms: %zu/%zu solved (%.0f %%)\n", c.level, c.shiftMs, solved, Seeds().size(), rate);
+    std::printf("level %2d at +-%.0f ms, %.0f Hz: %zu/%zu solved (%.0f %%)\n", c.level, c.shiftMs, c.hz, solved,
+                Seeds().size(), rate);
     std::string seeds;
     for (uint32_t s : failed) seeds += " " + std::to_string(s);
     EXPECT_GE(rate, 90.0) << "failing seeds:" << seeds << "\nfirst failing variant:\n" << firstFailure;
@@ -257,11 +264,16 @@ std::vector<FairCase> FairCases() {
     for (double ms : {100.0, 150.0}) {
         for (const auto& [level, next] : FairLevels()) out.push_back({level, next, ms});
     }
+    // The spread of level 17 is measured in time, not in frames: the same
+    // gestures solve it on faster screens.
+    out.push_back({17, "18", 150, 120});
+    out.push_back({17, "18", 150, 144});
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HumanTimedLevel, testing::ValuesIn(FairCases()), [](const auto& info) {
-    return "Level" + std::to_string(info.param.level) + "Within" + std::to_string(int(info.param.shiftMs)) + "ms";
+    std::string name = "Level" + std::to_string(info.param.level) + "Within" + std::to_string(int(info.param.shiftMs)) + "ms";
+    return info.param.hz == 60 ? name : name + "At" + std::to_string(int(info.param.hz)) + "Hz";
 });
 
 }  // namespace
