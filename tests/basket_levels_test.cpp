@@ -408,6 +408,78 @@ TEST(LevelSeventeen, AFastSpreadOverSeveralFramesSlidesInEachAndLogsEachPinch) {
     EXPECT_EQ(CountLines(*e, "Pinch: 60"), 3);
 }
 
+// The spread is measured over the last 1/60 s, so the finger speed that
+// moves the boxes is the same at every frame rate: 50 pixels in 1/60 s,
+// 3000 pixels a second.
+struct FrameRateCase {
+    const char* name;
+    double hz;
+    float perFrame;  // pixels the fingers move apart in each frame
+    int frames;      // frames of spreading
+    bool slides;
+};
+
+void PrintTo(const FrameRateCase& c, std::ostream* os) { *os << c.name; }
+
+class PinchAtFrameRate : public testing::TestWithParam<FrameRateCase> {};
+
+TEST_P(PinchAtFrameRate, TheSameFingerSpeedSlidesTheBoxes) {
+    const FrameRateCase& c = GetParam();
+    TempDir dir;
+    auto e = testing_support::StartEngine({.dt = 1.0 / c.hz, .scene = "17", .storeDir = dir.str()});
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    FrameWith(*e, [&](InputState& in) {
+        in.TouchDown(0, {600, 300});
+        in.TouchDown(1, {680, 300});
+    });
+    for (int i = 1; i <= c.frames; ++i) {
+        float half = c.perFrame * static_cast<float>(i) / 2;
+        FrameWith(*e, [&](InputState& in) {
+            in.TouchMove(0, {600 - half, 300});
+            in.TouchMove(1, {680 + half, 300});
+        });
+    }
+    EXPECT_EQ(e->world().FindById("boxRight")->Get<Animator>()->GetBool("MoveRightBool"), c.slides);
+    EXPECT_EQ(Logged(*e, "Pinch: "), c.slides);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Basket, PinchAtFrameRate,
+    testing::Values(FrameRateCase{"At60FiftyInOneFrame", 60, 50, 1, true},
+                    FrameRateCase{"At60FortyNineEveryFrame", 60, 49, 6, false},
+                    // Half a 60 Hz frame's spread in each of two frames: the
+                    // rule of one frame alone would ask twice the speed.
+                    FrameRateCase{"At120TwentyFiveInEachOfTwoFrames", 120, 25, 2, true},
+                    FrameRateCase{"At120TwentyFourAndAHalfEveryFrame", 120, 24.5f, 8, false},
+                    FrameRateCase{"At120FiftyInOneFrame", 120, 50, 1, true},
+                    // 1/60 s is 2.4 frames at 144 Hz: the distance at its start
+                    // is read between the two frames around it.
+                    FrameRateCase{"At144ThreeThousandOneHundredPixelsASecond", 144, 3100.0f / 144, 4, true},
+                    FrameRateCase{"At144TwoThousandNineHundredPixelsASecond", 144, 2900.0f / 144, 10, false},
+                    FrameRateCase{"At30AHundredInOneFrame", 30, 100, 1, true},
+                    FrameRateCase{"At30NinetyEightEveryFrame", 30, 98, 3, false}),
+    [](const testing::TestParamInfo<FrameRateCase>& i) { return std::string(i.param.name); });
+
+// A finger that lifts and another that lands keeps two touches on the
+// screen, but the new pair's distance is no spread of the old one.
+TEST(LevelSeventeen, ANewPairOfFingersStartsItsOwnMeasure) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "17");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    FrameWith(*e, [&](InputState& in) {
+        in.TouchDown(0, {600, 300});
+        in.TouchDown(1, {620, 300});
+    });
+    RunFrames(*e, 1);
+    FrameWith(*e, [&](InputState& in) { in.TouchUp(1, {620, 300}); });
+    // The lifted finger is gone the next frame, when the other one lands.
+    FrameWith(*e, [&](InputState& in) { in.TouchDown(2, {700, 300}); });
+    RunFrames(*e, 3);
+    EXPECT_FALSE(Logged(*e, "Pinch: "));
+}
+
 TEST(LevelSeventeen, TheCompletionSoundPlaysOnceThoughTheBasketIsTouchedAgain) {
     TempDir dir;
     auto e = MakeEngine(dir.str(), "17");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -101,7 +102,7 @@ TEST(LevelOne, TheDoorIsOutOfReachOfAJumpFromTheFloor) {
         RunFrames(*e, 1);
         top = std::max(top, player->transform().Position().y);
     }
-    EXPECT_LT(top - 0.5f, 1.0f);  // the character's feet stay below the ledge's top
+    EXPECT_LT(top - 0.5f, -0.3f);  // the character's feet stay below the ledge's top
     EXPECT_GT(top, -1.5f);        // but the jump is a real one
 }
 
@@ -110,6 +111,67 @@ TEST(LevelSolves, LevelOneBySteppingOnDraggedWords) {
     auto e = MakeEngine(dir.str(), "1", ReplayPath("level1.replay"));
     ASSERT_TRUE(e);
     EXPECT_TRUE(RunUntilScene(*e, "2", 900)) << "still in scene " << e->world().ActiveSceneName();
+}
+
+// The solving replay timed in seconds rather than frames: the same touches
+// solve at 30, 60 and 144 frames a second, since walking, jumping and the
+// take-off act per physics step.
+TEST(LevelSolves, LevelOneAtThirtySixtyAndAHundredFortyFourFramesASecond) {
+    std::ifstream in(ReplayPath("level1.replay"));
+    std::vector<std::pair<int, std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t space = line.find(' ');
+        lines.push_back({std::stoi(line.substr(0, space)), line.substr(space + 1)});
+    }
+    ASSERT_FALSE(lines.empty());
+    for (int hz : {30, 60, 144}) {
+        SCOPED_TRACE(std::to_string(hz) + " frames a second");
+        // Each line at the frame nearest its time; lines of different frames
+        // stay on different frames, so a press and its move are not merged.
+        std::string retimed;
+        int last = -1, lastSource = -1;
+        for (const auto& [frame, what] : lines) {
+            int f = static_cast<int>(std::lround(frame * hz / 60.0));
+            if (frame == lastSource) f = last;
+            else if (f <= last) f = last + 1;
+            retimed += std::to_string(f) + " " + what + "\n";
+            last = f;
+            lastSource = frame;
+        }
+        TempDir dir;
+        knack::Options o;
+        o.headless = true;
+        o.dt = 1.0 / hz;
+        o.scene = "1";
+        o.storeDir = dir.str();
+        o.replay = dir.Write("retimed.replay", retimed);
+        auto e = testing_support::StartEngine(o);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(RunUntilScene(*e, "2", 15 * hz)) << "still in scene " << e->world().ActiveSceneName();
+    }
+}
+
+// The words rock now and then to show they move, and stop for good once
+// one has been picked up; only their drawing turns, never their collider.
+TEST(LevelOne, TheWordsRockUntilOneIsPickedUp) {
+    TempDir dir;
+    std::string replay = dir.Write("pick.replay", "400 pointer down @wordI\n402 pointer up @wordI\n");
+    auto e = MakeEngine(dir.str(), "1", replay);
+    ASSERT_TRUE(e);
+    auto turn = [&](const char* id) { return std::abs(e->world().FindById(id)->transform().EulerAngles().z); };
+    float most = 0;
+    for (int f = 0; f < 120; ++f) {
+        e->Frame();
+        most = std::max(most, turn("wordLoveLook"));
+        EXPECT_LT(turn("wordLove"), 0.01f);
+    }
+    EXPECT_GT(most, 2.0f) << "the word never rocked in its first two seconds";
+    RunFrames(*e, 290);  // the pick-up at frame 400
+    for (int f = 0; f < 600; ++f) {
+        e->Frame();
+        for (const char* id : {"wordILook", "wordLoveLook", "wordMyselfLook"}) ASSERT_LT(turn(id), 0.01f) << id;
+    }
 }
 
 TEST(LevelSolves, LevelTwoByDrawingABridge) {

@@ -637,7 +637,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, MotionLevelSolves,
 
 TEST(MotionLevelSolves, LevelElevenStillFinishesWhenTheFingerIsLiftedAfterTheSolve) {
     TempDir dir;
-    auto e = MakeEngine(dir.str(), "11", ReplayPath("level11.replay"));
+    // Held just over the 5 s the level asks for, lifted 0.3 s after the solve.
+    std::string replay = dir.Write("lift.replay", "20 pointer down 640 330\n340 pointer up 640 330\n");
+    auto e = MakeEngine(dir.str() + "/store", "11", replay);
     ASSERT_TRUE(e);
     RunFrames(*e, 345);
     EXPECT_EQ(e->world().ActiveSceneName(), "11");

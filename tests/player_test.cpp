@@ -1,6 +1,7 @@
 // The character's controllers: gravity shaping, the delayed jump, ground
 // contacts, the landing shake, the held on-screen buttons, the joystick-driven
 // player, and the camera shake itself.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -121,6 +122,32 @@ TEST(PlayerMovement, WalkingOntoTheNextGroundStaysOnGround) {
     EXPECT_FALSE(pm->isGrounded);
     pm->Jumpvoid();
     EXPECT_FALSE(pm->myAnimator->GetBool("Jump"));
+}
+
+TEST(PlayerMovement, PressesJustAfterATakeOffStartNoSecondJump) {
+    // At 60 frames a second a frame now and then has no physics step, and the
+    // contact with the ground he left ends one step after the take-off. Taps
+    // in those frames must not find him grounded and jump again in the air.
+    auto apex = [](bool tapAfterTakeOff) {
+        Fixture f(std::string(R"({"id": "floor", "tag": "ground", "position": [0, -1], "components": [{"type": "BoxCollider", "size": [8, 1]}]},)") +
+                  Player("", R"({"type": "RigidBody", "mass": 1, "freezeRotation": true})"));
+        Object* player = f.Find("player");
+        auto* pm = player->Get<game::PlayerMovement>();
+        player->transform().SetPosition({0, 0, 0});
+        RunFrames(*f.engine, 30);
+        pm->Jumpvoid();
+        float top = -10, start = player->transform().Position().y;
+        for (int i = 0; i < 120; ++i) {
+            RunFrames(*f.engine, 1);
+            float y = player->transform().Position().y;
+            if (tapAfterTakeOff && y > start && y - start < 0.6f) pm->Jumpvoid();
+            top = std::max(top, y);
+        }
+        return top;
+    };
+    float once = apex(false);
+    EXPECT_GT(once, 0.5f);
+    EXPECT_NEAR(apex(true), once, 0.01f);
 }
 
 TEST(PlayerMovement, TheLandingStateShakesTheCameraEveryFrame) {

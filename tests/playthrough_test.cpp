@@ -53,15 +53,25 @@ private:
         }
         if (scene != scene_) {
             scene_ = scene;
-            start_ = frame;
             visits_.push_back({scene, 0});
             pendingVisit_ = true;
+            // A replay whose last lines come after its scene ended (a finger
+            // held until the next level shows) plays them out in the next scene.
+            leftover_.reset();
+            if (replay_ && replay_->LastFrame() >= frame - start_) {
+                leftover_ = std::move(replay_);
+                leftoverStart_ = start_;
+            }
+            start_ = frame;
             replay_.reset();
             auto it = scripts_.find(scene);
             if (it != scripts_.end()) {
                 replay_ = std::make_unique<Replay>();
                 if (Status st = replay_->Parse(it->second, "replay of " + scene); !st) error_ = st.message();
             }
+        }
+        if (leftover_ && error_.empty()) {
+            if (Status st = leftover_->Apply(frame - leftoverStart_, e_.input(), e_.world()); !st) error_ = st.message();
         }
         if (replay_ && error_.empty()) {
             if (Status st = replay_->Apply(frame - start_, e_.input(), e_.world()); !st) error_ = st.message();
@@ -71,8 +81,10 @@ private:
     Engine& e_;
     std::map<std::string, std::string> scripts_;
     std::unique_ptr<Replay> replay_;
+    std::unique_ptr<Replay> leftover_;  // the last scene's replay, still playing out
     std::string scene_;
     uint64_t start_ = 0;
+    uint64_t leftoverStart_ = 0;
     bool pendingVisit_ = false;
     std::vector<Visit> visits_;
     std::string error_;

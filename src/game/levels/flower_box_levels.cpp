@@ -39,16 +39,46 @@ void LevelSevenController::TriggerBegan(const knack::Contact& c) {
 
 // --- LevelSeventeen -------------------------------------------------------------------
 
-float LevelSeventeen::Pinch(const knack::Touch& a, const knack::Touch& b) {
-    knack::Vec2 prevA = a.position - a.deltaPosition;
-    knack::Vec2 prevB = b.position - b.deltaPosition;
-    return knack::Vec2::Distance(a.position, b.position) - knack::Vec2::Distance(prevA, prevB);
+float LevelSeventeen::SpreadOver(const std::vector<Distance>& history, double window) {
+    if (history.empty()) return 0;
+    // Frame times add up with rounding: a hair's slack keeps an entry that
+    // lies exactly one window back from reading as just after it.
+    constexpr double kSlack = 1e-6;
+    const Distance& now = history.back();
+    const double from = now.at - window;
+    size_t i = 0;
+    while (i + 1 < history.size() && history[i + 1].at <= from + kSlack) ++i;
+    float before = history[i].pixels;
+    if (history[i].at < from - kSlack && i + 1 < history.size()) {
+        const Distance& a = history[i];
+        const Distance& b = history[i + 1];
+        before = a.pixels + static_cast<float>((from - a.at) / (b.at - a.at)) * (b.pixels - a.pixels);
+    }
+    return now.pixels - before;
 }
 
 void LevelSeventeen::EveryFrame() {
     const auto& touches = input().Touches();
-    if (touches.size() != 2) return;
-    float pinch = Pinch(touches[0], touches[1]);
+    if (touches.size() != 2) {
+        distances.clear();
+        return;
+    }
+    const knack::Touch& a = touches[0];
+    const knack::Touch& b = touches[1];
+    const double now = time().realTime;
+    if (distances.empty() || pair[0] != a.fingerId || pair[1] != b.fingerId) {
+        // A new pair: where the fingers were a frame ago comes from their
+        // movement in this frame.
+        distances.clear();
+        pair[0] = a.fingerId;
+        pair[1] = b.fingerId;
+        float before = knack::Vec2::Distance(a.position - a.deltaPosition, b.position - b.deltaPosition);
+        distances.push_back({now - time().realDelta, before});
+    }
+    distances.push_back({now, knack::Vec2::Distance(a.position, b.position)});
+    float pinch = SpreadOver(distances, kWindow);
+    // Only the entry just before the window's start is still needed.
+    while (distances.size() > 2 && distances[1].at <= now - kWindow) distances.erase(distances.begin());
     if (pinch >= kPinch) {
         StartRoutine(Slide());
         log().Line("Pinch: " + ShortFloat(pinch));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/drawing.h"
@@ -33,8 +34,11 @@ private:
 /// drop the ice cube; the ice reaching this component's object wins.
 class LevelSeventeen : public knack::Component {
 public:
-    /// Pixels a spread must gain in one frame to move the boxes.
+    /// Pixels a spread must gain within kWindow seconds to move the boxes.
     static constexpr float kPinch = 50;
+    /// The span the spread is measured over: one frame at 60 frames a
+    /// second, so the same finger speed moves the boxes at any frame rate.
+    static constexpr double kWindow = 1.0 / 60;
 
     knack::Ref<knack::Animator> moveRight;  ///< the box that slides right ("MoveRightBool")
     knack::Ref<knack::Animator> moveLeft;   ///< the box that slides left ("MoveLeftBool")
@@ -44,14 +48,26 @@ public:
     void EveryFrame() override;
     void TriggerBegan(const knack::Contact& c) override;
 
-    /// How much two touches moved apart in this frame, in game-view pixels
-    /// (negative when they came closer).
-    static float Pinch(const knack::Touch& a, const knack::Touch& b);
+    /// The distance between the two fingers at a moment (real time, seconds).
+    struct Distance {
+        double at;
+        float pixels;
+    };
+    /// How much the fingers moved apart over the `window` seconds up to the
+    /// newest entry of `history` (oldest first), in game-view pixels,
+    /// negative when they came closer. The distance at the window's start
+    /// is read between the entries around it; a history that does not reach
+    /// back that far is measured from its oldest entry.
+    static float SpreadOver(const std::vector<Distance>& history, double window);
 
 private:
     knack::Routine Slide();
     knack::Routine Win();
     bool ding = true;  // the completion sound has not played yet
+    // The distances of the current pair of fingers over the last kWindow
+    // seconds and the entry just before, oldest first.
+    std::vector<Distance> distances;
+    int pair[2] = {-1, -1};  // the finger ids the distances belong to
 };
 
 /// Level 18 has no controller behaviour: the hint button skips it at once.

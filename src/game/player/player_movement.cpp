@@ -26,11 +26,12 @@ void PlayerMovement::StartJump() {
     // A jump takes off 0.2 s after the press. Presses in between start no
     // second take-off: queued ones would fire in the air, one after another,
     // and carry the character up without end.
-    if (takeOffIn_ > 0) return;
+    if (takeOffIn_ > 0 || sinceTakeOff_ < kSettleSteps) return;
     takeOffIn_ = kTakeOffSteps;
 }
 
 void PlayerMovement::TakeOff() {
+    sinceTakeOff_ = 0;
     if (knack::RigidBody* body = rb.get()) body->SetVelocity(transform().Up().xy() * jumpSpeed);
     PlayCue(world(), "hop", 0.5f);
 }
@@ -41,6 +42,7 @@ void PlayerMovement::EveryFixedStep() {
     // The take-off is counted in steps rather than waited for in frames: a
     // frame at 30 Hz would let it fire up to a whole frame late, and the
     // character would leave a step from a different place.
+    if (sinceTakeOff_ < kSettleSteps) ++sinceTakeOff_;
     if (takeOffIn_ > 0 && --takeOffIn_ == 0) TakeOff();
 
     knack::RigidBody* body = rb.get();

@@ -36,11 +36,17 @@ public:
 
     /// Physics steps from a jump's press to its take-off: 0.2 s.
     static constexpr int kTakeOffSteps = 10;
+    /// Physics steps after a take-off before the next jump may start. The
+    /// contact with the ground he left ends in the step after the take-off,
+    /// and a frame may pass with no step at all: a press in between would
+    /// still find him grounded and jump again in the air.
+    static constexpr int kSettleSteps = 2;
 
 private:
     void StartJump();
     void TakeOff();
     int takeOffIn_ = 0;  ///< steps until a waiting take-off; 0: none waits
+    int sinceTakeOff_ = kSettleSteps;  ///< steps since the last take-off, up to kSettleSteps
     void SetBool(const char* name, bool value);
     bool wasLanding_ = false;  ///< the animator was in "Land" last frame
 };
