@@ -284,3 +284,32 @@ TEST(HintScript, TheHiddenPanelCatchesNothingInTheFirstFrame) {
     knack::UiElement* hit = knack::UiEvents::HitTest(e->world(), {r.x + r.w / 2, r.y + r.h / 2});
     EXPECT_TRUE(hit == nullptr || !hit->object().Id().starts_with("hint")) << hit->object().Id();
 }
+
+// Two quick clicks on HINT in level 8, each pressed and released within one
+// frame, as a mouse click often is in a window: the first skips the level at
+// once (it has no hint text) under the video it plays, the second closes
+// that video. Neither is lost.
+TEST(HintScript, TwoQuickClicksInLevelEightSkipItAndCloseTheVideo) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "8");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 240);
+    ASSERT_TRUE(HintButton(*e).interactable) << "the poller found the video";
+    const knack::Rect r = HintButton(*e).rect;
+    knack::Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    auto tap = [&] {
+        testing_support::FrameWith(*e, [&](knack::InputState& in) {
+            in.SetPointer(centre);
+            in.SetPointerButton(true);
+            in.SetPointerButton(false);
+        });
+    };
+    tap();
+    RunFrames(*e, 1);  // the held-back release is the click
+    EXPECT_EQ(e->world().ActiveSceneName(), "9") << "the first click skips level 8 at once";
+    EXPECT_NE(e->world().sdk()->Cover(), "") << "the click plays a video";
+    RunFrames(*e, 4);
+    tap();
+    EXPECT_EQ(e->world().sdk()->Cover(), "") << "the second click closes the video";
+    EXPECT_EQ(e->world().ActiveSceneName(), "9");
+}
