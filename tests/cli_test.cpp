@@ -47,7 +47,8 @@ TEST(Cli, PressingStartReachesTheSavedLevel) {
     EXPECT_EQ(saved.Lines(),
               (std::vector<std::string>{"5", "Game open: 2, remind rating: 3, is app rated: False", "5"}));
     auto print = RunGame({"--print-store", "--store", store});
-    EXPECT_EQ(print.out, "gameOpenCounter=2\nlevel=5\n");
+    // Beside "level", the journey: level 1 entered in the first run, 5 in this one.
+    EXPECT_EQ(print.out, "gameOpenCounter=2\nlevel=5\nlevelState1=1\nlevelState5=1\n");
 }
 
 TEST(Cli, UntilSceneFailsClearlyWhenTheFramesRunOut) {
@@ -65,7 +66,7 @@ TEST(Cli, DumpStateShowsSceneObjectsAndControls) {
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"scene\": \"LAST\""), std::string::npos);
-    EXPECT_NE(text.find("\"text\": \"You finished the game!\""), std::string::npos);
+    EXPECT_NE(text.find("\"text\": \"Start over\""), std::string::npos);
 }
 
 struct BadRun {

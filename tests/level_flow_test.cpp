@@ -79,7 +79,8 @@ TEST(LevelLoader, EnteringALevelSavesAtOnceAndLevelOneStoresNothing) {
     // Another process reads the file while this game still runs: the save
     // happened when "2" was entered, not at quit.
     auto r = RunGame({"--print-store", "--store", dir.str()});
-    EXPECT_EQ(r.out, "gameOpenCounter=1\nlevel=2\n");
+    // Beside "level", the journey: 1 left for 2 (solved), 2 entered.
+    EXPECT_EQ(r.out, "gameOpenCounter=1\nlevel=2\nlevelState1=3\nlevelState2=1\n");
     EXPECT_EQ(e->log().Lines().back(), "0");
 }
 

@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "engine/replay.h"
+#include "game/flow/journey.h"
 #include "platform/store.h"
+#include "platform/ui.h"
 #include "support/test_support.h"
 
 using namespace knack;
@@ -115,6 +117,25 @@ bool RunTo(Engine& e, const Chain& chain, const std::string& scene, int maxFrame
     return false;
 }
 
+std::string Text(Engine& e, const std::string& id) { return e.world().FindById(id)->Get<Label>()->text; }
+
+void Press(Engine& e, const std::string& id) { e.world().FindById(id)->Get<Button>()->Press(); }
+
+/// Each level's state as the store holds it: "S" solved, "K" skipped, "R"
+/// reached, "-" never entered; level 1 first.
+std::string States(const Store& store) {
+    std::string out;
+    for (int n = 1; n <= game::kLevelCount; ++n) {
+        switch (static_cast<game::LevelState>(store.Get(game::LevelStateKey(n)))) {
+            case game::LevelState::Solved: out += 'S'; break;
+            case game::LevelState::Skipped: out += 'K'; break;
+            case game::LevelState::Reached: out += 'R'; break;
+            default: out += '-'; break;
+        }
+    }
+    return out;
+}
+
 std::string Road(const std::vector<Chain::Visit>& visits) {
     std::string s;
     for (const auto& v : visits) s += (s.empty() ? "" : " ") + v.scene + "(" + std::to_string(v.storedLevel) + ")";
@@ -142,6 +163,33 @@ TEST(Playthrough, FromTheMenuThroughFifteenLevelsToTheEnd) {
         int want = v.scene == "Menu" || v.scene == "1" ? 0 : v.scene == "LAST" ? 21 : std::stoi(v.scene);
         EXPECT_EQ(v.storedLevel, want) << "after entering " << v.scene;
     }
+
+    // Solving 15 leads here with five levels never entered: the end scene
+    // says so and offers the first of them instead of a finished game.
+    EXPECT_EQ(States(e->store()), "SSSSSSSSSSSSSSS-----");
+    EXPECT_EQ(e->store().Get(game::kGameFinishedKey), 1);
+    EXPECT_EQ(Text(*e, "message"), "The end? Not yet!");
+    EXPECT_EQ(Text(*e, "thanks"), "15 riddles solved. 5 more wait for you.");
+    ASSERT_TRUE(e->world().FindById("playNextButton")->ActiveInHierarchy());
+    EXPECT_EQ(Text(*e, "playNextButton"), "Play level 16");
+    Press(*e, "playNextButton");
+    ASSERT_TRUE(testing_support::RunUntilScene(*e, "16", 5));
+    RunFrames(*e, 1);
+    EXPECT_EQ(e->store().Get("level"), 16) << "the loader records 16 as ever";
+
+    // Back in the menu, the list has every level open: 16 reached, the rest new.
+    Press(*e, "menuButton");
+    ASSERT_TRUE(testing_support::RunUntilScene(*e, "Menu", 5));
+    RunFrames(*e, 1);
+    Press(*e, "levelsButton");
+    RunFrames(*e, 1);
+    EXPECT_EQ(Text(*e, "levelListSummary"), "15 solved · 0 skipped · 5 to go");
+    auto tile = [&](int n) { return e->world().FindById("levelTile" + std::to_string(n)); };
+    EXPECT_EQ(tile(16)->GetAll<Label>()[1]->text, "Reached");
+    EXPECT_EQ(tile(18)->GetAll<Label>()[1]->text, "New");
+    EXPECT_TRUE(tile(18)->Get<Button>()->interactable);
+    tile(18)->Get<Button>()->Press();
+    EXPECT_TRUE(testing_support::RunUntilScene(*e, "18", 5));
 }
 
 TEST(Playthrough, FromLevelSixteenContinuedToTheEnd) {
@@ -165,6 +213,14 @@ TEST(Playthrough, FromLevelSixteenContinuedToTheEnd) {
         if (v.scene == "Menu") continue;
         EXPECT_EQ(v.storedLevel, v.scene == "LAST" ? 21 : std::stoi(v.scene)) << "after entering " << v.scene;
     }
+
+    // The store held only "level" = 16, as stores written before the journey
+    // was kept: the road before 16 reads as solved, and 18 (left through the
+    // hint button) as skipped.
+    EXPECT_EQ(States(e->store()), "SSSSSSSSSSSSSSSSSKSS");
+    EXPECT_EQ(Text(*e, "message"), "You finished the game!");
+    EXPECT_EQ(Text(*e, "thanks"), "19 riddles solved and 1 skipped. Thank you for playing.");
+    EXPECT_FALSE(e->world().FindById("playNextButton")->ActiveInHierarchy());
 }
 
 }  // namespace

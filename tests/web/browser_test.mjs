@@ -24,6 +24,9 @@ const outDir = option('--out', join(REPO, 'build/default/web_test_output'));
 // after which the desktop has loaded scene 3 with it.
 const MENU_TO_3 = 'menu_to_3.replay';
 const MENU_TO_3_FRAMES = 680;
+// The journey the menu_to_3 road leaves in the store beside "level": 1 and 2
+// solved, 3 reached (docs/journey.md).
+const ROAD_TO_3 = { levelState1: 3, levelState2: 3, levelState3: 1 };
 
 /// The desktop build run headless with the same options; its log lines.
 function desktop(extra) {
@@ -106,7 +109,7 @@ async function replay(base, browser) {
   assert.ok(expected.includes('Added 1'), 'the desktop run reached level 1');
   assert.deepEqual(gameLines(lines), expected);
   assert.equal(s.scene, '3');
-  assert.deepEqual(s.store, { gameOpenCounter: 1, level: 3 });
+  assert.deepEqual(s.store, { gameOpenCounter: 1, level: 3, ...ROAD_TO_3 });
   page.lines = lines;
   return page;
 }
@@ -122,7 +125,7 @@ async function reload(base, browser) {
   await load(page, base, 'seed=1');
   let s = await state(page);
   assert.equal(control(s, 'startCaption').text, 'Continue');
-  assert.deepEqual(s.store, { gameOpenCounter: 2, level: 3 });
+  assert.deepEqual(s.store, { gameOpenCounter: 2, level: 3, ...ROAD_TO_3 });
   await page.mouse.click(centre(START_BUTTON).x, centre(START_BUTTON).y);
   await waitForState(page, 'scene 3 after Continue', (t) => t.scene === '3');
   await frames(page, 10);
@@ -130,7 +133,7 @@ async function reload(base, browser) {
   s = await state(page);
   assert.equal(s.scene, 'Menu');
   assert.equal(control(s, 'startCaption').text, 'Continue');
-  assert.deepEqual(s.store, { gameOpenCounter: 3, level: 3 });
+  assert.deepEqual(s.store, { gameOpenCounter: 3, level: 3, ...ROAD_TO_3 });
 
   // Garbage over the stored file, as a damaged disk or an old format would
   // leave it, written from a page of the same site without the game (a

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "game/flow/journey.h"
 #include "platform/declare.h"
 
 namespace game {
@@ -98,6 +99,7 @@ void HintScript::OpenHint() {
         } else {
             if (hintText) hintText->text = "";
             if (hintPanel) hintPanel->SetActive(false);
+            JourneyRecorder::NoteSkip(world());
             world().LoadScene(world().ActiveSceneIndex() + 1);
         }
     }
@@ -126,6 +128,7 @@ knack::Routine HintScript::Skip() {
     co_await knack::WaitSeconds{1};
     if (hintText) hintText->text = "";
     if (hintPanel) hintPanel->SetActive(false);
+    JourneyRecorder::NoteSkip(world());
     world().LoadScene(world().ActiveSceneIndex() + 1);
 }
 
