@@ -350,6 +350,7 @@ struct Level15 {
     TempDir dir;
     std::unique_ptr<Engine> e = MakeEngine(dir.str(), "15");
     const std::string& caption() { return e->world().FindById("confirmButton")->Get<Label>()->text; }
+    Color buttonColor() { return e->world().FindById("confirmButton")->Get<Button>()->color; }
     int beeps() { return e->world().FindById("beepSound")->Get<AudioSource>()->PlayCount(); }
     int chimes() { return e->world().FindById("answer")->Get<AudioSource>()->PlayCount(); }
     void Type(const std::string& text) {
@@ -371,9 +372,14 @@ TEST_P(TypedAnswer, OnlyTheExactLowerCaseWordIsAccepted) {
     Level15 l;
     ASSERT_TRUE(l.e);
     EXPECT_EQ(l.caption(), game::LevelFourteen::kPrompt);
+    const Color own = l.buttonColor();
+    EXPECT_GT(own.g, own.r) << "the confirm button is green";
     l.Type(GetParam().typed);
     l.Confirm();
     bool ok = GetParam().accepted;
+    // A wrong answer is red at a glance, not a green button saying WRONG.
+    EXPECT_EQ(l.buttonColor(), ok ? own : game::LevelFourteen::kWrongColor);
+    EXPECT_GT(game::LevelFourteen::kWrongColor.r, 2 * game::LevelFourteen::kWrongColor.g);
     EXPECT_EQ(l.e->world().FindById("answer")->Get<game::LevelFourteen>()->myText, GetParam().typed);
     EXPECT_EQ(l.caption(), ok ? "CORRECT" : "WRONG");
     EXPECT_EQ(l.beeps(), ok ? 0 : 1);
@@ -404,6 +410,7 @@ TEST(LevelFifteen, QuickWrongPressesBeepOnceAndThePromptReturnsThreeSecondsAfter
     Level15 l;
     ASSERT_TRUE(l.e);
     l.Type("jedi");
+    const Color own = l.buttonColor();
     double first = -1;
     for (int press = 0; press < 3; ++press) {
         l.Confirm();
@@ -412,9 +419,13 @@ TEST(LevelFifteen, QuickWrongPressesBeepOnceAndThePromptReturnsThreeSecondsAfter
     }
     EXPECT_EQ(l.beeps(), 1);
     EXPECT_EQ(l.caption(), "WRONG");
-    while (l.caption() == "WRONG" && l.e->clock().gameTime < first + 5) l.e->Frame();
+    while (l.caption() == "WRONG" && l.e->clock().gameTime < first + 5) {
+        ASSERT_EQ(l.buttonColor(), game::LevelFourteen::kWrongColor) << "red for as long as it says WRONG";
+        l.e->Frame();
+    }
     EXPECT_NEAR(l.e->clock().gameTime - first, 3.0, 1.5 / 60);
     EXPECT_EQ(l.caption(), game::LevelFourteen::kPrompt);
+    EXPECT_EQ(l.buttonColor(), own) << "its own colour comes back with the prompt";
     RunFrames(*l.e, 180);
     EXPECT_EQ(l.caption(), game::LevelFourteen::kPrompt);
     l.Confirm();  // the beep is allowed again

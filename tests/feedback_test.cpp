@@ -3,9 +3,15 @@
 // solved level, each on the real scene files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/world_driver.h"
+#include "game/flow/feedback.h"
 #include "game/components/survival_arena.h"
 #include "game/levels/keypad_levels.h"
 #include "game/levels/level_ten.h"
@@ -173,3 +179,146 @@ TEST(Celebration, ASolvedLevelShowsConfettiAndSolvedBeforeTheNextScene) {
     EXPECT_NEAR(e->clock().gameTime - shownAt, 0.5, 1.5 / 60) << "level 1's half-second wait, no longer";
     EXPECT_FALSE(e->world().FindById("celebration")) << "gone with the scene";
 }
+
+// --- Where "Solved!" stands, and what a solve leaves changed ----------------
+
+namespace {
+
+knack::Rect Inter(const knack::Rect& a, const knack::Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+/// What a sprite covers on the screen (its square or its text's box).
+knack::Rect OnScreen(const knack::World& w, const knack::Sprite& s) {
+    knack::CameraView cam = w.MainCamera();
+    knack::Vec2 c = cam.WorldToScreen(s.object().transform().Position());
+    float upp = cam.UnitsPerPixel();
+    return {c.x - s.size.x / upp / 2, c.y - s.size.y / upp / 2, s.size.x / upp, s.size.y / upp};
+}
+
+/// Everything of the scene the flash must leave readable: words (labels with
+/// text, fields, written sprites) and, when `pictures`, the controls, panels
+/// and emoji too. Each with its object's id.
+std::vector<std::pair<std::string, knack::Rect>> Readable(const knack::World& w, bool pictures) {
+    std::vector<std::pair<std::string, knack::Rect>> out;
+    for (knack::Object* o : w.Objects()) {
+        if (!o->ActiveInHierarchy() || o->Id() == game::kOutcomeId) continue;
+        for (const auto& c : o->Components()) {
+            if (!c->Enabled()) continue;
+            if (auto* l = dynamic_cast<const knack::Label*>(c.get())) {
+                if (!l->text.empty()) out.push_back({o->Id(), l->rect});
+            } else if (auto* f = dynamic_cast<const knack::InputField*>(c.get())) {
+                out.push_back({o->Id(), f->rect});
+            } else if (auto* ui = dynamic_cast<const knack::UiElement*>(c.get())) {
+                if (pictures) out.push_back({o->Id(), ui->rect});
+            } else if (auto* s = dynamic_cast<const knack::Sprite*>(c.get())) {
+                if (s->shape == knack::SpriteShape::Text || (pictures && s->shape == knack::SpriteShape::Emoji)) {
+                    out.push_back({o->Id(), OnScreen(w, *s)});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+struct FlashCase {
+    const char* scene;
+    const char* replay;
+};
+
+void PrintTo(const FlashCase& c, std::ostream* os) { *os << c.replay; }
+
+class SolvedFlash : public testing::TestWithParam<FlashCase> {};
+
+}  // namespace
+
+// When a level is solved, "Solved!" stands where it covers none of the
+// scene's words, controls or figures (level 6's speech bubble, level 15's
+// field, level 12's face among them), and no words come under it later.
+TEST_P(SolvedFlash, CoversNothingTheSceneShows) {
+    const std::string scene = GetParam().scene;
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), scene, ReplayPath(GetParam().replay));
+    ASSERT_TRUE(e);
+    knack::Object* flash = nullptr;
+    for (int f = 0; f < 60 * 90 && !flash && e->world().ActiveSceneName() == scene; ++f) {
+        e->Frame();
+        flash = e->world().FindById(game::kOutcomeId);
+    }
+    ASSERT_TRUE(flash) << "no flash in scene " << scene;
+    knack::ObjRef alive(flash);
+    const knack::Rect words = flash->GetAll<knack::Label>().back()->rect;
+    EXPECT_GE(words.y, 0);
+    EXPECT_LE(words.y + words.h, 640) << "under the question and the frame's buttons";
+    for (const auto& [id, rect] : Readable(e->world(), true)) {
+        knack::Rect i = Inter(words, rect);
+        EXPECT_EQ(i.w * i.h, 0) << "covers '" << id << "'";
+    }
+    while (alive && e->world().ActiveSceneName() == scene) {
+        for (const auto& [id, rect] : Readable(e->world(), false)) {
+            knack::Rect i = Inter(words, rect);
+            ASSERT_EQ(i.w * i.h, 0) << "'" << id << "' comes under it at " << e->clock().gameTime << " s";
+        }
+        e->Frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SolvedFlash,
+    testing::Values(FlashCase{"2", "level2.replay"}, FlashCase{"3", "level3.replay"}, FlashCase{"4", "level4.replay"},
+                    FlashCase{"5", "level5.replay"}, FlashCase{"6", "level6.replay"}, FlashCase{"7", "level7.replay"},
+                    FlashCase{"9", "level9.replay"}, FlashCase{"10", "level10.replay"},
+                    FlashCase{"11", "level11.replay"}, FlashCase{"12", "level12.replay"},
+                    FlashCase{"15", "level15.replay"}, FlashCase{"16", "level16.replay"},
+                    FlashCase{"18", "level18.replay"}, FlashCase{"19", "level19.replay"},
+                    FlashCase{"20", "level20.replay"}),
+    [](const testing::TestParamInfo<FlashCase>& i) { return std::string("Level") + i.param.scene; });
+
+namespace {
+struct LookCase {
+    const char* scene;
+    const char* replay;
+    const char* object;
+    const char* before;  // the glyph while the riddle is open
+    const char* after;   // from the solve until the next scene
+};
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.scene << " " << c.object; }
+
+class SolvedLooks : public testing::TestWithParam<LookCase> {};
+}  // namespace
+
+// What a solve changes stays changed until the next scene: the locks stay
+// open, the man stays upright after the phone is turned back, the flower
+// stays up after the finger is lifted.
+TEST_P(SolvedLooks, StayFromTheSolveUntilTheNextScene) {
+    const LookCase& c = GetParam();
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), c.scene, ReplayPath(c.replay));
+    ASSERT_TRUE(e);
+    knack::ObjRef thing = e->world().FindById(c.object);
+    ASSERT_TRUE(thing);
+    auto glyph = [&] { return thing->Get<knack::Sprite>()->emoji; };
+    int f = 0;
+    for (; f < 60 * 30 && !e->world().FindById(game::kOutcomeId); ++f) {
+        ASSERT_EQ(glyph(), c.before) << "frame " << f;
+        e->Frame();
+    }
+    ASSERT_TRUE(e->world().FindById(game::kOutcomeId)) << "solved by the replay";
+    const int solvedAt = f;
+    while (thing && e->world().ActiveSceneName() == c.scene) {
+        ASSERT_EQ(glyph(), c.after) << (f - solvedAt) << " frames after the solve";
+        e->Frame();
+        ++f;
+    }
+    EXPECT_GE(f - solvedAt, 55) << "seen for the whole wait of the level";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SolvedLooks,
+    testing::Values(LookCase{"5", "level5.replay", "lock", "🔒", "🔓"},
+                    LookCase{"11", "level11.replay", "flower", "🥀", "🌷"},
+                    LookCase{"12", "level12.replay", "man", "🙃", "🙂"},
+                    LookCase{"20", "level20.replay", "lock", "🔒", "🔓"}),
+    [](const testing::TestParamInfo<LookCase>& i) { return std::string("Level") + i.param.scene; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui_events.h"
+#include "game/flow/feedback.h"
 #include "game/hints_ads/hint_script.h"
 #include "platform/ui.h"
 #include "support/test_support.h"
@@ -44,8 +45,9 @@ TEST(HintScript, ButtonIsLockedWhenTheLevelStarts) {
 TEST(HintScript, FirstPressShowsTheLevelsTextOrSkips) {
     struct Case {
         const char* scene;
-        const char* text;  // null: skips to `next`
+        const char* text;  // null: leaves for `next`
         const char* next;
+        const char* outcome = nullptr;  // what the player sees before leaving
     };
     const Case cases[] = {
         {"1", "The words 'I love myself' are able to be dragged.", nullptr},
@@ -55,9 +57,9 @@ TEST(HintScript, FirstPressShowsTheLevelsTextOrSkips) {
         {"5", "Walk and the number will appear somewhere.", nullptr},
         {"6", "One of the words in the question is clickable.", nullptr},
         {"7", "The flowers are in the crosshair.", nullptr},
-        {"8", nullptr, "9"},
+        {"8", nullptr, "9", "Skipped"},
         {"9", "Shake the phone. (Make sure to have gyroscope turned on)", nullptr},
-        {"10", nullptr, "11"},
+        {"10", nullptr, "11", "Skipped"},
         {"11", "Hold the screen.", nullptr},
         {"12", "Rotate your phone 180 degrees.", nullptr},
         {"13", "Shake your phone.", nullptr},
@@ -65,9 +67,9 @@ TEST(HintScript, FirstPressShowsTheLevelsTextOrSkips) {
         {"15", "Force (No capitalization)", nullptr},
         {"16", "How do you flip a piece of paper?", nullptr},
         {"17", "Move each box in opposite direction.", nullptr},
-        {"18", nullptr, "19"},
+        {"18", nullptr, "19", "Solved!"},  // asking for help is its riddle
         {"19", "Slide your finger to the left under the question.", nullptr},
-        {"20", nullptr, "LAST"},
+        {"20", nullptr, "LAST", "Skipped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -86,7 +88,17 @@ TEST(HintScript, FirstPressShowsTheLevelsTextOrSkips) {
             EXPECT_EQ(e->world().ActiveSceneName(), c.scene);
         } else {
             EXPECT_FALSE(PanelShown(*e));
-            RunFrames(*e, 1);  // the load happens after the frame of the press
+            knack::Object* outcome = e->world().FindById(game::kOutcomeId);
+            ASSERT_TRUE(outcome) << "the press shows what it did";
+            EXPECT_EQ(outcome->Get<knack::Label>()->text, c.outcome);
+            // The moment lasts, then the next scene of the build order.
+            const double pressedAt = e->clock().gameTime;
+            while (e->clock().gameTime < pressedAt + game::HintScript::kLeaveMoment - 1.5 / 60) {
+                RunFrames(*e, 1);
+                ASSERT_EQ(e->world().ActiveSceneName(), c.scene) << "at " << e->clock().gameTime - pressedAt << " s";
+                ASSERT_TRUE(e->world().FindById(game::kOutcomeId));
+            }
+            RunFrames(*e, 3);
             EXPECT_EQ(e->world().ActiveSceneName(), c.next);
         }
     }
@@ -103,6 +115,9 @@ TEST(HintScript, SecondPressSkipsOneSecondLaterAndStoresNothing) {
     double pressedAt = e->clock().gameTime;
     while (e->world().ActiveSceneName() == "15" && e->clock().gameTime < pressedAt + 3) {
         EXPECT_TRUE(PanelShown(*e)) << "the panel stays until the skip";
+        knack::Object* outcome = e->world().FindById(game::kOutcomeId);
+        ASSERT_TRUE(outcome) << "the second press shows that the level is skipped";
+        EXPECT_EQ(outcome->Get<knack::Label>()->text, "Skipped");
         e->Frame();
     }
     EXPECT_EQ(e->world().ActiveSceneName(), "16");
@@ -228,8 +243,69 @@ TEST(HintScript, ReplayUnlocksReadsAndSkipsLevelThree) {
     EXPECT_EQ(e->world().sdk()->Cover(), "") << "the video has ended";
     EXPECT_TRUE(PanelShown(*e)) << "the hint is still there to read";
     EXPECT_EQ(e->world().ActiveSceneName(), "3");
-    EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 200));
+    // The second press (780) plays a video too: the level stays under it and
+    // shows "Skipped" for a moment once it has ended, then goes on.
+    RunFrames(*e, 90);
+    ASSERT_NE(e->world().sdk()->Cover(), "");
+    int coveredFor = 0;
+    while (e->world().sdk()->Cover() != "" && coveredFor < 600) {
+        ASSERT_EQ(e->world().ActiveSceneName(), "3") << "no skip behind the video";
+        e->Frame();
+        ++coveredFor;
+    }
+    ASSERT_EQ(e->world().ActiveSceneName(), "3");
+    ASSERT_TRUE(e->world().FindById(game::kOutcomeId));
+    EXPECT_EQ(e->world().FindById(game::kOutcomeId)->Get<knack::Label>()->text, "Skipped");
+    RunFrames(*e, 55);
+    EXPECT_EQ(e->world().ActiveSceneName(), "3") << "the moment is seen";
+    EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 10));
     EXPECT_TRUE(e->store().Entries().empty()) << "a skip stores nothing";
+}
+
+// The button of a level without a hint says what it does from the start,
+// and again after a failed video; level 18's keeps "HINT", since asking for
+// help is its riddle.
+TEST(HintScript, TheCaptionSaysWhatTheFirstPressDoes) {
+    struct Case {
+        const char* scene;
+        const char* caption;
+    };
+    for (Case c : {Case{"8", "SKIP"}, Case{"10", "SKIP"}, Case{"20", "SKIP"}, Case{"18", "HINT"}, Case{"3", "HINT"},
+                   Case{"19", "HINT"}}) {
+        SCOPED_TRACE(c.scene);
+        TempDir store;
+        auto e = MakeEngine(store.str(), c.scene);
+        ASSERT_TRUE(e);
+        RunFrames(*e, 1);
+        EXPECT_EQ(Caption(*e).text, c.caption) << "locked";
+        game::HintScript::instance->FailAd();
+        EXPECT_EQ(Caption(*e).text, "Ad Fail.");
+        RunFrames(*e, 60 * 5 + 2);
+        EXPECT_EQ(Caption(*e).text, c.caption) << "after a failed video";
+        game::HintScript::instance->AvailableAd();
+        EXPECT_EQ(Caption(*e).text, c.caption) << "unlocked";
+    }
+}
+
+// Level 18 by its replay: the press plays a video; the level is solved under
+// it, and "Solved!" is there to see once the video has ended.
+TEST(HintScript, LevelEighteenShowsItsSolveAfterTheVideo) {
+    TempDir store;
+    auto e = MakeEngine(store.str(), "18", std::string(KNACK_SOURCE_DIR) + "/tests/replays/level18.replay");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 245);
+    ASSERT_NE(e->world().sdk()->Cover(), "") << "the press at 240 plays a video";
+    for (int i = 0; i < 600 && e->world().sdk()->Cover() != ""; ++i) {
+        ASSERT_EQ(e->world().ActiveSceneName(), "18");
+        e->Frame();
+    }
+    ASSERT_EQ(e->world().ActiveSceneName(), "18");
+    knack::Object* outcome = e->world().FindById(game::kOutcomeId);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->Get<knack::Label>()->text, "Solved!");
+    const double endedAt = e->clock().gameTime;
+    ASSERT_TRUE(testing_support::RunUntilScene(*e, "19", 120));
+    EXPECT_NEAR(e->clock().gameTime - endedAt, game::HintScript::kLeaveMoment, 3.0 / 60);
 }
 
 namespace {
@@ -285,10 +361,10 @@ TEST(HintScript, TheHiddenPanelCatchesNothingInTheFirstFrame) {
     EXPECT_TRUE(hit == nullptr || !hit->object().Id().starts_with("hint")) << hit->object().Id();
 }
 
-// Two quick clicks on HINT in level 8, each pressed and released within one
-// frame, as a mouse click often is in a window: the first skips the level at
-// once (it has no hint text) under the video it plays, the second closes
-// that video. Neither is lost.
+// Two quick clicks on SKIP in level 8, each pressed and released within one
+// frame, as a mouse click often is in a window: the first skips the level (it
+// has no hint text) and plays a video, the second closes that video; then the
+// "Skipped" moment shows and level 9 follows. Neither click is lost.
 TEST(HintScript, TwoQuickClicksInLevelEightSkipItAndCloseTheVideo) {
     TempDir store;
     auto e = MakeEngine(store.str(), "8");
@@ -306,10 +382,9 @@ TEST(HintScript, TwoQuickClicksInLevelEightSkipItAndCloseTheVideo) {
     };
     tap();
     RunFrames(*e, 1);  // the held-back release is the click
-    EXPECT_EQ(e->world().ActiveSceneName(), "9") << "the first click skips level 8 at once";
-    EXPECT_NE(e->world().sdk()->Cover(), "") << "the click plays a video";
+    EXPECT_NE(e->world().sdk()->Cover(), "") << "the first click plays a video";
     RunFrames(*e, 4);
     tap();
     EXPECT_EQ(e->world().sdk()->Cover(), "") << "the second click closes the video";
-    EXPECT_EQ(e->world().ActiveSceneName(), "9");
+    EXPECT_TRUE(testing_support::RunUntilScene(*e, "9", 90)) << "the first click skips level 8";
 }

@@ -75,10 +75,14 @@ void OpenList(Engine& e) {
 /// Skips the active level through its hint button, as a player does once a
 /// video is ready: the first press shows the hint (or skips at once), the
 /// second skips.
+/// Leaves the level through its hint button: a level with a hint text shows
+/// it on the first press and skips on the second; one without skips at once.
+/// The level goes after the video the press plays and a short moment.
 void SkipWithTheHintButton(Engine& e) {
     game::HintScript::instance->AvailableAd();
     Press(e, "hintButton");
-    if (!e.world().LoadPending()) Press(e, "hintButton");
+    knack::Object* panel = e.world().FindById("hintPanel");
+    if (panel && panel->ActiveInHierarchy()) Press(e, "hintButton");
 }
 
 /// Plays a level's own replay (written from the first frame of its scene)
@@ -254,7 +258,7 @@ TEST(Journey, LeavingALevelRecordsSolvedOrSkippedAndNothingElseDoes) {
 
     // Skipped through the hint button: 1 skipped, 2 reached.
     SkipWithTheHintButton(*e);
-    ASSERT_TRUE(RunUntilScene(*e, "2", 120));
+    ASSERT_TRUE(RunUntilScene(*e, "2", 60 * 70));
     RunFrames(*e, 1);
     EXPECT_EQ(StoredRoad(e->store()), "KR------------------");
 
@@ -286,7 +290,7 @@ TEST(Journey, LeavingALevelRecordsSolvedOrSkippedAndNothingElseDoes) {
     ASSERT_TRUE(RunUntilScene(*e, "1", 3));
     RunFrames(*e, 1);
     SkipWithTheHintButton(*e);
-    ASSERT_TRUE(RunUntilScene(*e, "2", 120));
+    ASSERT_TRUE(RunUntilScene(*e, "2", 60 * 70));
     RunFrames(*e, 1);
     EXPECT_EQ(StoredRoad(e->store()), "SR------------------");
     EXPECT_EQ(e->store().Get("level"), 2);
@@ -303,7 +307,7 @@ TEST(Journey, SkippingTwentyIsCountedByTheEndSceneItLeadsTo) {
     ASSERT_TRUE(RunUntilScene(*e, "20", 3));
     RunFrames(*e, 2);
     SkipWithTheHintButton(*e);  // level 20 has no hint text: the first press skips
-    ASSERT_TRUE(RunUntilScene(*e, "LAST", 3));
+    ASSERT_TRUE(RunUntilScene(*e, "LAST", 60 * 70));
     RunFrames(*e, 1);
     EXPECT_EQ(StoredRoad(e->store()), "-------------------K");
     EXPECT_EQ(Text(*e, "thanks"), "0 riddles solved and 1 skipped. 19 more wait for you.");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ostream>
 #include <regex>
 
@@ -31,6 +32,7 @@ Object& Obj(Engine& e, const std::string& id) {
 }
 
 /// The key a character of a press sequence stands for: a digit, E (enter) or C (reset).
+/// W is no key: the player waits until a wrong entry has been cleared.
 std::string KeyId(char c) {
     if (c == 'E') return "keyEnter";
     if (c == 'C') return "keyReset";
@@ -40,6 +42,10 @@ std::string KeyId(char c) {
 /// Presses the keys of `presses` one frame apart, as a player's clicks would.
 void Type(Engine& e, const std::string& presses) {
     for (char c : presses) {
+        if (c == 'W') {
+            RunFrames(e, static_cast<int>(game::KeypadController::kWrongShown * 60) + 2);
+            continue;
+        }
         Obj(e, KeyId(c)).Get<Button>()->Press();
         RunFrames(e, 1);
     }
@@ -57,7 +63,7 @@ long Logged(Engine& e, const std::string& line) {
 
 struct CodeCase {
     const char* scene;
-    const char* presses;  // digits, E for enter, C for reset
+    const char* presses;  // digits, E for enter, C for reset, W to wait out a wrong entry
     const char* display;  // the display afterwards
     int wrong;            // beeps, and "Wrong" lines
     const char* next;     // the scene the level completes to, or null
@@ -106,11 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"5", "15E", "15", 1, nullptr},
                       CodeCase{"5", "1452E", "1452", 1, nullptr},
                       CodeCase{"5", "E", "", 1, nullptr},
-                      // A wrong entry stays on the display: the next digit goes after it.
-                      CodeCase{"5", "15E2", "152", 1, nullptr},
-                      CodeCase{"5", "15E2E", "152", 1, "6"},
-                      CodeCase{"5", "1522E2", "15222", 1, nullptr},
+                      // A wrong entry shows for a moment and is then cleared; a
+                      // digit pressed meanwhile starts a new entry at once.
+                      CodeCase{"5", "15EW", "", 1, nullptr},
+                      CodeCase{"5", "15EW152E", "152", 1, "6"},
+                      CodeCase{"5", "15E2", "2", 1, nullptr},
+                      CodeCase{"5", "15E2E", "2", 2, nullptr},
+                      CodeCase{"5", "15E152E", "152", 1, "6"},
+                      CodeCase{"5", "1522E2", "2", 1, nullptr},
                       CodeCase{"5", "1522EC152E", "152", 1, "6"},
+                      CodeCase{"5", "15EE", "15", 2, nullptr},
                       CodeCase{"5", "C", "", 0, nullptr},
                       // The display holds eight digits; further keys only click.
                       CodeCase{"5", "1521521521", "15215215", 0, nullptr},
@@ -120,8 +131,141 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"19", "1522E", "1522", 1, nullptr},
                       CodeCase{"19", "15E", "15", 1, nullptr},
                       CodeCase{"19", "14522E", "14522", 1, nullptr},
-                      CodeCase{"19", "145E2E", "1452", 1, "20"}),
+                      CodeCase{"19", "145E2E", "2", 2, nullptr},
+                      CodeCase{"19", "145EW1452E", "1452", 1, "20"}),
     CodeCaseName);
+
+// ---------------------------------------------------------------------------
+// A wrong entry, for the eyes: the sound may be off
+
+struct WrongCase {
+    const char* scene;
+    const char* entry;  // a wrong code
+    double keysFrom;    // seconds until the keys answer
+    bool soundOff;      // the beep source switched off
+};
+
+void PrintTo(const WrongCase& c, std::ostream* os) { *os << "scene " << c.scene << ", " << c.entry; }
+
+class WrongEntry : public ::testing::TestWithParam<WrongCase> {};
+
+TEST_P(WrongEntry, FlashesRedShakesAndIsClearedAMomentLater) {
+    const WrongCase& c = GetParam();
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), c.scene);
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    while (e->clock().gameTime < c.keysFrom) RunFrames(*e, 1);
+    if (c.soundOff) Obj(*e, "beepSound").SetActive(false);
+    Label& display = *Obj(*e, "display").Get<Label>();
+    Panel& frame = *Obj(*e, "displayFrame").Get<Panel>();
+    const Color ownText = display.color, ownFrame = frame.color;
+    const Rect home = display.rect, frameHome = frame.rect;
+
+    Type(*e, c.entry);
+    const double enteredAt = e->clock().gameTime;
+    Type(*e, "E");
+    EXPECT_EQ(display.text, c.entry) << "the wrong entry is there to see";
+    EXPECT_NE(display.color, ownText);
+    EXPECT_NE(frame.color, ownFrame);
+    EXPECT_EQ(Logged(*e, "Wrong"), 1);
+
+    float widest = 0;
+    while (display.text == c.entry && e->clock().gameTime < enteredAt + 3) {
+        widest = std::max(widest, std::abs(display.rect.x - home.x));
+        ASSERT_FLOAT_EQ(frame.rect.x - frameHome.x, display.rect.x - home.x) << "display and frame shake as one";
+        ASSERT_FLOAT_EQ(display.rect.y, home.y) << "side to side only";
+        RunFrames(*e, 1);
+    }
+    EXPECT_GT(widest, 4) << "it shakes";
+    EXPECT_NEAR(e->clock().gameTime - enteredAt, game::KeypadController::kWrongShown, 3.0 / 60);
+    EXPECT_EQ(display.text, "") << "then the wrong entry is cleared";
+    EXPECT_EQ(display.color, ownText);
+    EXPECT_EQ(frame.color, ownFrame);
+    EXPECT_EQ(display.rect, home);
+    EXPECT_EQ(frame.rect, frameHome);
+    EXPECT_EQ(e->world().ActiveSceneName(), c.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keypads, WrongEntry,
+                         ::testing::Values(WrongCase{"5", "15", 0, false}, WrongCase{"19", "152", 0, true},
+                                           WrongCase{"20", "1234567", 10.05, false}),
+                         [](const auto& info) { return std::string("Level") + info.param.scene; });
+
+TEST(KeypadLevels, ResetDuringTheWrongMomentClearsAndCalmsTheDisplayAtOnce) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "5");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    Label& display = *Obj(*e, "display").Get<Label>();
+    const Color own = display.color;
+    const Rect home = display.rect;
+    Type(*e, "15E");
+    RunFrames(*e, 4);  // mid-shake
+    Type(*e, "C");
+    EXPECT_EQ(display.text, "");
+    EXPECT_EQ(display.color, own);
+    EXPECT_EQ(display.rect, home);
+    Type(*e, "1");
+    RunFrames(*e, 60);
+    EXPECT_EQ(display.text, "1") << "the ended moment clears nothing later";
+}
+
+// ---------------------------------------------------------------------------
+// Level 19's cover
+
+void PointerAt(Engine& e, Vec2 at, bool down) {
+    testing_support::FrameWith(e, [at, down](InputState& in) {
+        in.SetPointer(at);
+        in.SetPointerButton(down);
+    });
+}
+
+/// Drags with the pointer from `from` to `to` in a few steps, then lets go.
+void Drag(Engine& e, Vec2 from, Vec2 to) {
+    PointerAt(e, from, true);
+    for (int i = 1; i <= 6; ++i) PointerAt(e, from + (to - from) * (i / 6.0f), true);
+    PointerAt(e, to, false);
+    RunFrames(e, 1);
+}
+
+TEST(LevelNineteen, TheCoverLiesOverTheKeypadWhereverItIsDragged) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "19");
+    ASSERT_TRUE(e);
+    RunFrames(*e, 2);
+    Object& cover = Obj(*e, "cover");
+    // What comes later in the scene is drawn over what comes before.
+    const auto objects = e->world().Objects();
+    auto order = [&](const std::string& id) { return std::find(objects.begin(), objects.end(), &Obj(*e, id)) - objects.begin(); };
+    for (const char* id : {"display", "displayFrame", "key1", "key2", "key5", "keyReset", "keyEnter", "safe", "code"}) {
+        EXPECT_GT(order("cover"), order(id)) << id;
+    }
+    Panel* plate = cover.Get<Panel>();
+    ASSERT_TRUE(plate) << "the cover is drawn with the controls";
+    const CameraView cam = e->world().MainCamera();
+    const Vec2 key2 = Obj(*e, "key2").Get<Button>()->rect.Center();
+
+    Drag(*e, plate->rect.Center(), key2);
+    EXPECT_NEAR(plate->rect.Center().x, key2.x, 1.0f);
+    EXPECT_NEAR(plate->rect.Center().y, key2.y, 1.0f);
+    Vec2 onScreen = cam.WorldToScreen(cover.transform().Position());
+    EXPECT_NEAR(onScreen.x, key2.x, 1.0f) << "the plate is where the cover is";
+    EXPECT_NEAR(plate->rect.w, 3.0f / cam.UnitsPerPixel(), 0.5f);
+
+    // A press where the cover lies over a key takes the cover, not the key.
+    PointerAt(*e, key2, true);
+    PointerAt(*e, key2, false);
+    RunFrames(*e, 1);
+    EXPECT_EQ(Display(*e), "");
+    EXPECT_EQ(Plays(*e, "clickSound"), 0);
+
+    Drag(*e, key2, cam.WorldToScreen({-6, 3.1f, 0}));
+    PointerAt(*e, key2, true);
+    PointerAt(*e, key2, false);
+    RunFrames(*e, 1);
+    EXPECT_EQ(Display(*e), "2") << "moved away, the key answers again";
+}
 
 TEST(KeypadLevels, EnterTwiceWithTheCodePlaysTwiceAndLoadsOnceASecondAfterTheFirst) {
     TempDir dir;

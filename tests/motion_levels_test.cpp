@@ -3,10 +3,13 @@
 // screen: 9, 11, 12 and 16, on their real scene files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/desktop_backend.h"
 #include "game/components/device_motion.h"
@@ -494,9 +497,96 @@ TEST(LevelSixTeen, ThePageStartsToFallAfterFiveSeconds) {
     EXPECT_EQ(page->CurrentState(), "Lie");
     RunFrames(*e, 4);
     EXPECT_TRUE(page->GetBool("Fall"));
+    RunFrames(*e, 60);
+    EXPECT_NE(page->CurrentState(), "Lie");
     RunFrames(*e, 120);
-    EXPECT_EQ(page->CurrentState(), "Falling");
+    EXPECT_EQ(page->CurrentState(), "Hanging") << "it comes to rest over the desk's edge";
 }
+
+namespace {
+
+/// The corners of what a sprite draws, turned as the renderer turns it. The
+/// page glyph fills 0.78 x 0.94 of its square, centred 0.015 below it
+/// (measured on a screenshot); a shape fills its size.
+std::vector<Vec2> DrawnCorners(const Object& o, float fillX, float fillY, float dropY) {
+    const Sprite& s = *o.Get<Sprite>();
+    float deg = o.transform().EulerAngles().z;
+    if (auto* anim = o.Get<Animator>()) deg += anim->CurrentRotation();
+    const float rad = deg * 3.14159265f / 180, c = std::cos(rad), sn = std::sin(rad);
+    const Vec2 at = o.transform().Position().xy();
+    const float hx = s.size.x * fillX / 2, lo = -s.size.y * fillY / 2 - dropY, hi = s.size.y * fillY / 2 - dropY;
+    std::vector<Vec2> out;
+    for (Vec2 p : {Vec2{-hx, lo}, Vec2{hx, lo}, Vec2{hx, hi}, Vec2{-hx, hi}}) {
+        out.push_back({at.x + p.x * c - p.y * sn, at.y + p.x * sn + p.y * c});
+    }
+    return out;
+}
+
+/// How deep two convex outlines overlap along the axis that separates them
+/// best (0 or less: apart or touching).
+float Depth(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
+    float least = 1e9f;
+    for (const auto* poly : {&a, &b}) {
+        for (size_t i = 0; i < poly->size(); ++i) {
+            Vec2 edge = (*poly)[(i + 1) % poly->size()] - (*poly)[i];
+            Vec2 axis{-edge.y, edge.x};
+            float len = std::sqrt(axis.x * axis.x + axis.y * axis.y);
+            axis = axis / len;
+            auto span = [&](const std::vector<Vec2>& p) {
+                float mn = 1e9f, mx = -1e9f;
+                for (Vec2 q : p) {
+                    float d = q.x * axis.x + q.y * axis.y;
+                    mn = std::min(mn, d);
+                    mx = std::max(mx, d);
+                }
+                return std::pair{mn, mx};
+            };
+            auto [amin, amax] = span(a);
+            auto [bmin, bmax] = span(b);
+            least = std::min(least, std::min(amax, bmax) - std::max(amin, bmin));
+        }
+    }
+    return least;
+}
+
+}  // namespace
+
+class PageAtFrameRate : public ::testing::TestWithParam<double> {};
+
+// From lying on the desk through the slide, the tip and the fall to where it
+// hangs, the page never dips into the desk, and it stays in view.
+TEST_P(PageAtFrameRate, ThePageNeverSinksIntoTheDesk) {
+    TempDir dir;
+    Options o;
+    o.scene = "16";
+    o.storeDir = dir.str();
+    o.dt = GetParam();
+    auto e = testing_support::StartEngine(o);
+    ASSERT_TRUE(e);
+    const Object& page = *e->world().FindById("page");
+    const CameraView cam = e->world().MainCamera();
+    const float halfWidth = cam.halfHeight * kViewWidth / kViewHeight;
+    float deepest = -1e9f;
+    while (e->clock().gameTime < 9) {
+        RunFrames(*e, 1);
+        const auto drawn = DrawnCorners(page, 0.776f, 0.936f, 0.015f);
+        for (const char* id : {"desk", "deskEdge"}) {
+            float depth = Depth(drawn, DrawnCorners(*e->world().FindById(id), 1, 1, 0));
+            deepest = std::max(deepest, depth);
+            ASSERT_LE(depth, 0.01f) << id << " at " << e->clock().gameTime << " s, state "
+                                    << page.Get<Animator>()->CurrentState();
+        }
+        for (Vec2 p : drawn) {
+            ASSERT_LT(std::abs(p.x), halfWidth) << "in view at " << e->clock().gameTime << " s";
+            ASSERT_GT(p.y, -cam.halfHeight);
+        }
+    }
+    EXPECT_GT(deepest, -0.2f) << "it rests on the desk rather than floating above it";
+    EXPECT_EQ(page.Get<Animator>()->CurrentState(), "Hanging");
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelSixTeen, PageAtFrameRate, ::testing::Values(1.0 / 60, 1.0 / 30, 1.0 / 144),
+                         [](const auto& info) { return "Dt" + std::to_string(static_cast<int>(1 / info.param + 0.5)); });
 
 // --- The rate panel of levels 12 and 16 -------------------------------------
 

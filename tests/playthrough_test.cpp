@@ -215,11 +215,11 @@ TEST(Playthrough, FromLevelSixteenContinuedToTheEnd) {
     }
 
     // The store held only "level" = 16, as stores written before the journey
-    // was kept: the road before 16 reads as solved, and 18 (left through the
-    // hint button) as skipped.
-    EXPECT_EQ(States(e->store()), "SSSSSSSSSSSSSSSSSKSS");
+    // was kept: the road before 16 reads as solved, and so does 18, whose
+    // riddle is asking the hint button for help.
+    EXPECT_EQ(States(e->store()), "SSSSSSSSSSSSSSSSSSSS");
     EXPECT_EQ(Text(*e, "message"), "You finished the game!");
-    EXPECT_EQ(Text(*e, "thanks"), "19 riddles solved and 1 skipped. Thank you for playing.");
+    EXPECT_EQ(Text(*e, "thanks"), "Every riddle solved. Thank you for playing.");
     EXPECT_FALSE(e->world().FindById("playNextButton")->ActiveInHierarchy());
 }
 

@@ -219,6 +219,7 @@ World::~World() {
 }
 
 void World::LoadScene(const std::string& name) {
+    if (!promisedLoad_.empty() && name != promisedLoad_) return;
     if (pendingLoad_.empty()) pendingLoad_ = name;
 }
 
@@ -535,6 +536,7 @@ void World::UnloadScene(const std::string& nextScene) {
     }
     RunRemovals();
     activeScene_ = nextScene;
+    promisedLoad_.clear();
 }
 
 }  // namespace knack

@@ -431,6 +431,11 @@ public:
     const std::vector<std::string>& BuildList() const { return buildList_; }
     /// True when a scene load has been asked for this frame.
     bool LoadPending() const { return !pendingLoad_.empty(); }
+    /// Promises a load of `name` that comes a little later: until a scene is
+    /// next loaded, loads of any other scene are ignored. A level left through
+    /// its hint button shows a short moment first, and a restart the level
+    /// asks for in between (the arena's third hit, a fall) must not undo it.
+    void PromiseLoad(const std::string& name) { promisedLoad_ = name; }
 
     // --- Objects ----------------------------------------------------------
     /// The first switched-on object with this tag, or null.
@@ -550,6 +555,7 @@ private:
     std::vector<std::string> buildList_;
     std::string activeScene_;
     std::string pendingLoad_;
+    std::string promisedLoad_;  ///< the only scene that may load until the next load
 };
 
 }  // namespace knack

@@ -34,7 +34,9 @@ void LoadNextScene(knack::World& world, const std::string& next) {
 knack::Routine CompleteLevel(knack::Component& controller, knack::Ref<knack::AudioSource> sound, bool* guard,
                              Completion how) {
     GiveFeedback(sound.get(), how.feedback, guard);
-    // Seen as well as heard, within the wait the level already has.
+    // Seen as well as heard, within the wait the level already has: what the
+    // solve changed in the scene, and the celebration beside it.
+    ShowSolvedLooks(controller.world());
     Celebrate(controller.world());
     co_await knack::WaitSeconds{how.wait};
     LoadNextScene(controller.world(), how.next);

@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "game/flow/feedback.h"
 #include "game/flow/journey.h"
+#include "game/hints_ads/play_video_ad.h"
 #include "platform/declare.h"
 
 namespace game {
@@ -12,9 +14,17 @@ knack::Ref<HintScript> HintScript::instance;
 
 namespace {
 
+/// What the first press of the hint button does in a level.
+enum class FirstPress {
+    Hint,   ///< shows the level's hint text
+    Skip,   ///< the level has no hint: it is skipped at once
+    Solve,  ///< asking for help is the level's riddle: the press solves it
+};
+
 struct HintRow {
     const char* scene;
-    const char* text;  // null: the level has no hint, the button skips it
+    const char* text;  // null: the level has no hint text
+    FirstPress press = FirstPress::Hint;
 };
 
 // Walked in this order by OpenHint.
@@ -26,9 +36,9 @@ constexpr std::array<HintRow, 20> kHints{{
     {"5", "Walk and the number will appear somewhere."},
     {"6", "One of the words in the question is clickable."},
     {"7", "The flowers are in the crosshair."},
-    {"8", nullptr},
+    {"8", nullptr, FirstPress::Skip},
     {"9", "Shake the phone. (Make sure to have gyroscope turned on)"},
-    {"10", nullptr},
+    {"10", nullptr, FirstPress::Skip},
     {"11", "Hold the screen."},
     {"12", "Rotate your phone 180 degrees."},
     {"13", "Shake your phone."},
@@ -36,10 +46,18 @@ constexpr std::array<HintRow, 20> kHints{{
     {"15", "Force (No capitalization)"},
     {"16", "How do you flip a piece of paper?"},
     {"17", "Move each box in opposite direction."},
-    {"18", nullptr},
+    {"18", nullptr, FirstPress::Solve},
     {"19", "Slide your finger to the left under the question."},
-    {"20", nullptr},
+    {"20", nullptr, FirstPress::Skip},
 }};
+
+/// The row of the loaded scene, or null.
+const HintRow* RowOf(const knack::World& world) {
+    for (const HintRow& row : kHints) {
+        if (world.IsSceneLoaded(row.scene)) return &row;
+    }
+    return nullptr;
+}
 
 const char* const kOpenHintKey = "OpenHint";
 const char* const kSkipButtonKey = "SkipButton";
@@ -64,7 +82,16 @@ void HintScript::BeforeFirstFrame() {
     if (hintText) hintText->text = "";
     if (hintButton) hintButton->interactable = false;
     SetButtonHandler(kSkipButtonKey, kOpenHintKey);
+    // A level without a hint says from the start what its button does.
+    if (hintButtonText && SkipsAtOnce()) hintButtonText->text = "SKIP";
 }
+
+bool HintScript::SkipsAtOnce() const {
+    const HintRow* row = RowOf(world());
+    return row && row->press == FirstPress::Skip;
+}
+
+const char* HintScript::RestingCaption() const { return skipping_ || SkipsAtOnce() ? "SKIP" : "HINT"; }
 
 void HintScript::SetButtonHandler(const std::string& remove, const std::string& add) {
     if (!hintButton) return;
@@ -99,10 +126,47 @@ void HintScript::OpenHint() {
         } else {
             if (hintText) hintText->text = "";
             if (hintPanel) hintPanel->SetActive(false);
-            JourneyRecorder::NoteSkip(world());
-            world().LoadScene(world().ActiveSceneIndex() + 1);
+            StartRoutine(LeaveLevel(row.press == FirstPress::Solve));
         }
     }
+}
+
+knack::Routine HintScript::LeaveLevel(bool solved) {
+    PromiseNextScene();
+    // The player sees what the press did before the next level replaces it.
+    if (solved) {
+        PlayCue(world(), "chime");
+        Celebrate(world());
+    } else {
+        ShowSkipped(world());
+    }
+    co_await knack::WaitSeconds{kLeaveMoment};
+    // The press that leaves may also have started a video, which covers the
+    // game: the moment is shown again once it has ended. A video that never
+    // reports back holds the level no longer than kVideoWaitCap.
+    if (VideoShowing()) {
+        for (float waited = 0; VideoShowing() && waited < kVideoWaitCap; waited += time().Delta()) {
+            co_await knack::NextFrame{};
+        }
+        co_await knack::WaitSeconds{kLeaveMoment};
+    }
+    if (!solved) JourneyRecorder::NoteSkip(world());
+    world().LoadScene(world().ActiveSceneIndex() + 1);
+}
+
+void HintScript::PromiseNextScene() {
+    // The level is left: nothing it does during the moment (a restart) may
+    // load another scene instead.
+    const auto& scenes = world().BuildList();
+    const int next = world().ActiveSceneIndex() + 1;
+    if (next > 0 && next < static_cast<int>(scenes.size())) world().PromiseLoad(scenes[static_cast<size_t>(next)]);
+}
+
+bool HintScript::VideoShowing() const {
+    for (PlayVideoAd* poller : world().FindAll<PlayVideoAd>()) {
+        if (poller->Showing()) return true;
+    }
+    return false;
 }
 
 void HintScript::AvailableAd() {
@@ -119,13 +183,22 @@ knack::Routine HintScript::AdFail() {
     // When the notice shares its label with the skip caption (as in the level
     // frame), a button that now skips must say so, not "HINT".
     bool sharesSkipCaption = caption && hintButtonText && caption.get() == hintButtonText.get();
-    if (caption) caption->text = sharesSkipCaption && skipping_ ? "SKIP" : "HINT";
+    if (caption) caption->text = sharesSkipCaption ? RestingCaption() : "HINT";
 }
 
 void HintScript::SkipButton() { StartRoutine(Skip()); }
 
 knack::Routine HintScript::Skip() {
+    PromiseNextScene();
+    ShowSkipped(world());
     co_await knack::WaitSeconds{1};
+    // A video started by this press: wait it out, as LeaveLevel does.
+    if (VideoShowing()) {
+        for (float waited = 0; VideoShowing() && waited < kVideoWaitCap; waited += time().Delta()) {
+            co_await knack::NextFrame{};
+        }
+        co_await knack::WaitSeconds{kLeaveMoment};
+    }
     if (hintText) hintText->text = "";
     if (hintPanel) hintPanel->SetActive(false);
     JourneyRecorder::NoteSkip(world());

@@ -47,6 +47,7 @@ knack::ShowOptions PlayVideoAd::Options() {
 void PlayVideoAd::showRewardedAd() {
     knack::VideoAds& ads = knack::VideoAdsOf(world());
     if (ads.IsReady(placement)) {
+        showing_ = true;
         ads.Show(placement, Options());
     } else {
         onAdFail.Invoke();
@@ -56,6 +57,7 @@ void PlayVideoAd::showRewardedAd() {
 void PlayVideoAd::showDefaultAd() {
     knack::VideoAds& ads = knack::VideoAdsOf(world());
     if (ads.IsReady()) {
+        showing_ = true;
         ads.Show(Options());
     } else {
         onAdFail.Invoke();
@@ -63,6 +65,7 @@ void PlayVideoAd::showDefaultAd() {
 }
 
 void PlayVideoAd::HandleShowResult(knack::ShowResult result) {
+    showing_ = false;
     switch (result) {
         case knack::ShowResult::Failed:
         case knack::ShowResult::Skipped: onAdFail.Invoke(); break;

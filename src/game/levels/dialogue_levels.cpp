@@ -105,6 +105,7 @@ knack::Routine LevelThirteen::LevelComplete() {
 void LevelFourteen::BeforeFirstFrame() {
     if (beep) beep->Stop();
     if (complete) complete->Stop();
+    if (resultsButton) promptColor_ = resultsButton->color;
 }
 
 void LevelFourteen::CheckAnswer() {
@@ -125,9 +126,12 @@ void LevelFourteen::CheckAnswer() {
 }
 
 knack::Routine LevelFourteen::ShowWrong() {
+    // A green button that says WRONG reads as a right answer at a glance.
     if (results) results->text = "WRONG";
+    if (resultsButton) resultsButton->color = kWrongColor;
     co_await knack::WaitSeconds{3};
     if (results) results->text = kPrompt;
+    if (resultsButton) resultsButton->color = promptColor_;
     beepAllowed = true;
 }
 

@@ -89,11 +89,16 @@ public:
     void BeforeFirstFrame() override;
 
     /// Reads the field and answers: "CORRECT" and the end scene, or "WRONG"
-    /// for 3 s with one beep however often it is pressed meanwhile.
+    /// for 3 s with one beep however often it is pressed meanwhile; while
+    /// "WRONG" shows, the confirm button is red.
     void CheckAnswer();
+
+    /// The confirm button's colour while "WRONG" shows.
+    static constexpr knack::Color kWrongColor{0.86f, 0.15f, 0.15f, 1};
 
 private:
     knack::Routine ShowWrong();
+    knack::Color promptColor_{};  // the confirm button's own colour, back with the prompt
     bool ding = true;         // nothing clears it: the completion sound always plays
     bool beepAllowed = true;  // false while "WRONG" shows, so quick presses beep once
     bool correct = true;      // false once the answer has been accepted

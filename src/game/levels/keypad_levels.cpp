@@ -1,5 +1,7 @@
 #include "game/levels/keypad_levels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game/flow/feedback.h"
@@ -14,6 +16,11 @@ namespace game {
 // The keypad
 
 void KeypadController::Append(char digit) {
+    // A new entry begins where the wrong one was still being shown.
+    if (ShowingWrong()) {
+        EndWrong();
+        if (safe) safe->text.clear();
+    }
     if (knack::Label* display = safe.get(); display && display->text.size() < kDisplayCapacity) {
         display->text += digit;
     }
@@ -21,6 +28,7 @@ void KeypadController::Append(char digit) {
 }
 
 void KeypadController::Reset() {
+    if (ShowingWrong()) EndWrong();
     if (safe) safe->text.clear();
 }
 
@@ -32,7 +40,51 @@ void KeypadController::done() {
     } else {
         if (beepSound) beepSound->Play();
         log().Line("Wrong");
+        // Pressed again while the wrong entry shows: the moment starts over.
+        if (ShowingWrong()) EndWrong();
+        StartRoutine(ShowWrong(++flashes_));
     }
+}
+
+knack::Routine KeypadController::ShowWrong(unsigned flash) {
+    knack::Ref<knack::Label> display = safe;
+    knack::Ref<knack::Panel> frame = displayFrame;
+    wrongShown_ = flash;
+    if (display) {
+        displayHome_ = display->rect;
+        displayColor_ = display->color;
+        display->color = {0.97f, 0.44f, 0.44f, 1};
+    }
+    if (frame) {
+        frameHome_ = frame->rect;
+        frameColor_ = frame->color;
+        frame->color = {0.5f, 0.11f, 0.11f, 1};
+    }
+    float shown = 0;
+    while (shown < kWrongShown) {
+        // A quick side-to-side shake that dies away, like a refusing lock.
+        float left = std::max(0.0f, 1 - shown / kShakeFor);
+        float dx = 12 * left * std::sin(shown * 2 * 3.14159265f * 9);
+        if (display) display->rect.x = displayHome_.x + dx;
+        if (frame) frame->rect.x = frameHome_.x + dx;
+        co_await knack::NextFrame{};
+        if (wrongShown_ != flash) co_return;  // a key or a new entry ended it
+        shown += knack::Component::time().Delta();
+    }
+    EndWrong();
+    if (display) display->text.clear();
+}
+
+void KeypadController::EndWrong() {
+    if (safe) {
+        safe->rect = displayHome_;
+        safe->color = displayColor_;
+    }
+    if (displayFrame) {
+        displayFrame->rect = frameHome_;
+        displayFrame->color = frameColor_;
+    }
+    wrongShown_ = 0;
 }
 
 knack::Routine KeypadController::LevelCompleted() {
@@ -92,6 +144,7 @@ knack::Declare<T> DeclareKeypad(const char* name) {
         .Field("clickSound", &T::clickSound)
         .Field("beepSound", &T::beepSound)
         .Field("complete", &T::complete)
+        .Field("displayFrame", &T::displayFrame)
         .Op("NumOne", &T::NumOne)
         .Op("NumTwo", &T::NumTwo)
         .Op("NumThree", &T::NumThree)

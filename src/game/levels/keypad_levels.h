@@ -22,10 +22,16 @@ public:
     knack::Ref<knack::AudioSource> clickSound;   ///< played on every digit key
     knack::Ref<knack::AudioSource> beepSound;    ///< played on a wrong entry
     knack::Ref<knack::AudioSource> complete;     ///< the completion sound
+    knack::Ref<knack::Panel> displayFrame;       ///< the display's frame; flashes with a wrong entry (optional)
 
     /// Most characters the display holds: its frame fits eight digits, one
     /// more than the longest code. Further digits only click.
     static constexpr std::size_t kDisplayCapacity = 8;
+    /// Seconds a wrong entry stays on the display, red and shaken, before it
+    /// is cleared; a key pressed meanwhile clears it at once.
+    static constexpr float kWrongShown = 0.8f;
+    /// Seconds of the shake at the start of that moment.
+    static constexpr float kShakeFor = 0.35f;
 
     void NumOne() { Append('1'); }
     void NumTwo() { Append('2'); }
@@ -33,11 +39,14 @@ public:
     void NumFour() { Append('4'); }
     void NumFive() { Append('5'); }
     /// The enter key: starts the completion and logs "Correct" when the
-    /// display reads exactly the code, otherwise beeps and logs "Wrong" (the
-    /// wrong entry stays until Reset). Every right press completes again.
+    /// display reads exactly the code, otherwise beeps, logs "Wrong" and
+    /// shows the wrong entry red and shaking for a moment before clearing it
+    /// (seen even with the sound off). Every right press completes again.
     void done();
     /// Clears the display, silently.
     void Reset();
+    /// True while a wrong entry is being shown.
+    bool ShowingWrong() const { return wrongShown_ != 0; }
 
     /// The text the entry must equal, character for character.
     virtual std::string Expected() const = 0;
@@ -49,6 +58,17 @@ protected:
     knack::Routine LevelCompleted();
 
     float time = 0;  ///< seconds of game time since the level started
+
+private:
+    /// Red display, a short shake, then the wrong entry goes.
+    knack::Routine ShowWrong(unsigned flash);
+    /// Ends the wrong-entry moment: the display's own colours and place again.
+    void EndWrong();
+
+    unsigned wrongShown_ = 0;  ///< the flash being shown (0: none); each flash gets a new number
+    unsigned flashes_ = 0;
+    knack::Rect displayHome_{}, frameHome_{};
+    knack::Color displayColor_{}, frameColor_{};
 };
 
 /// Level 5: the code is written where the character stands at the start;
