@@ -32,7 +32,7 @@ Object& Obj(Engine& e, const std::string& id) {
 }
 
 /// The key a character of a press sequence stands for: a digit, E (enter) or C (reset).
-/// W is no key: the player waits until a wrong entry has been cleared.
+/// W is no key: the player waits until a wrong entry's red moment is over.
 std::string KeyId(char c) {
     if (c == 'E') return "keyEnter";
     if (c == 'C') return "keyReset";
@@ -63,7 +63,7 @@ long Logged(Engine& e, const std::string& line) {
 
 struct CodeCase {
     const char* scene;
-    const char* presses;  // digits, E for enter, C for reset, W to wait out a wrong entry
+    const char* presses;  // digits, E for enter, C for reset, W to wait out a wrong entry's moment
     const char* display;  // the display afterwards
     int wrong;            // beeps, and "Wrong" lines
     const char* next;     // the scene the level completes to, or null
@@ -112,14 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"5", "15E", "15", 1, nullptr},
                       CodeCase{"5", "1452E", "1452", 1, nullptr},
                       CodeCase{"5", "E", "", 1, nullptr},
-                      // A wrong entry shows for a moment and is then cleared; a
-                      // digit pressed meanwhile starts a new entry at once.
-                      CodeCase{"5", "15EW", "", 1, nullptr},
-                      CodeCase{"5", "15EW152E", "152", 1, "6"},
-                      CodeCase{"5", "15E2", "2", 1, nullptr},
-                      CodeCase{"5", "15E2E", "2", 2, nullptr},
-                      CodeCase{"5", "15E152E", "152", 1, "6"},
-                      CodeCase{"5", "1522E2", "2", 1, nullptr},
+                      // A wrong entry stays on the display, after its red moment
+                      // too: the next digit goes after it.
+                      CodeCase{"5", "15EW", "15", 1, nullptr},
+                      CodeCase{"5", "15E2", "152", 1, nullptr},
+                      CodeCase{"5", "15E2E", "152", 1, "6"},
+                      CodeCase{"5", "15EW2E", "152", 1, "6"},
+                      CodeCase{"5", "1522E2", "15222", 1, nullptr},
                       CodeCase{"5", "1522EC152E", "152", 1, "6"},
                       CodeCase{"5", "15EE", "15", 2, nullptr},
                       CodeCase{"5", "C", "", 0, nullptr},
@@ -131,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"19", "1522E", "1522", 1, nullptr},
                       CodeCase{"19", "15E", "15", 1, nullptr},
                       CodeCase{"19", "14522E", "14522", 1, nullptr},
-                      CodeCase{"19", "145E2E", "2", 2, nullptr},
-                      CodeCase{"19", "145EW1452E", "1452", 1, "20"}),
+                      CodeCase{"19", "145E2E", "1452", 1, "20"}),
     CodeCaseName);
 
 // ---------------------------------------------------------------------------
@@ -149,7 +147,7 @@ void PrintTo(const WrongCase& c, std::ostream* os) { *os << "scene " << c.scene 
 
 class WrongEntry : public ::testing::TestWithParam<WrongCase> {};
 
-TEST_P(WrongEntry, FlashesRedShakesAndIsClearedAMomentLater) {
+TEST_P(WrongEntry, FlashesRedAndShakesForAMomentAndStays) {
     const WrongCase& c = GetParam();
     TempDir dir;
     auto e = MakeEngine(dir.str(), c.scene);
@@ -171,7 +169,7 @@ TEST_P(WrongEntry, FlashesRedShakesAndIsClearedAMomentLater) {
     EXPECT_EQ(Logged(*e, "Wrong"), 1);
 
     float widest = 0;
-    while (display.text == c.entry && e->clock().gameTime < enteredAt + 3) {
+    while (display.color != ownText && e->clock().gameTime < enteredAt + 3) {
         widest = std::max(widest, std::abs(display.rect.x - home.x));
         ASSERT_FLOAT_EQ(frame.rect.x - frameHome.x, display.rect.x - home.x) << "display and frame shake as one";
         ASSERT_FLOAT_EQ(display.rect.y, home.y) << "side to side only";
@@ -179,7 +177,7 @@ TEST_P(WrongEntry, FlashesRedShakesAndIsClearedAMomentLater) {
     }
     EXPECT_GT(widest, 4) << "it shakes";
     EXPECT_NEAR(e->clock().gameTime - enteredAt, game::KeypadController::kWrongShown, 3.0 / 60);
-    EXPECT_EQ(display.text, "") << "then the wrong entry is cleared";
+    EXPECT_EQ(display.text, c.entry) << "the wrong entry stays until Reset or the next digit";
     EXPECT_EQ(display.color, ownText);
     EXPECT_EQ(frame.color, ownFrame);
     EXPECT_EQ(display.rect, home);
@@ -208,7 +206,7 @@ TEST(KeypadLevels, ResetDuringTheWrongMomentClearsAndCalmsTheDisplayAtOnce) {
     EXPECT_EQ(display.rect, home);
     Type(*e, "1");
     RunFrames(*e, 60);
-    EXPECT_EQ(display.text, "1") << "the ended moment clears nothing later";
+    EXPECT_EQ(display.text, "1") << "the ended moment changes nothing later";
 }
 
 // ---------------------------------------------------------------------------

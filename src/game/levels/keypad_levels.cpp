@@ -16,11 +16,9 @@ namespace game {
 // The keypad
 
 void KeypadController::Append(char digit) {
-    // A new entry begins where the wrong one was still being shown.
-    if (ShowingWrong()) {
-        EndWrong();
-        if (safe) safe->text.clear();
-    }
+    // A key ends the wrong moment; the entry stays, and the digit goes
+    // after it (only Reset clears the display).
+    if (ShowingWrong()) EndWrong();
     if (knack::Label* display = safe.get(); display && display->text.size() < kDisplayCapacity) {
         display->text += digit;
     }
@@ -72,7 +70,6 @@ knack::Routine KeypadController::ShowWrong(unsigned flash) {
         shown += knack::Component::time().Delta();
     }
     EndWrong();
-    if (display) display->text.clear();
 }
 
 void KeypadController::EndWrong() {
