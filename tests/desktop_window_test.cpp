@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,9 +32,10 @@ namespace {
 class OffscreenGame {
 public:
     explicit OffscreenGame(const std::string& scene) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (const char* r = std::getenv("SDL_RENDER_DRIVER")) renderDriver_ = r;
         ::setenv("SDL_RENDER_DRIVER", "software", 1);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         Options o{.scene = scene, .record = (dir_.path() / "session.replay").string(),
                   .storeDir = (dir_.path() / "store").string()};
         engine_ = std::make_unique<Engine>(o);
@@ -50,7 +52,9 @@ public:
         engine_.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR);
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        ::unsetenv("SDL_RENDER_DRIVER");
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (renderDriver_) ::setenv("SDL_RENDER_DRIVER", renderDriver_->c_str(), 1);
+        else ::unsetenv("SDL_RENDER_DRIVER");
     }
     /// Empty when the window is open and the first scene loaded.
     const std::string& problem() const { return problem_; }
@@ -129,6 +133,7 @@ private:
     std::unique_ptr<Engine> engine_;
     Backend* backend_ = nullptr;
     std::string problem_;
+    std::optional<std::string> renderDriver_;  // the environment's, given back at the end
 };
 
 bool Near(SDL_Color a, SDL_Color b, int tol = 6) {
@@ -148,7 +153,6 @@ struct PoseCase {
     const char* scene;
     const char* next;
     void (*play)(OffscreenGame&);  ///< the keys that solve the level
-    bool tiltHeld;                 ///< F3 is still held when the next scene starts
 };
 
 class PoseOfALevel : public testing::TestWithParam<PoseCase> {};
@@ -157,7 +161,8 @@ class PoseOfALevel : public testing::TestWithParam<PoseCase> {};
 
 // A pose made with the emulation keys belongs to the level it was made in:
 // the next scene starts with the phone held to watch, upright and face up,
-// and the indicator shows it so and fades. A key still held acts on.
+// and the indicator shows it so and fades. (That a key still held acts on is
+// the emulator's own test.)
 TEST_P(PoseOfALevel, IsNotCarriedIntoTheNextScene) {
     const PoseCase& c = GetParam();
     OffscreenGame game(c.scene);
@@ -175,17 +180,11 @@ TEST_P(PoseOfALevel, IsNotCarriedIntoTheNextScene) {
     EXPECT_NEAR(euler.x, kWatching.x, 1e-3);
     EXPECT_NEAR(euler.z < 180 ? euler.z : euler.z - 360, 0, 1e-3) << "not turned in the screen plane";
     EXPECT_NEAR(in.Acceleration().z, -1, 1e-5) << "face up";
-    if (c.tiltHeld) {
-        game.Frames(30);
-        EXPECT_LT(game.engine().input().Acceleration().x, -0.5f) << "the held F3 tilts the phone again";
-        game.Key(SDLK_F3, false);
-        game.Frames(1);
-    }
     // Half a second after the last key acted the indicator is gone.
     game.Frames(40);
     SDL_Color after = game.Shown(Renderer::kPhoneCentre);
-    EXPECT_FALSE(Near(after, {56, 189, 248, 255}, 40)) << "faded out at rest: " << Show(after);
-    EXPECT_FALSE(Near(after, {8, 12, 24, 255}, 10)) << "no box left: " << Show(after);
+    SDL_Color beside = game.Shown({Renderer::kPhoneBox.x - 4, Renderer::kPhoneCentre.y});
+    EXPECT_TRUE(Near(after, beside, 2)) << "faded out at rest: " << Show(after) << ", the scene " << Show(beside);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,25 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
                      g.Key(SDLK_F5, true);
                      g.Frames(91);
                      g.Key(SDLK_F5, false);
-                 },
-                 false},
+                 }},
         // Level 16: F6 turns the phone face down.
         PoseCase{"FaceDownInSixteen", "16", "17",
                  [](OffscreenGame& g) {
                      g.Key(SDLK_F6, true);
                      g.Frames(1);
                      g.Key(SDLK_F6, false);
-                 },
-                 false},
-        // Face down with the phone tilted left, F3 held on into level 17.
-        PoseCase{"FaceDownAndTiltedInSixteen", "16", "17",
-                 [](OffscreenGame& g) {
-                     g.Key(SDLK_F3, true);
-                     g.Key(SDLK_F6, true);
-                     g.Frames(1);
-                     g.Key(SDLK_F6, false);
-                 },
-                 true}),
+                 }}),
     [](const testing::TestParamInfo<PoseCase>& i) { return std::string(i.param.name); });
 
 // Holding Backspace in a text field erases once when pressed and once more
