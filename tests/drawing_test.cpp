@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Drawing, WrappedText,
                          [](const ::testing::TestParamInfo<WrapCase>& i) { return std::string(i.param.name); });
 
 // The desktop's phone indicator: drawn in its box while the emulation keys
-// act, and nothing there at rest.
+// act, see-through while it fades, and nothing there at rest.
 TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
     TempDir dir;
     auto scenes = testing_support::MakeScenesDir(
@@ -334,8 +334,7 @@ TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
     ASSERT_TRUE(e);
     testing_support::RunFrames(*e, 1);
     Canvas c;
-    const Rect box = Renderer::kPhoneBox;
-    const Vec2 centre{box.x + box.w / 2, box.y + 92};  // the phone's screen, face up
+    const Vec2 centre = Renderer::kPhoneCentre;  // the phone's screen, face up
     c.renderer->Draw(e->world(), 0);
     EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "at rest: " << Show(c.At(centre.x, centre.y));
     c.renderer->SetPhone({"tilt left", 0, 0, 0});
@@ -344,10 +343,93 @@ TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
     c.renderer->SetPhone({"face down", 0, 180, 0});
     c.renderer->Draw(e->world(), 0);
     EXPECT_TRUE(Near(c.At(centre.x, centre.y), {51, 65, 85, 255})) << "face down: " << Show(c.At(centre.x, centre.y));
+    c.renderer->SetPhone({"at rest", 0, 0, 0, 0.5f});
+    c.renderer->Draw(e->world(), 0);
+    SDL_Color half = c.At(centre.x, centre.y);
+    EXPECT_TRUE(half.b > 60 && half.b < 220 && half.r < 120 && half.r < half.b) << "half faded: " << Show(half);
+    c.renderer->SetPhone({"at rest", 0, 0, 0, 0});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "faded out";
     c.renderer->SetPhone({});
     c.renderer->Draw(e->world(), 0);
     EXPECT_TRUE(Near(c.At(centre.x, centre.y), {0, 0, 0, 255})) << "gone when the keys are let go";
 }
+
+namespace {
+/// Every pixel of `box` (game view, origin lower-left), as drawn on `c`.
+std::vector<Uint32> PixelsIn(const Canvas& c, const Rect& box) {
+    std::vector<Uint32> out;
+    const auto* px = static_cast<const Uint32*>(c.surface->pixels);
+    for (int y = static_cast<int>(720 - box.y - box.h); y < static_cast<int>(720 - box.y); ++y) {
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) {
+            out.push_back(px[y * c.surface->pitch / 4 + x]);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// Turned, tilted, turning over and with the longest caption the keys can
+// make, the indicator draws nothing outside its box.
+TEST(PhoneIndicator, StaysInsideItsBoxInEveryPose) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(
+        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#204060"}]}]})"}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(e);
+    testing_support::RunFrames(*e, 1);
+    Canvas c;
+    c.renderer->Draw(e->world(), 0);
+    const SDL_Color bg = c.At(10, 10);
+    const std::string longest = "shake, tilt left, tilt right, turning, turning over";
+    for (float plane : {0.0f, 45.0f, 90.0f, 135.0f, 270.0f}) {
+        for (float tilt : {-0.7f, 0.0f, 0.7f}) {
+            for (float over : {0.0f, 60.0f, 180.0f}) {
+                c.renderer->SetPhone({longest, plane, over, tilt});
+                c.renderer->Draw(e->world(), 0);
+                int outside = 0, inside = 0;
+                for (int y = 1; y <= 720; y += 2) {
+                    for (int x = 0; x < 1280; x += 2) {
+                        bool changed = !Near(c.At(static_cast<float>(x), static_cast<float>(y)), bg, 0);
+                        if (Renderer::kPhoneBox.Contains({static_cast<float>(x), static_cast<float>(y)})) inside += changed;
+                        else outside += changed;
+                    }
+                }
+                EXPECT_EQ(outside, 0) << "turned " << plane << ", tilted " << tilt << ", over " << over;
+                EXPECT_GT(inside, 0);
+            }
+        }
+    }
+}
+
+namespace {
+class PhoneIndicatorPlace : public testing::TestWithParam<std::string> {};
+}  // namespace
+
+// The indicator's corner is clear of every level where the phone is played
+// and of the levels that follow them (all but the keypads of 5 and 20 and
+// level 6's music): nothing of the level is drawn there, at its start or
+// eleven seconds on (swords falling, the rate panels of 12 and 16 shown).
+TEST_P(PhoneIndicatorPlace, TheLevelDrawsNothingUnderIt) {
+    TempDir dir;
+    auto e = testing_support::MakeEngine((dir.path() / "store").string(), GetParam());
+    ASSERT_TRUE(e);
+    Canvas c;
+    for (int frames : {2, 660}) {
+        testing_support::RunFrames(*e, frames - static_cast<int>(e->clock().frame));
+        ASSERT_EQ(e->clock().frame, static_cast<uint64_t>(frames));
+        c.renderer->Draw(e->world(), 0);
+        std::vector<Uint32> under = PixelsIn(c, Renderer::kPhoneBox);
+        ASSERT_FALSE(under.empty());
+        long differ = std::count_if(under.begin(), under.end(), [&](Uint32 v) { return v != under[0]; });
+        EXPECT_EQ(differ, 0) << "scene " << e->world().ActiveSceneName() << " at frame " << frames;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PhoneIndicatorPlace,
+                         testing::Values("1", "2", "3", "4", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16",
+                                         "17", "18", "19"),
+                         [](const testing::TestParamInfo<std::string>& i) { return "Level" + i.param; });
 
 // Drawn scaled (a window of another size, or a browser without WebGL), the
 // software renderer still fills a rounded box without a crack between its

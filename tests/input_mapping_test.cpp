@@ -168,6 +168,60 @@ TEST(MotionEmulation, ShakeTiltTurnAndTurnOver) {
     EXPECT_NEAR(in.Acceleration().z, 1, 1e-3) << "face down, gravity comes through the back";
 }
 
+// The indicator is not shown before a key acts, shows in full while the
+// phone is away from rest (turning back included), and once it is at rest
+// fades out within half a second, saying so. After a scene load the phone
+// reads at rest at once and the indicator fades the same way.
+TEST(MotionEmulation, IndicatorFadesOnceThePhoneIsBackAtRest) {
+    const float dt = 1.0f / 60;
+    MotionEmulator m;
+    InputState in;
+    for (int i = 0; i < 30; ++i) m.Step(dt, in);
+    EXPECT_EQ(m.IndicatorStrength(), 0) << "nothing shown before a key acts";
+
+    m.TurnOver();
+    for (int i = 0; i < 60; ++i) {
+        m.Step(dt, in);
+        ASSERT_EQ(m.IndicatorStrength(), 1) << "turning over, frame " << i;
+    }
+    m.TurnOver();
+    int frames = 0;
+    while (!m.Describe().empty() && frames < 120) {
+        m.Step(dt, in);
+        ++frames;
+        ASSERT_EQ(m.IndicatorStrength(), 1) << "turning back, frame " << frames;
+    }
+    ASSERT_EQ(m.Describe(), "");
+    // At rest: fading, frame by frame, and gone within the fade's time.
+    float before = m.IndicatorStrength();
+    int fading = 0;
+    while (m.IndicatorStrength() > 0 && fading < 120) {
+        m.Step(dt, in);
+        ++fading;
+        EXPECT_LT(m.IndicatorStrength(), before);
+        EXPECT_EQ(m.Caption(), "at rest");
+        before = m.IndicatorStrength();
+    }
+    EXPECT_LE(fading, static_cast<int>(MotionEmulator::kFadeSeconds / dt) + 1);
+    EXPECT_GE(fading, static_cast<int>(MotionEmulator::kFadeSeconds / dt) - 1);
+
+    // Face down and turned, then a scene load: the first step reads the
+    // phone held to watch, face up, and the indicator fades from there.
+    m.TurnOver();
+    m.SetTurning(1);
+    for (int i = 0; i < 60; ++i) m.Step(dt, in);
+    m.SetTurning(0);
+    m.SceneLoaded();
+    m.Step(dt, in);
+    EXPECT_EQ(m.Describe(), "");
+    EXPECT_NEAR(in.Acceleration().z, -1, 1e-6);
+    Vec3 euler = in.GyroAttitude().EulerAngles();
+    EXPECT_NEAR(euler.x, 60, 1e-3);
+    EXPECT_NEAR(std::fmod(euler.z + 180, 360) - 180, 0, 1e-3);
+    EXPECT_GT(m.IndicatorStrength(), 0.9f);
+    EXPECT_LT(m.IndicatorStrength(), 1);
+}
+
 namespace {
 struct PhoneKeysCase {
     const char* name;
@@ -208,7 +262,27 @@ INSTANTIATE_TEST_SUITE_P(
                                         m.SetTiltLeft(true);
                                         m.Reset();
                                     },
-                                    ""}),
+                                    ""},
+                      PhoneKeysCase{"NextSceneStartsAtRest",
+                                    [](MotionEmulator& m) {
+                                        m.TurnOver();
+                                        m.SetTurning(1);
+                                        InputState in;
+                                        for (int i = 0; i < 45; ++i) m.Step(1.0f / 60, in);
+                                        m.SetTurning(0);
+                                        m.Shake();
+                                        m.SceneLoaded();
+                                    },
+                                    ""},
+                      PhoneKeysCase{"NextSceneWithF3StillHeld",
+                                    [](MotionEmulator& m) {
+                                        m.TurnOver();
+                                        m.SetTiltLeft(true);
+                                        InputState in;
+                                        for (int i = 0; i < 45; ++i) m.Step(1.0f / 60, in);
+                                        m.SceneLoaded();
+                                    },
+                                    "tilt left"}),
     [](const ::testing::TestParamInfo<PhoneKeysCase>& i) { return std::string(i.param.name); });
 
 namespace {

@@ -31,6 +31,9 @@ public:
     virtual Status Screenshot(World& world, const std::string& path) = 0;
     /// True when frames use a fixed time step rather than measured time.
     virtual bool FixedTime() const = 0;
+    /// Called right after a scene was loaded (a level, a restart, the menu),
+    /// before the frame that loaded it is presented.
+    virtual void SceneLoaded() {}
     /// Called when the game should save (quit, or sent to the background).
     virtual void SetSaveHandler(std::function<void()> save) { save_ = std::move(save); }
 

@@ -93,6 +93,7 @@ public:
     void Present(World& world) override;
     Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
+    void SceneLoaded() override { motion_.SceneLoaded(); }
 
 private:
     int FreeFinger() const;
@@ -396,7 +397,17 @@ void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool 
         case SDLK_F7: if (down && !e.repeat) motion_.Reset(); return;
         default: break;
     }
-    if (e.repeat) return;
+    if (e.repeat) {
+        // Held keys are read as held, and pressed only once; but a Backspace
+        // held in a text field erases again at the keyboard's repeat rate, as
+        // in any text field: each repeat is a release and a new press, so a
+        // recording keeps it as that.
+        if (down && textInput_ && k == SDLK_BACKSPACE) {
+            in.SetKey(Key::Backspace, false);
+            in.SetKey(Key::Backspace, true);
+        }
+        return;
+    }
     // While a text field has the focus, printable keys type (SDL_TEXTINPUT)
     // and are not also the game's keys: a capital R typed must not wipe the store.
     if (down && textInput_ && k >= SDLK_SPACE && k <= SDLK_z) return;
@@ -627,9 +638,11 @@ void DesktopBackend::Present(World& world) {
     // need none. Its pose is part of what the picture shows.
     std::string phone;
     if (!realSensors_) {
-        renderer_->SetPhone({motion_.Describe(), motion_.PlaneDegrees(), motion_.OverDegrees(), motion_.Tilt()});
-        phone = motion_.Describe() + " " + std::to_string(motion_.PlaneDegrees()) + " " +
-                std::to_string(motion_.OverDegrees()) + " " + std::to_string(motion_.Tilt());
+        renderer_->SetPhone({motion_.Caption(), motion_.PlaneDegrees(), motion_.OverDegrees(), motion_.Tilt(),
+                             motion_.IndicatorStrength()});
+        phone = motion_.Caption() + " " + std::to_string(motion_.PlaneDegrees()) + " " +
+                std::to_string(motion_.OverDegrees()) + " " + std::to_string(motion_.Tilt()) + " " +
+                std::to_string(motion_.IndicatorStrength());
     }
     PictureState picture = ReadPictureState(world, [&](const ParticleSystem* ps) { return renderer_->ParticleCount(ps); });
     uint64_t view = (static_cast<uint64_t>(w) << 32) ^ (static_cast<uint64_t>(h) << 1) ^ (overlay_ ? 1 : 0) ^

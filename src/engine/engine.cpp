@@ -128,6 +128,7 @@ bool Engine::LoadNow(const std::string& name) {
     std::vector<Object*> adopted;
     for (auto& o : built.objects) adopted.push_back(drive().Adopt(std::move(o)));
     drive().Announce(adopted);
+    backend_->SceneLoaded();
     skipNextDelta_ = true;
     if (name == options_.untilScene) reachedScene_ = true;
     return true;

@@ -22,6 +22,18 @@ void MotionEmulator::Reset() {
     plane_ = over_ = tilt_ = 0;
 }
 
+void MotionEmulator::SceneLoaded() {
+    shakeFrames_ = 0;
+    shakeShown_ = 0;
+    faceDown_ = false;
+    plane_ = over_ = tilt_ = 0;
+}
+
+std::string MotionEmulator::Caption() const {
+    std::string now = Describe();
+    return now.empty() ? "at rest" : now;
+}
+
 std::string MotionEmulator::Describe() const {
     std::string out;
     auto add = [&out](const std::string& s) { out += (out.empty() ? "" : ", ") + s; };
@@ -36,6 +48,9 @@ std::string MotionEmulator::Describe() const {
 
 void MotionEmulator::Step(float dt, InputState& in) {
     shakeShown_ = std::max(0.0f, shakeShown_ - dt);
+    // Judged before this step moves the phone, so a pose that just came back
+    // to rest is still shown in full for the frame that shows it upright.
+    shown_ = Describe().empty() ? std::max(0.0f, shown_ - dt / kFadeSeconds) : 1.0f;
     float target = (tiltRight_ ? kKeyTilt : 0.0f) - (tiltLeft_ ? kKeyTilt : 0.0f);
     tilt_ += (target - tilt_) * std::min(1.0f, dt * 12);
     if (std::abs(tilt_ - target) < 1e-3f) tilt_ = target;

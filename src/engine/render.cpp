@@ -630,7 +630,8 @@ const TextImage& Renderer::LabelImage(const std::string& text, const TextStyle& 
     return text_.Text(req);
 }
 
-void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align) {
+void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align,
+                             float fade) {
     if (text.empty()) return;
     const TextImage& img = LabelImage(text, st, rich, rect.w, align);
     SDL_FRect box = ToSdlRect(rect);
@@ -638,13 +639,13 @@ void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool 
     SDL_FRect dst{x, box.y + (box.h - img.h) / 2, img.w, img.h};
     if (!img.texture) {
         if (img.w > 0) {
-            SDL_Color c = ToSdlColor({st.color.r, st.color.g, st.color.b, st.color.a * 0.5f});
+            SDL_Color c = ToSdlColor({st.color.r, st.color.g, st.color.b, st.color.a * 0.5f * fade});
             FillRoundRect(r_, {dst.x, dst.y + dst.h * 0.2f, dst.w, dst.h * 0.6f}, 4, c);
         }
         return;
     }
     SDL_SetTextureColorMod(img.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(img.texture, Channel(st.color.a));
+    SDL_SetTextureAlphaMod(img.texture, Channel(st.color.a * fade));
     SDL_RenderCopyF(r_, img.texture, nullptr, &dst);
 }
 
@@ -790,14 +791,20 @@ void Renderer::DrawOverlay() {
 }
 
 void Renderer::DrawPhone() {
-    if (phone_.caption.empty()) return;
-    FillRoundRect(r_, ToSdlRect(kPhoneBox), 14, {8, 12, 24, 200});
+    const float strength = std::clamp(phone_.strength, 0.0f, 1.0f);
+    if (phone_.caption.empty() || strength <= 0) return;
+    auto faded = [strength](SDL_Color c) {
+        c.a = static_cast<Uint8>(std::lround(c.a * strength));
+        return c;
+    };
+    FillRoundRect(r_, ToSdlRect(kPhoneBox), 12, faded({8, 12, 24, 200}));
     // The phone: turned in the screen plane, narrowed as it turns over, pushed
-    // sideways by a tilt; its screen is lit face up and dark face down.
-    const float cx = kPhoneBox.x + kPhoneBox.w / 2 + phone_.tilt * 30;
-    const float cy = kViewHeight - (kPhoneBox.y + 92);
+    // sideways by a tilt; its screen is lit face up and dark face down. Turned
+    // a quarter and tilted all the way it still fits the box.
+    const float cx = kPhoneCentre.x + phone_.tilt * 22;
+    const float cy = kViewHeight - kPhoneCentre.y;
     const float over = phone_.overDegrees * 3.14159265f / 180;
-    const float hw = 22 * std::max(0.12f, std::abs(std::cos(over))), hh = 40;
+    const float hw = 15 * std::max(0.12f, std::abs(std::cos(over))), hh = 28;
     const float a = -phone_.planeDegrees * 3.14159265f / 180;
     auto quad = [&](float w, float h) {
         std::vector<SDL_FPoint> pts;
@@ -806,14 +813,21 @@ void Renderer::DrawPhone() {
         }
         return pts;
     };
-    FillPolygon(r_, quad(hw, hh), {226, 232, 240, 255});
+    FillPolygon(r_, quad(hw, hh), faded({226, 232, 240, 255}));
     bool faceDown = phone_.overDegrees > 90;
-    FillPolygon(r_, quad(hw * 0.8f, hh * 0.78f), faceDown ? SDL_Color{51, 65, 85, 255} : SDL_Color{56, 189, 248, 255});
+    FillPolygon(r_, quad(hw * 0.8f, hh * 0.78f),
+                faded(faceDown ? SDL_Color{51, 65, 85, 255} : SDL_Color{56, 189, 248, 255}));
+    // The caption under it, in smaller letters when several things act at
+    // once, so that it never leaves the box.
     TextStyle st;
-    st.size = 18;
     st.bold = true;
     st.color = Color{0.95f, 0.96f, 0.98f, 1};
-    DrawLabelText(phone_.caption, st, false, {kPhoneBox.x + 6, kPhoneBox.y + 4, kPhoneBox.w - 12, 24}, 0);
+    const Rect caption{kPhoneBox.x + 4, kPhoneBox.y + 4, kPhoneBox.w - 8, 54};
+    for (st.size = 14; st.size > 9; --st.size) {
+        const TextImage& img = LabelImage(phone_.caption, st, false, caption.w, 0);
+        if (img.h <= caption.h && img.w <= caption.w) break;
+    }
+    DrawLabelText(phone_.caption, st, false, caption, 0, strength);
 }
 
 }  // namespace knack

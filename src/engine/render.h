@@ -39,15 +39,21 @@ public:
         overlay_ = std::move(lines);
         overlayShown_ = shown;
     }
-    /// The emulated phone's pose while a desktop key moves it; drawn small at
-    /// the bottom of the view while `caption` is not empty.
+    /// The emulated phone's pose while a desktop key moves it; drawn small in
+    /// the top right corner, under the menu button, while `caption` is not
+    /// empty, as strongly as `strength` says (it fades out at rest).
     struct PhonePose {
         std::string caption;  ///< what the keys do ("tilt left", "face down", ...)
         float planeDegrees = 0, overDegrees = 0, tilt = 0;
+        float strength = 1;   ///< 0 (not drawn) to 1
     };
     void SetPhone(PhonePose pose) { phone_ = std::move(pose); }
-    /// Where the phone indicator is drawn, game-view pixels.
-    static constexpr Rect kPhoneBox{560, 16, 160, 150};
+    /// Where the phone indicator is drawn, game-view pixels: under the top
+    /// bar's buttons and right of level 10's clouds, where no level but the
+    /// keypads of 5 and 20 and level 6's music draw anything.
+    static constexpr Rect kPhoneBox{1172, 500, 96, 136};
+    /// The middle of the indicator's phone (its screen, face up, untilted).
+    static constexpr Vec2 kPhoneCentre{kPhoneBox.x + kPhoneBox.w / 2, kPhoneBox.y + kPhoneBox.h - 40};
     /// Whether turned emoji are kept as pictures of their own on SDL's
     /// software renderer (on unless a test compares them with SDL's turning).
     void KeepTurnedPictures(bool keep) { keepTurned_ = keep; }
@@ -89,8 +95,10 @@ private:
     void DrawCover(const std::string& cover);
     /// The picture of a text wrapped at `width` game-view pixels (cached).
     const TextImage& LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align);
-    /// Draws a text centred vertically in `rect`, wrapped at its width.
-    void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align);
+    /// Draws a text centred vertically in `rect`, wrapped at its width;
+    /// `fade` below 1 makes it see-through (its picture is the same).
+    void DrawLabelText(const std::string& text, const TextStyle& st, bool rich, const Rect& rect, int align,
+                       float fade = 1);
 
     SDL_Renderer* r_;
     TextCache text_;
