@@ -188,6 +188,11 @@ TEST(HintScript, TheLevelFrameButtonSaysWhatItWillDoAfterAFailedVideo) {
     ASSERT_EQ(caption.text, "SKIP");
     hints.FailAd();
     EXPECT_EQ(caption.text, "Ad Fail.");
+    // The press also played a video; the game waits under it, and the
+    // notice's five seconds are game time.
+    ASSERT_NE(e->world().sdk()->Cover(), "");
+    for (int f = 0; f < 60 * 10 && e->world().sdk()->Cover() != ""; ++f) e->Frame();
+    EXPECT_EQ(caption.text, "Ad Fail.") << "no game time passed under the video";
     RunFrames(*e, 60 * 5 + 2);
     EXPECT_EQ(caption.text, "SKIP") << "the button skips, so it must not read HINT";
     EXPECT_EQ(e->world().ActiveSceneName(), "1");
@@ -228,7 +233,11 @@ TEST(HintScript, ReplayUnlocksReadsAndSkipsLevelThree) {
     EXPECT_EQ(e->world().sdk()->Cover(), "") << "the video has ended";
     EXPECT_TRUE(PanelShown(*e)) << "the hint is still there to read";
     EXPECT_EQ(e->world().ActiveSceneName(), "3");
-    EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 200));
+    // The second press (780/781) plays another 5 s video; the game waits
+    // under it, so the skip's one second of game time follows the video.
+    RunFrames(*e, 781 - 700 + 300);
+    EXPECT_EQ(e->world().ActiveSceneName(), "3") << "the skip waits for the video";
+    EXPECT_TRUE(testing_support::RunUntilScene(*e, "4", 80));
     EXPECT_TRUE(e->store().Entries().empty()) << "a skip stores nothing";
 }
 

@@ -80,7 +80,7 @@ Status Engine::Start() {
 
     if (!backend_) backend_ = MakeHeadlessBackend(options_.dt, !options_.screenshot.empty());
     backend_->SetSaveHandler([this] { SaveStore(); });
-    world_ = std::make_unique<World>(log_, *store_, input_, clock_, random_);
+    world_ = std::make_unique<World>(log_, *store_, gameInput_, clock_, random_);
     physics_ = MakePhysics(*world_);
     drive().SetPhysics(physics_.get());
     std::string sdkError;
@@ -168,35 +168,48 @@ bool Engine::Frame() {
     if (!backend_->FixedTime() && skipNextDelta_) dt = std::min(dt, options_.dt);
     if (backend_->FixedTime()) real = options_.dt;
     skipNextDelta_ = false;
-    clock_.deltaTime = static_cast<float>(dt);
     clock_.realDelta = static_cast<float>(real);
-    clock_.gameTime += dt;
     clock_.realTime += real;
+    // A full-screen ad or a video that covered the game as this frame began
+    // pauses it for the whole frame, the frame it closes in included: game
+    // time, fixed steps, controls and frame callbacks stand still and the
+    // input is the ad's. Only real time goes on, and with it the routines
+    // that wait in real time (the video poller).
+    paused_ = sdk_ && sdk_->StepCover(input_, clock_);
+    if (paused_) dt = 0;
+    clock_.deltaTime = static_cast<float>(dt);
+    clock_.gameTime += dt;
     // The SDK stand-ins deliver their callbacks on this thread, after the
     // clock has moved on: a wait started in a callback counts from this
-    // frame's time and lasts its whole length. While an ad covers the game
-    // it takes the pointer, so the controls below see none.
-    bool covered = sdk_ && sdk_->Tick(input_, clock_);
+    // frame's time and lasts its whole length.
+    if (sdk_) sdk_->Deliver(clock_);
+    gate_.Pass(input_, paused_, gameInput_);
 
-    // 2. Fixed steps of game time.
-    accumulator_ += dt;
-    while (accumulator_ + 1e-9 >= Clock::kFixedStep) {
-        accumulator_ -= Clock::kFixedStep;
-        clock_.inFixedStep = true;
-        drive().RunFixedStepCallbacks();
-        if (physics_) physics_->Step(Clock::kFixedStep);
-        clock_.inFixedStep = false;
+    if (!paused_) {
+        // 2. Fixed steps of game time.
+        accumulator_ += dt;
+        while (accumulator_ + 1e-9 >= Clock::kFixedStep) {
+            accumulator_ -= Clock::kFixedStep;
+            clock_.inFixedStep = true;
+            drive().RunFixedStepCallbacks();
+            if (physics_) physics_->Step(Clock::kFixedStep);
+            clock_.inFixedStep = false;
+        }
+
+        // 3. Pointer over colliders, then the controls.
+        if (physics_) physics_->ReportPointer(gameInput_, world_->MainCamera());
+        ui_.Run(*world_, gameInput_);
+
+        // 4. Before-first-frame, then every-frame callbacks.
+        drive().RunFrameCallbacks();
+    } else {
+        // A press that began before the ad came is not finished by a release
+        // after it.
+        ui_.CancelPresses();
     }
 
-    // 3. Pointer over colliders, then the controls.
-    if (physics_) physics_->ReportPointer(input_, world_->MainCamera());
-    if (!covered) ui_.Run(*world_, input_);
-
-    // 4. Before-first-frame, then every-frame callbacks.
-    drive().RunFrameCallbacks();
-
-    // 5. Routines and timed calls.
-    drive().scheduler().RunDue();
+    // 5. Routines and timed calls (only real-time waits while paused).
+    drive().scheduler().RunDue(paused_);
 
     // 6. Removals, then at most one scene load.
     // Bodies can lose their objects only when objects leave the world.

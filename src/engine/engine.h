@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/backend.h"
+#include "engine/input_gate.h"
 #include "engine/options.h"
 #include "engine/physics_world.h"
 #include "engine/replay.h"
@@ -50,7 +51,12 @@ public:
     World& world() { return *world_; }
     Store& store() { return *store_; }
     Log& log() { return log_; }
+    /// The devices' input of this frame (or the replay's): what the recorder
+    /// writes and what tests feed. The game reads what the input gate passes
+    /// on of it (`world().input()`).
     InputState& input() { return input_; }
+    /// True when this frame was paused under an ad.
+    bool paused() const { return paused_; }
     Clock& clock() { return clock_; }
     const Options& options() const { return options_; }
     /// The error that ended the run during play (ok while there is none).
@@ -73,7 +79,9 @@ private:
     Log log_;
     Clock clock_;
     Random random_;
-    InputState input_;
+    InputState input_;      // the devices' (or the replay's)
+    InputState gameInput_;  // what the game reads of it
+    InputGate gate_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<World> world_;
     std::unique_ptr<SceneLoader> loader_;
@@ -87,6 +95,7 @@ private:
     double lastNow_ = 0;
     bool skipNextDelta_ = true;
     bool quit_ = false;
+    bool paused_ = false;
     bool reachedScene_ = false;
     Status error_;
     std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
