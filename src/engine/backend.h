@@ -31,6 +31,9 @@ public:
     virtual Status Screenshot(World& world, const std::string& path) = 0;
     /// True when frames use a fixed time step rather than measured time.
     virtual bool FixedTime() const = 0;
+    /// True for a window (or a browser's canvas) a person plays in; a
+    /// windowed run takes its random seed from the clock unless told one.
+    virtual bool Windowed() const { return false; }
     /// Called when the game should save (quit, or sent to the background).
     virtual void SetSaveHandler(std::function<void()> save) { save_ = std::move(save); }
 

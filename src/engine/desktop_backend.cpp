@@ -93,6 +93,7 @@ public:
     void Present(World& world) override;
     Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
+    bool Windowed() const override { return true; }
 
 private:
     int FreeFinger() const;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -61,6 +62,9 @@ Status Engine::Start() {
     if (!options_.logFile.empty() && !log_.OpenFile(options_.logFile)) {
         return Status::Fail("cannot write the log file " + options_.logFile);
     }
+    if (!options_.record.empty() && !options_.printStore) {
+        if (Status st = recorder_.Open(options_.record); !st) return st;
+    }
     store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
     // A store that cannot save (another instance owns it, or its file cannot
     // be read) would lose this run's progress, or replace a good save: stop.
@@ -102,6 +106,8 @@ Status Engine::Start() {
         replay_ = std::make_unique<Replay>();
         if (Status st = replay_->Load(options_.replay); !st) return st;
     }
+    ChooseSeed();
+    recorder_.WriteSeed(options_.seed);
     BuiltScene first = loader_->Build(options_.scene, *world_);
     if (!first.ok()) return Status::Fail(first.error);
     if (Status st = applySets(); !st) return st;
@@ -133,6 +139,24 @@ bool Engine::LoadNow(const std::string& name) {
     return true;
 }
 
+void Engine::ChooseSeed() {
+    if (options_.seedGiven) return;
+    if (replay_ && replay_->Seed()) {
+        options_.seed = *replay_->Seed();  // the recorded session's own numbers
+    } else if (!replay_ && backend_->Windowed()) {
+        // A person's run draws new numbers at every launch (level 20's number
+        // is not learnt once for all); --record writes the seed down, so the
+        // session still replays exactly. Headless runs and replays without a
+        // seed line keep the default, so tests and old replays stay as they are.
+        auto wall = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        auto mono = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t z = wall ^ (mono << 17) ^ (mono >> 13);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;  // splitmix64's finaliser spreads the clock's low bits
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        options_.seed = z ^ (z >> 31);
+    }
+}
+
 void Engine::SeedForScene(const std::string& name) {
     // A scene's random numbers depend on the run's seed, the scene's name and
     // how often it was loaded before, never on the road to it: a replay of
@@ -160,6 +184,7 @@ bool Engine::Frame() {
         error_ = replay_->Apply(clock_.frame, input_, *world_);
         if (!error_) return false;
     }
+    recorder_.Observe(clock_.frame, input_);
     if (inputObserver_) inputObserver_(clock_.frame, input_);
     double now = backend_->Now();
     double real = now - lastNow_;
@@ -248,6 +273,7 @@ ExitCode Engine::Run() {
 }
 
 ExitCode Engine::Finish() {
+    recorder_.Close();
     // A run stopped by an error (a replay line that names no object) writes
     // nothing more at its end; what the game saved while playing stays.
     if (error_) SaveStore();

@@ -11,6 +11,7 @@
 #include "engine/input_gate.h"
 #include "engine/options.h"
 #include "engine/physics_world.h"
+#include "engine/recorder.h"
 #include "engine/replay.h"
 #include "engine/scene_loader.h"
 #include "engine/status.h"
@@ -59,6 +60,9 @@ public:
     bool paused() const { return paused_; }
     Clock& clock() { return clock_; }
     const Options& options() const { return options_; }
+    /// The run's seed of the random numbers, once started: --seed, else the
+    /// replay's seed line, else the clock in a window, else 1.
+    uint64_t seed() const { return options_.seed; }
     /// The error that ended the run during play (ok while there is none).
     const Status& error() const { return error_; }
     /// Called after each frame's input is read (the recorder listens here).
@@ -74,6 +78,8 @@ private:
     WorldDriver drive() const { return WorldDriver(*world_); }
     /// Reseeds the random numbers for a scene being loaded (see docs/engine.md).
     void SeedForScene(const std::string& name);
+    /// Settles the run's seed (see `seed()`).
+    void ChooseSeed();
 
     Options options_;
     Log log_;
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<PhysicsSimulation> physics_;
     std::unique_ptr<SdkServices> sdk_;
     std::unique_ptr<Replay> replay_;
+    Recorder recorder_;  // --record
     UiEvents ui_;
     std::function<void(uint64_t, const InputState&)> inputObserver_;
     double accumulator_ = 0;
