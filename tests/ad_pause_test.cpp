@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <SDL_image.h>
 
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,33 @@ TEST(AdPause, TheAdCoverIsOpaque) {
     EXPECT_EQ(other, 0) << "pixels of the game show through the ad";
     SDL_FreeSurface(argb);
     SDL_FreeSurface(shot);
+}
+
+// Level 18's skip plays its video over "19": --until-scene waits for the
+// scene to start, after the video, rather than stopping under it.
+TEST(AdPause, UntilSceneStopsOnceTheSceneUnderTheAdHasStarted) {
+    TempDir dir;
+    std::string dump = (dir.path() / "state.json").string();
+    auto r = testing_support::RunGame({"--headless", "--frames", "2000", "--scene", "18", "--store",
+                                       (dir.path() / "store").string(), "--replay",
+                                       testing_support::ReplayPath("level18.replay"), "--until-scene", "19",
+                                       "--dump-state", dump});
+    ASSERT_EQ(r.exitCode, ExitCode::Ok) << r.err;
+    std::ifstream in(dump);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto state = nlohmann::json::parse(text.str());
+    EXPECT_EQ(state["scene"], "19");
+    EXPECT_GT(state["frame"].get<int>(), 241 + 5 * 60) << "the video played before the scene started";
+    // The hint button is enabled as it is created and locked before the
+    // level's first frame.
+    bool seen = false;
+    for (const auto& c : state["controls"]) {
+        if (c["id"] != "hintButton" || c["type"] != "Button") continue;
+        seen = true;
+        EXPECT_FALSE(c["interactable"].get<bool>()) << "the level's first frame ran";
+    }
+    EXPECT_TRUE(seen) << "the dump holds the hint button";
 }
 
 // --- The input gate, rule by rule ---------------------------------------------

@@ -253,7 +253,11 @@ bool Engine::Frame() {
     if (InBrowser()) SaveStore();
 
     if (quit_) return false;
-    if (!options_.untilScene.empty() && inTarget && world_->ActiveSceneName() == options_.untilScene) return false;
+    // A scene loaded under an ad starts once the ad has gone: until then its
+    // components have not run.
+    if (!options_.untilScene.empty() && inTarget && !paused_ && world_->ActiveSceneName() == options_.untilScene) {
+        return false;
+    }
     if (options_.frames >= 0 && static_cast<long>(clock_.frame) >= options_.frames) return false;
     return true;
 }
