@@ -9,7 +9,6 @@
 
 #include "engine/desktop_backend.h"
 #include "engine/engine.h"
-#include "engine/recorder.h"
 #include "engine/status.h"
 #include "engine/text_file.h"
 
@@ -34,7 +33,6 @@ int Fail(const knack::Status& st, knack::ExitCode code) {
 // animation frame and main() returns at once, leaving the engine behind.
 struct BrowserRun {
     std::unique_ptr<knack::Engine> engine;
-    knack::Recorder recorder;
 };
 BrowserRun* browserRun = nullptr;
 
@@ -42,7 +40,6 @@ void BrowserFrame(void*) {
     if (browserRun->engine->Frame()) return;
     emscripten_cancel_main_loop();
     knack::ExitCode code = browserRun->engine->Finish();
-    browserRun->recorder.Close();
     std::printf("The game ended (exit code %d).\n", knack::ToInt(code));
     EM_ASM({ if (Module.knackEnded) Module.knackEnded($0); }, knack::ToInt(code));
 }
@@ -55,10 +52,7 @@ int RunInBrowser(const knack::Options& options) {
     auto backend = knack::MakeDesktopBackend(options);
     if (!backend) return Fail(backend.status(), ExitCode::NotReached);
     engine.SetBackend(std::move(*backend));
-    if (!options.record.empty()) {
-        if (knack::Status st = browserRun->recorder.Open(options.record); !st) return Fail(st, ExitCode::Refused);
-        engine.SetInputObserver([](uint64_t frame, const knack::InputState& in) { browserRun->recorder.Observe(frame, in); });
-    }
+    // --record is written by the engine, with the run's seed.
     if (knack::Status st = engine.Start(); !st) return Fail(st, ExitCode::Refused);
     emscripten_set_main_loop_arg(BrowserFrame, nullptr, 0, 0);
     return knack::ToInt(ExitCode::Ok);
@@ -105,14 +99,7 @@ int RunHere(const knack::Options& options) {
         if (!backend) return Fail(backend.status(), ExitCode::NotReached);
         engine.SetBackend(std::move(*backend));
     }
-    knack::Recorder recorder;
-    if (!options.record.empty()) {
-        if (knack::Status st = recorder.Open(options.record); !st) return Fail(st, ExitCode::Refused);
-        engine.SetInputObserver([&recorder](uint64_t frame, const knack::InputState& in) { recorder.Observe(frame, in); });
-    }
-    ExitCode code = engine.Run();
-    recorder.Close();
-    return knack::ToInt(code);
+    return knack::ToInt(engine.Run());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Fuzzes the replay reader: any text is read as events or refused with a
 // message that starts with the file's name and the line; every event read is
 // written as a line again and that line reads back as the same kind of event
-// on the same frame.
+// on the same frame. A seed line read is written again and reads back as the
+// same seed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!st) {
         if (st.message().rfind("fuzz.replay:", 0) != 0) std::abort();
         return 0;
+    }
+    if (auto seed = replay.Seed()) {
+        knack::Replay again;
+        if (!again.Parse(knack::Replay::FormatSeedLine(*seed) + "\n", "seed.replay") || again.Seed() != seed) std::abort();
     }
     for (const knack::ReplayEvent& e : replay.Events()) {
         knack::Result<knack::ReplayEvent> again = knack::Replay::ParseLine(knack::Replay::FormatLine(e));

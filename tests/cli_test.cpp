@@ -222,8 +222,28 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReplayErrors,
                                            BadLine{"5 gyro 1 2 3", "gyro X Y Z W"},
                                            BadLine{"5 pointer down @", "object id"},
                                            BadLine{"5 pointer down 1 2 3", "unexpected '3'"},
-                                           BadLine{"0 key up Left", "go backwards"}),
+                                           BadLine{"0 key up Left", "go backwards"},
+                                           BadLine{"#! seed", "'#! seed N'"},
+                                           BadLine{"#! seed soon", "'#! seed N'"},
+                                           BadLine{"#! seed -1", "'#! seed N'"},
+                                           BadLine{"#! seed 1 2", "'#! seed N'"},
+                                           BadLine{"#! seed 18446744073709551616", "'#! seed N'"},
+                                           BadLine{"#!seed 5", "'#! seed N'"},
+                                           BadLine{"#! speed 5", "'#! seed N'"}),
                          [](const auto& info) { return testing_support::TestName(info.param.line); });
+
+TEST(Replay, SeedLineNamesTheSessionsSeedOnce) {
+    knack::Replay replay;
+    ASSERT_TRUE(replay.Parse("# a comment\n#! seed 18446744073709551615\n0 key down Left\n", "x.replay"));
+    EXPECT_EQ(replay.Seed(), std::optional<uint64_t>(18446744073709551615ull));
+    EXPECT_EQ(replay.Events().size(), 1u);
+    ASSERT_TRUE(replay.Parse(knack::Replay::FormatSeedLine(3501114) + "\n", "y.replay"));
+    EXPECT_EQ(replay.Seed(), std::optional<uint64_t>(3501114));
+    ASSERT_TRUE(replay.Parse("0 key down Left\n", "z.replay"));
+    EXPECT_FALSE(replay.Seed()) << "read again, the old seed is gone";
+    knack::Status twice = replay.Parse("#! seed 1\n0 key down Left\n#! seed 2\n", "w.replay");
+    EXPECT_EQ(twice.message(), "w.replay:3: a second seed line (the first is line 1)");
+}
 
 TEST(Replay, FormatAndParseAgree) {
     knack::Replay replay;

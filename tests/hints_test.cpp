@@ -203,6 +203,11 @@ TEST(HintScript, TheLevelFrameButtonSaysWhatItWillDoAfterAFailedVideo) {
     ASSERT_EQ(caption.text, "SKIP");
     hints.FailAd();
     EXPECT_EQ(caption.text, "Ad Fail.");
+    // The press also played a video; the game waits under it, and the
+    // notice's five seconds are game time.
+    ASSERT_NE(e->world().sdk()->Cover(), "");
+    for (int f = 0; f < 60 * 10 && e->world().sdk()->Cover() != ""; ++f) e->Frame();
+    EXPECT_EQ(caption.text, "Ad Fail.") << "no game time passed under the video";
     RunFrames(*e, 60 * 5 + 2);
     EXPECT_EQ(caption.text, "SKIP") << "the button skips, so it must not read HINT";
     EXPECT_EQ(e->world().ActiveSceneName(), "1");

@@ -2,7 +2,9 @@
 // level's own replay (tests/replays/levelN.replay, written from the first
 // frame of its scene) is fed from the frame its scene starts, so the chain is
 // exactly the levels' solves one after another; the stored progress is read as
-// each scene is entered.
+// each scene is entered. A scene loaded under an ad (level 18's skip plays a
+// video over "19") starts when the ad has closed: the game is paused under it,
+// so the replay is fed by the frames the scene runs, not those the ad takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,7 +49,10 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    void Feed(uint64_t frame) {
+    void Feed(uint64_t) {
+        // This frame is paused when an ad covers the game as it begins.
+        if (e_.world().sdk() && !e_.world().sdk()->Cover().empty()) return;
+        uint64_t frame = running_++;
         const std::string& scene = e_.world().ActiveSceneName();
         if (pendingVisit_) {
             visits_.back().storedLevel = e_.store().Get("level");
@@ -87,6 +92,7 @@ private:
     std::string scene_;
     uint64_t start_ = 0;
     uint64_t leftoverStart_ = 0;
+    uint64_t running_ = 0;  // frames the game ran, those under an ad left out
     bool pendingVisit_ = false;
     std::vector<Visit> visits_;
     std::string error_;

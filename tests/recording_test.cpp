@@ -1,7 +1,9 @@
 // Recording: input read during a run is written as replay lines that give
 // the game the same input again, frame by frame.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,90 @@ TEST(Recorder, UnwritableFileIsAClearError) {
     auto r = testing_support::RunGame({"--headless", "--frames", "1", "--record", "/nonexistent-folder/x.replay"});
     EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
     EXPECT_NE(r.err.find("cannot write the recording /nonexistent-folder/x.replay"), std::string::npos) << r.err;
+}
+
+// --- The session's seed ---------------------------------------------------------
+
+namespace {
+
+/// Level 20's number in a state dump ("" when it is not shown).
+std::string NumberIn(const std::string& dumpPath) {
+    std::string text = Slurp(dumpPath);
+    auto at = text.find("\"id\": \"number\"");
+    if (at == std::string::npos) return "<no number label in the dump>";
+    // The control entry holds its text next to its id.
+    auto open = text.rfind('{', at);
+    auto close = text.find('}', at);
+    std::string entry = text.substr(open, close - open);
+    auto t = entry.find("\"text\": \"");
+    if (t == std::string::npos) return "<no text>";
+    t += 9;
+    return entry.substr(t, entry.find('"', t) - t);
+}
+
+/// Level 20 for a few frames headless with `extra` options; returns its number.
+std::string HeadlessNumber(const TempDir& dir, const std::string& name, std::vector<std::string> extra) {
+    std::string dump = (dir.path() / (name + ".json")).string();
+    std::vector<std::string> args = {"--headless", "--frames", "20", "--scene", "20", "--store",
+                                     (dir.path() / (name + "-store")).string(), "--dump-state", dump};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto r = testing_support::RunGame(args);
+    EXPECT_EQ(r.exitCode, ExitCode::Ok) << r.err;
+    return NumberIn(dump);
+}
+
+bool Installed(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+TEST(Seed, ARecordingNamesItsSeedAndItsReplayUsesIt) {
+    TempDir dir;
+    std::string withDefault = (dir.path() / "default.replay").string();
+    std::string withSeven = (dir.path() / "seven.replay").string();
+    const std::string base = HeadlessNumber(dir, "default", {"--record", withDefault});
+    EXPECT_EQ(base, "3501114") << "headless runs keep the fixed default seed";
+    const std::string seven = HeadlessNumber(dir, "seven", {"--seed", "7", "--record", withSeven});
+    ASSERT_NE(seven, base);
+    EXPECT_NE(Slurp(withDefault).find("\n#! seed 1\n"), std::string::npos) << Slurp(withDefault);
+    EXPECT_NE(Slurp(withSeven).find("\n#! seed 7\n"), std::string::npos) << Slurp(withSeven);
+
+    EXPECT_EQ(HeadlessNumber(dir, "replayed", {"--replay", withSeven}), seven) << "the replay plays with its own seed";
+    EXPECT_EQ(HeadlessNumber(dir, "told", {"--replay", withSeven, "--seed", "1"}), base) << "--seed wins";
+    std::string old = dir.Write("old.replay", "# written before seed lines\n3 pointer move 100 100\n");
+    EXPECT_EQ(HeadlessNumber(dir, "old", {"--replay", old}), base) << "a replay without a seed line keeps the default";
+}
+
+// A person's run in a window draws new numbers at every launch; its recording
+// still replays to exactly what was shown.
+TEST(Seed, WindowedRunsSeedFromTheClockAndTheirRecordingsReplayThem) {
+    if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    TempDir dir;
+    std::string script = dir.Write("windowed.sh", R"sh(#!/bin/bash
+dir="$1"; game="$2"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+xvfb=$!
+for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$dir/display")"
+for run in a b; do
+  SDL_AUDIODRIVER=dummy "$game" --store "$dir/store-$run" --scene 20 --frames 20 \
+    --record "$dir/$run.replay" --dump-state "$dir/$run.json" >/dev/null 2>"$dir/$run.err" || echo "run $run failed"
+done
+kill $xvfb; wait $xvfb 2>/dev/null
+)sh");
+    std::string cmd = "bash " + script + " " + dir.str() + " " + PUZZLE_BINARY + " > " + (dir.path() / "out").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(Slurp((dir.path() / "out").string()), "") << Slurp((dir.path() / "a.err").string());
+
+    std::string a = Slurp((dir.path() / "a.replay").string()), b = Slurp((dir.path() / "b.replay").string());
+    auto seedOf = [](const std::string& text) {
+        auto at = text.find("#! seed ");
+        return at == std::string::npos ? std::string("<none>") : text.substr(at + 8, text.find('\n', at) - at - 8);
+    };
+    EXPECT_NE(seedOf(a), "<none>") << a;
+    EXPECT_NE(seedOf(a), seedOf(b)) << "two launches, two seeds";
+    const std::string numberA = NumberIn((dir.path() / "a.json").string());
+    const std::string numberB = NumberIn((dir.path() / "b.json").string());
+    EXPECT_FALSE(numberA == "3501114" && numberB == "3501114") << "the fixed default is for headless runs";
+    EXPECT_EQ(HeadlessNumber(dir, "ra", {"--replay", (dir.path() / "a.replay").string()}), numberA);
+    EXPECT_EQ(HeadlessNumber(dir, "rb", {"--replay", (dir.path() / "b.replay").string()}), numberB);
 }

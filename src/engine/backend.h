@@ -34,6 +34,9 @@ public:
     /// Called right after a scene was loaded (a level, a restart, the menu),
     /// before the frame that loaded it is presented.
     virtual void SceneLoaded() {}
+    /// True for a window (or a browser's canvas) a person plays in; a
+    /// windowed run takes its random seed from the clock unless told one.
+    virtual bool Windowed() const { return false; }
     /// Called when the game should save (quit, or sent to the background).
     virtual void SetSaveHandler(std::function<void()> save) { save_ = std::move(save); }
 

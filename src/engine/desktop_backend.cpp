@@ -94,6 +94,7 @@ public:
     Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
+    bool Windowed() const override { return true; }
 
 private:
     int FreeFinger() const;

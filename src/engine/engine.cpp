@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -61,6 +62,9 @@ Status Engine::Start() {
     if (!options_.logFile.empty() && !log_.OpenFile(options_.logFile)) {
         return Status::Fail("cannot write the log file " + options_.logFile);
     }
+    if (!options_.record.empty() && !options_.printStore) {
+        if (Status st = recorder_.Open(options_.record); !st) return st;
+    }
     store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
     // A store that cannot save (another instance owns it, or its file cannot
     // be read) would lose this run's progress, or replace a good save: stop.
@@ -80,7 +84,7 @@ Status Engine::Start() {
 
     if (!backend_) backend_ = MakeHeadlessBackend(options_.dt, !options_.screenshot.empty());
     backend_->SetSaveHandler([this] { SaveStore(); });
-    world_ = std::make_unique<World>(log_, *store_, input_, clock_, random_);
+    world_ = std::make_unique<World>(log_, *store_, gameInput_, clock_, random_);
     physics_ = MakePhysics(*world_);
     drive().SetPhysics(physics_.get());
     std::string sdkError;
@@ -102,6 +106,8 @@ Status Engine::Start() {
         replay_ = std::make_unique<Replay>();
         if (Status st = replay_->Load(options_.replay); !st) return st;
     }
+    ChooseSeed();
+    recorder_.WriteSeed(options_.seed);
     BuiltScene first = loader_->Build(options_.scene, *world_);
     if (!first.ok()) return Status::Fail(first.error);
     if (Status st = applySets(); !st) return st;
@@ -134,6 +140,24 @@ bool Engine::LoadNow(const std::string& name) {
     return true;
 }
 
+void Engine::ChooseSeed() {
+    if (options_.seedGiven) return;
+    if (replay_ && replay_->Seed()) {
+        options_.seed = *replay_->Seed();  // the recorded session's own numbers
+    } else if (!replay_ && backend_->Windowed()) {
+        // A person's run draws new numbers at every launch (level 20's number
+        // is not learnt once for all); --record writes the seed down, so the
+        // session still replays exactly. Headless runs and replays without a
+        // seed line keep the default, so tests and old replays stay as they are.
+        auto wall = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        auto mono = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t z = wall ^ (mono << 17) ^ (mono >> 13);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;  // splitmix64's finaliser spreads the clock's low bits
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        options_.seed = z ^ (z >> 31);
+    }
+}
+
 void Engine::SeedForScene(const std::string& name) {
     // A scene's random numbers depend on the run's seed, the scene's name and
     // how often it was loaded before, never on the road to it: a replay of
@@ -161,6 +185,7 @@ bool Engine::Frame() {
         error_ = replay_->Apply(clock_.frame, input_, *world_);
         if (!error_) return false;
     }
+    recorder_.Observe(clock_.frame, input_);
     if (inputObserver_) inputObserver_(clock_.frame, input_);
     double now = backend_->Now();
     double real = now - lastNow_;
@@ -169,35 +194,48 @@ bool Engine::Frame() {
     if (!backend_->FixedTime() && skipNextDelta_) dt = std::min(dt, options_.dt);
     if (backend_->FixedTime()) real = options_.dt;
     skipNextDelta_ = false;
-    clock_.deltaTime = static_cast<float>(dt);
     clock_.realDelta = static_cast<float>(real);
-    clock_.gameTime += dt;
     clock_.realTime += real;
+    // A full-screen ad or a video that covered the game as this frame began
+    // pauses it for the whole frame, the frame it closes in included: game
+    // time, fixed steps, controls and frame callbacks stand still and the
+    // input is the ad's. Only real time goes on, and with it the routines
+    // that wait in real time (the video poller).
+    paused_ = sdk_ && sdk_->StepCover(input_, clock_);
+    if (paused_) dt = 0;
+    clock_.deltaTime = static_cast<float>(dt);
+    clock_.gameTime += dt;
     // The SDK stand-ins deliver their callbacks on this thread, after the
     // clock has moved on: a wait started in a callback counts from this
-    // frame's time and lasts its whole length. While an ad covers the game
-    // it takes the pointer, so the controls below see none.
-    bool covered = sdk_ && sdk_->Tick(input_, clock_);
+    // frame's time and lasts its whole length.
+    if (sdk_) sdk_->Deliver(clock_);
+    gate_.Pass(input_, paused_, gameInput_);
 
-    // 2. Fixed steps of game time.
-    accumulator_ += dt;
-    while (accumulator_ + 1e-9 >= Clock::kFixedStep) {
-        accumulator_ -= Clock::kFixedStep;
-        clock_.inFixedStep = true;
-        drive().RunFixedStepCallbacks();
-        if (physics_) physics_->Step(Clock::kFixedStep);
-        clock_.inFixedStep = false;
+    if (!paused_) {
+        // 2. Fixed steps of game time.
+        accumulator_ += dt;
+        while (accumulator_ + 1e-9 >= Clock::kFixedStep) {
+            accumulator_ -= Clock::kFixedStep;
+            clock_.inFixedStep = true;
+            drive().RunFixedStepCallbacks();
+            if (physics_) physics_->Step(Clock::kFixedStep);
+            clock_.inFixedStep = false;
+        }
+
+        // 3. Pointer over colliders, then the controls.
+        if (physics_) physics_->ReportPointer(gameInput_, world_->MainCamera());
+        ui_.Run(*world_, gameInput_);
+
+        // 4. Before-first-frame, then every-frame callbacks.
+        drive().RunFrameCallbacks();
+    } else {
+        // A press that began before the ad came is not finished by a release
+        // after it.
+        ui_.CancelPresses();
     }
 
-    // 3. Pointer over colliders, then the controls.
-    if (physics_) physics_->ReportPointer(input_, world_->MainCamera());
-    if (!covered) ui_.Run(*world_, input_);
-
-    // 4. Before-first-frame, then every-frame callbacks.
-    drive().RunFrameCallbacks();
-
-    // 5. Routines and timed calls.
-    drive().scheduler().RunDue();
+    // 5. Routines and timed calls (only real-time waits while paused).
+    drive().scheduler().RunDue(paused_);
 
     // 6. Removals, then at most one scene load.
     // Bodies can lose their objects only when objects leave the world.
@@ -216,7 +254,11 @@ bool Engine::Frame() {
     if (InBrowser()) SaveStore();
 
     if (quit_) return false;
-    if (!options_.untilScene.empty() && inTarget && world_->ActiveSceneName() == options_.untilScene) return false;
+    // A scene loaded under an ad starts once the ad has gone: until then its
+    // components have not run.
+    if (!options_.untilScene.empty() && inTarget && !paused_ && world_->ActiveSceneName() == options_.untilScene) {
+        return false;
+    }
     if (options_.frames >= 0 && static_cast<long>(clock_.frame) >= options_.frames) return false;
     return true;
 }
@@ -236,6 +278,7 @@ ExitCode Engine::Run() {
 }
 
 ExitCode Engine::Finish() {
+    recorder_.Close();
     // A run stopped by an error (a replay line that names no object) writes
     // nothing more at its end; what the game saved while playing stays.
     if (error_) SaveStore();

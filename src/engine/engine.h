@@ -8,8 +8,10 @@
 #include <string>
 
 #include "engine/backend.h"
+#include "engine/input_gate.h"
 #include "engine/options.h"
 #include "engine/physics_world.h"
+#include "engine/recorder.h"
 #include "engine/replay.h"
 #include "engine/scene_loader.h"
 #include "engine/status.h"
@@ -50,9 +52,17 @@ public:
     World& world() { return *world_; }
     Store& store() { return *store_; }
     Log& log() { return log_; }
+    /// The devices' input of this frame (or the replay's): what the recorder
+    /// writes and what tests feed. The game reads what the input gate passes
+    /// on of it (`world().input()`).
     InputState& input() { return input_; }
+    /// True when this frame was paused under an ad.
+    bool paused() const { return paused_; }
     Clock& clock() { return clock_; }
     const Options& options() const { return options_; }
+    /// The run's seed of the random numbers, once started: --seed, else the
+    /// replay's seed line, else the clock in a window, else 1.
+    uint64_t seed() const { return options_.seed; }
     /// The error that ended the run during play (ok while there is none).
     const Status& error() const { return error_; }
     /// Called after each frame's input is read (the recorder listens here).
@@ -68,12 +78,16 @@ private:
     WorldDriver drive() const { return WorldDriver(*world_); }
     /// Reseeds the random numbers for a scene being loaded (see docs/engine.md).
     void SeedForScene(const std::string& name);
+    /// Settles the run's seed (see `seed()`).
+    void ChooseSeed();
 
     Options options_;
     Log log_;
     Clock clock_;
     Random random_;
-    InputState input_;
+    InputState input_;      // the devices' (or the replay's)
+    InputState gameInput_;  // what the game reads of it
+    InputGate gate_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<World> world_;
     std::unique_ptr<SceneLoader> loader_;
@@ -81,12 +95,14 @@ private:
     std::unique_ptr<PhysicsSimulation> physics_;
     std::unique_ptr<SdkServices> sdk_;
     std::unique_ptr<Replay> replay_;
+    Recorder recorder_;  // --record
     UiEvents ui_;
     std::function<void(uint64_t, const InputState&)> inputObserver_;
     double accumulator_ = 0;
     double lastNow_ = 0;
     bool skipNextDelta_ = true;
     bool quit_ = false;
+    bool paused_ = false;
     bool reachedScene_ = false;
     Status error_;
     std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far

@@ -48,6 +48,7 @@ Status FrameTime(Options& o, std::string_view v) {
 
 Status Seed(Options& o, std::string_view v) {
     if (!ParseNumber(v, o.seed)) return Status::Fail("--seed needs a whole number");
+    o.seedGiven = true;
     return Status::Ok();
 }
 
@@ -85,7 +86,8 @@ const OptionDecl kOptions[] = {
     {"--until-scene", nullptr, "NAME",
      "stop (exit 0) once scene NAME has been loaded; fail if --frames runs out first", Text<&Options::untilScene>},
     {"--dt", nullptr, "S", "fixed frame time of headless runs in seconds (default 1/60)", FrameTime},
-    {"--seed", nullptr, "N", "seed of the random numbers", Seed},
+    {"--seed", nullptr, "N",
+     "seed of the random numbers (default: a replay's own seed, else 1 headless and the clock in a window)", Seed},
     {"--scene", nullptr, "NAME", "start at scene NAME instead of \"Menu\"", Text<&Options::scene>},
     {"--replay", nullptr, "FILE", "read input from a replay file", Text<&Options::replay>},
     {"--record", nullptr, "FILE", "write all input read into a replay file", Text<&Options::record>},

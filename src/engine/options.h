@@ -17,7 +17,8 @@ struct Options {
     long frames = -1;                  ///< stop after this many frames (-1: run until quit)
     std::string untilScene{};            ///< stop once this scene has been loaded
     double dt = 1.0 / 60.0;            ///< fixed frame time of headless runs, seconds
-    uint64_t seed = 1;
+    uint64_t seed = 1;                 ///< seed of the random numbers (see seedGiven)
+    bool seedGiven = false;            ///< --seed was given: it wins over a replay's seed and the clock
     std::string scene = "Menu";        ///< first scene
     std::string replay{};                ///< replay file to read input from
     std::string record{};                ///< file to record input into

@@ -72,6 +72,15 @@ void AddUi(Digest& d, const Component& c, bool& animating) {
 PictureState ReadPictureState(World& world, const std::function<int(const ParticleSystem*)>& liveParticles) {
     Digest d;
     PictureState out;
+    // An ad covers the whole game: the picture is the ad's alone, and
+    // nothing under it (particles, a blinking caret) asks for a repaint.
+    if (world.sdk()) {
+        if (std::string cover = world.sdk()->Cover(); !cover.empty()) {
+            d.Add(cover);
+            out.digest = d.Value();
+            return out;
+        }
+    }
     for (Object* o : world.Objects()) {
         if (!o->ActiveInHierarchy()) continue;
         d.Add(o);
@@ -100,7 +109,6 @@ PictureState ReadPictureState(World& world, const std::function<int(const Partic
             }
         }
     }
-    if (world.sdk()) d.Add(world.sdk()->Cover());
     out.digest = d.Value();
     return out;
 }

@@ -63,6 +63,12 @@ Status Recorder::Open(const std::string& path) {
     return Status::Ok();
 }
 
+void Recorder::WriteSeed(uint64_t seed) {
+    if (!out_.is_open()) return;
+    out_ << Replay::FormatSeedLine(seed) << '\n';
+    out_.flush();
+}
+
 void Recorder::Observe(uint64_t frame, const InputState& now) {
     if (!out_.is_open()) return;
     std::vector<ReplayEvent> events = Diff(frame, last_, now);

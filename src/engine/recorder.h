@@ -18,6 +18,8 @@ class Recorder {
 public:
     /// Starts a recording file (replacing it); fails when it cannot be written.
     Status Open(const std::string& path);
+    /// Names the session's random seed in the file (before its first frame).
+    void WriteSeed(uint64_t seed);
     /// Records what changed since the last observed frame (the engine's input observer).
     void Observe(uint64_t frame, const InputState& input);
     /// Finishes the file.

@@ -325,6 +325,30 @@ int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.
 
 void Renderer::Draw(World& world, float dt) {
     clock_ += dt;
+    // An ad is a screen of its own: nothing of the game shows through it.
+    if (std::string cover = world.sdk() ? world.sdk()->Cover() : ""; !cover.empty()) {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+        DrawCover(cover);
+    } else {
+        DrawWorld(world, dt);
+    }
+    DrawPhone();
+    if (overlayShown_) DrawOverlay();
+    // Turned emoji unused for as long as the text cache keeps a texture go.
+    ++frame_;
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (frame_ - it->second.lastUsed > 180) {
+            SDL_DestroyTexture(it->second.texture);
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    text_.EndFrame();
+}
+
+void Renderer::DrawWorld(World& world, float dt) {
     std::vector<Object*> objects = world.Objects();
     const MainView main = FindMainView(objects);
     const CameraView& cam = main.view;
@@ -374,20 +398,6 @@ void Renderer::Draw(World& world, float dt) {
     for (Object* o : objects) {
         if (o->ActiveInHierarchy()) DrawUi(*o);
     }
-    if (world.sdk()) DrawCover(world.sdk()->Cover());
-    DrawPhone();
-    if (overlayShown_) DrawOverlay();
-    // Turned emoji unused for as long as the text cache keeps a texture go.
-    ++frame_;
-    for (auto it = turned_.begin(); it != turned_.end();) {
-        if (frame_ - it->second.lastUsed > 180) {
-            SDL_DestroyTexture(it->second.texture);
-            it = turned_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    text_.EndFrame();
 }
 
 /// Where and how a sprite stands this frame: its transform with what its
@@ -750,10 +760,10 @@ void Renderer::DrawControl(const Label& l) {
 
 void Renderer::DrawCover(const std::string& cover) {
     // An ad of the SDK stand-ins lies over the whole game, as a real one does:
-    // a dark sheet, its first line large, the closing hint below.
+    // an opaque dark sheet, its first line large, the closing hint below.
     if (cover.empty()) return;
     SDL_FRect all{0, 0, kViewWidth, kViewHeight};
-    SDL_SetRenderDrawColor(r_, 6, 8, 14, 248);
+    SDL_SetRenderDrawColor(r_, 6, 8, 14, 255);
     SDL_RenderFillRectF(r_, &all);
     auto cut = cover.find('\n');
     std::string head = cover.substr(0, cut);

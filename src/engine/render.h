@@ -92,6 +92,8 @@ private:
     void DrawControl(const Label& l);
     void DrawOverlay();
     void DrawPhone();
+    /// The scene: the camera's background, the world's drawables, the controls.
+    void DrawWorld(World& world, float dt);
     void DrawCover(const std::string& cover);
     /// The picture of a text wrapped at `width` game-view pixels (cached).
     const TextImage& LabelImage(const std::string& text, const TextStyle& st, bool rich, float width, int align);

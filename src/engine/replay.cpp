@@ -225,21 +225,48 @@ Result<ReplayEvent> Replay::ParseLine(const std::string& line, uint64_t notBefor
     return Result<ReplayEvent>::Fail("unknown event '" + kind + "' (key, pointer, touch, accel, gyro, text)");
 }
 
+std::string Replay::FormatSeedLine(uint64_t seed) { return "#! seed " + std::to_string(seed); }
+
+namespace {
+/// A `#!` line: `#! seed N` is the only one there is.
+Result<uint64_t> ParseSeedLine(const Words& w) {
+    const std::string usage = "expected '#! seed N' with N a whole number from 0 to " + std::to_string(UINT64_MAX);
+    if (w.size() != 3 || w[0] != "#!" || w[1] != "seed") return Result<uint64_t>::Fail(usage);
+    uint64_t seed = 0;
+    if (w[2].find_first_not_of("0123456789") != std::string::npos || !ParseNumber(w[2], seed)) {
+        return Result<uint64_t>::Fail(usage);
+    }
+    return seed;
+}
+}  // namespace
+
 Status Replay::Parse(const std::string& text, const std::string& file) {
     events_.clear();
+    seed_.reset();
     next_ = 0;
     file_ = file;
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;
     uint64_t lastFrame = 0;
+    int seedLine = 0;
+    auto fail = [&](const std::string& why) { return Status::Fail(Printable(file + ":" + std::to_string(lineNo) + ": " + why)); };
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         Words w = SplitWords(line);
+        if (!w.empty() && w[0].starts_with("#!")) {
+            // A line for the reader (older readers skip it as a comment).
+            Result<uint64_t> seed = ParseSeedLine(w);
+            if (!seed) return fail(seed.message());
+            if (seedLine) return fail("a second seed line (the first is line " + std::to_string(seedLine) + ")");
+            seedLine = lineNo;
+            seed_ = *seed;
+            continue;
+        }
         if (w.empty() || w[0][0] == '#') continue;
         Result<ReplayEvent> e = ParseLine(line, lastFrame);
-        if (!e) return Status::Fail(Printable(file + ":" + std::to_string(lineNo) + ": " + e.message()));
+        if (!e) return fail(e.message());
         e->line = lineNo;
         lastFrame = e->frame;
         events_.push_back(std::move(*e));

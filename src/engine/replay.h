@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,13 @@ public:
     /// The frame of the last event (0 when empty).
     uint64_t LastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
     const std::vector<ReplayEvent>& Events() const { return events_; }
+    /// The seed of the random numbers the session was played with, when the
+    /// file names one (its `#! seed N` line).
+    std::optional<uint64_t> Seed() const { return seed_; }
 
+    /// The line that names the session's seed: `#! seed N`. A reader that
+    /// knows no seed lines reads it as a comment.
+    static std::string FormatSeedLine(uint64_t seed);
     /// One event as a replay line. Numbers are written in their shortest exact
     /// form, so they read back bit for bit.
     static std::string FormatLine(const ReplayEvent& e);
@@ -61,6 +68,7 @@ public:
 
 private:
     std::vector<ReplayEvent> events_;
+    std::optional<uint64_t> seed_;
     size_t next_ = 0;
     std::string file_;
 };

@@ -105,7 +105,7 @@ void Scheduler::Forget(const Component& owner) {
     }
 }
 
-void Scheduler::RunDue() {
+void Scheduler::RunDue(bool paused) {
     // Routines started while this runs have already run to their first wait
     // and are parked for a later frame, so a plain index walk is safe.
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -118,6 +118,7 @@ void Scheduler::RunDue() {
         }
         if (clock_.frame <= e.suspendedInFrame) continue;
         const auto& p = e.handle.promise();
+        if (paused && p.wait != Routine::WaitKind::RealSeconds) continue;
         bool due = false;
         switch (p.wait) {
             case Routine::WaitKind::Frame: due = true; break;
@@ -133,6 +134,8 @@ void Scheduler::RunDue() {
     }
     std::erase_if(entries_, [](const auto& e) { return e->cancelled && !e->handle; });
 
+    // Timed calls wait in game time, which stands still while paused.
+    if (paused) return;
     // Timed calls: collect the due ones first, since a call may add or cancel
     // others.
     std::vector<size_t> due;

@@ -31,8 +31,10 @@ public:
     void Forget(const Component& owner);
 
     /// Resumes the routines whose wait is over, then fires the timed calls
-    /// that are due.
-    void RunDue();
+    /// that are due. While the game is `paused` (an ad covers it) only the
+    /// routines that wait in real time resume; every other wait and every
+    /// timed call holds until the game runs again.
+    void RunDue(bool paused = false);
     size_t RoutineCount() const;
 
 private:

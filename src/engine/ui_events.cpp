@@ -58,7 +58,7 @@ void UiEvents::Down(World& world, int finger, Vec2 p) {
     // An open modal panel keeps every press that is not on its own controls,
     // so nothing under it or beside it reacts (and no second panel opens).
     if (Object* modal = OpenModal(world); modal && hit && !Within(&hit->object(), modal)) hit = nullptr;
-    pressed_[finger] = hit;
+    pressed_[finger] = Press{Handle<UiElement>(hit), false};
     auto* field = dynamic_cast<InputField*>(hit);
     if (finger == -1 || field) {
         if (focused_ && focused_.get() != field) focused_->SetFocused(false);
@@ -74,7 +74,8 @@ void UiEvents::Down(World& world, int finger, Vec2 p) {
 void UiEvents::Up(World& world, int finger, Vec2 p) {
     auto it = pressed_.find(finger);
     if (it == pressed_.end()) return;
-    Handle<UiElement> pressed = it->second;
+    Handle<UiElement> pressed = it->second.on;
+    bool cancelled = it->second.cancelled;
     pressed_.erase(it);
     if (!pressed) return;
     for (const auto& c : pressed->object().Components()) {
@@ -82,7 +83,7 @@ void UiEvents::Up(World& world, int finger, Vec2 p) {
     }
     // A press counts when the pointer is released over the control it went
     // down on.
-    if (!pressed || HitTest(world, p) != pressed.get()) return;
+    if (cancelled || !pressed || HitTest(world, p) != pressed.get()) return;
     auto* button = dynamic_cast<Button*>(pressed.get());
     auto* toggle = dynamic_cast<Toggle*>(pressed.get());
     // Every press a player makes is heard, on one voice for all controls.
@@ -93,12 +94,16 @@ void UiEvents::Up(World& world, int finger, Vec2 p) {
     if (toggle) toggle->Press();
 }
 
+void UiEvents::CancelPresses() {
+    for (auto& [finger, press] : pressed_) press.cancelled = true;
+}
+
 void UiEvents::Run(World& world, const InputState& in) {
     if (in.PointerWentDown()) Down(world, -1, in.PointerPosition());
     if (in.PointerHeld()) {
         auto it = pressed_.find(-1);
-        if (it != pressed_.end() && it->second) {
-            for (const auto& c : it->second->object().Components()) {
+        if (it != pressed_.end() && it->second.on && !it->second.cancelled) {
+            for (const auto& c : it->second.on->object().Components()) {
                 if (c->ActiveAndEnabled()) c->PointerDragged();
             }
         }

@@ -41,6 +41,8 @@ struct Touch {
     bool endDue = false;  ///< lifted in the frame it began: it ends as the next frame begins
 };
 
+class InputGate;
+
 /// What the game can read of the devices during one frame.
 class InputState {
 public:
@@ -87,6 +89,7 @@ public:
     void AddText(std::string_view utf8) { typed_ += utf8; }
 
 private:
+    friend class InputGate;  // the engine's filter between the devices and the game
     static size_t Index(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
     // A press and its release within one frame (a quick tap) count as a press

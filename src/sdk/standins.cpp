@@ -223,23 +223,25 @@ bool StandIns::Cover(Screen screen) {
     return true;
 }
 
-bool StandIns::Tick(const InputState& input, const Clock& clock) {
+bool StandIns::StepCover(const InputState& input, const Clock& clock) {
+    if (!Covered()) return false;
     double now = clock.realTime;
     bool click = Clicked(input);
-    bool took = false;
-    if (Covered()) {
-        bool ends = screen_.endsAt > 0 && now + 1e-7 >= screen_.endsAt;
-        if (click || ends) {
-            took = click;
-            Screen done = std::move(screen_);
-            screen_ = Screen{};
-            if (done.finish) done.finish(click && !ends);
-        }
+    bool ends = screen_.endsAt > 0 && now + 1e-7 >= screen_.endsAt;
+    if (click || ends) {
+        Screen done = std::move(screen_);
+        screen_ = Screen{};
+        // A rewarded video that ran to its end puts its end card up here.
+        if (done.finish) done.finish(click && !ends);
     }
+    // Covered as the frame began: the game waits out this frame too.
+    return true;
+}
+
+void StandIns::Deliver(const Clock& clock) {
+    double now = clock.realTime;
     push_.Tick(now);
     mailbox_.Deliver(now);
-    // The click that closed an ad belongs to the ad, not to the game.
-    return Covered() || took;
 }
 
 std::string StandIns::Cover() const {

@@ -141,7 +141,8 @@ private:
 class StandIns : public SdkServices {
 public:
     StandIns(SdkConfig config, const Clock& clock);
-    bool Tick(const InputState& input, const Clock& clock) override;
+    bool StepCover(const InputState& input, const Clock& clock) override;
+    void Deliver(const Clock& clock) override;
     std::string Cover() const override;
 
     const SdkConfig& config() const { return config_; }

@@ -1,0 +1,36 @@
+// Between the devices and the game: what of this frame's input the game may
+// read. While an ad covers the game the ad takes the input: every key, the
+// pointer and every finger held under it belongs to the ad until it is let
+// go, so nothing pressed behind an ad reaches the game, not even after the ad
+// has closed. What the game itself saw held when the ad came reads as let go
+// on the frame the game resumes, so no walk, drag or hold outlives the ad.
+#pragma once
+
+#include <array>
+#include <set>
+
+#include "platform/input.h"
+
+namespace knack {
+
+class InputGate {
+public:
+    /// Makes `game` this frame's input for the game, from the devices' input
+    /// `device`. `covered`: an ad covers the game in this frame; the game then
+    /// reads no key, no pointer button, no finger and no typed text (the
+    /// pointer's position and the motion sensors stay, as they are the
+    /// phone's own state).
+    void Pass(const InputState& device, bool covered, InputState& game);
+
+    /// True while something held under an ad is still held.
+    bool Claims() const;
+
+private:
+    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> keyClaimed_{};
+    bool pointerClaimed_ = false;
+    std::set<int> fingersClaimed_;
+    InputState seen_;  // what the game read in the last frame it ran
+};
+
+}  // namespace knack
