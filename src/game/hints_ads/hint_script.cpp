@@ -5,7 +5,6 @@
 
 #include "game/flow/feedback.h"
 #include "game/flow/journey.h"
-#include "game/hints_ads/play_video_ad.h"
 #include "platform/declare.h"
 
 namespace game {
@@ -140,16 +139,9 @@ knack::Routine HintScript::LeaveLevel(bool solved) {
     } else {
         ShowSkipped(world());
     }
+    // The press that leaves may also have started a video: the game is paused
+    // under it, so the moment is seen in full once the video has ended.
     co_await knack::WaitSeconds{kLeaveMoment};
-    // The press that leaves may also have started a video, which covers the
-    // game: the moment is shown again once it has ended. A video that never
-    // reports back holds the level no longer than kVideoWaitCap.
-    if (VideoShowing()) {
-        for (float waited = 0; VideoShowing() && waited < kVideoWaitCap; waited += time().Delta()) {
-            co_await knack::NextFrame{};
-        }
-        co_await knack::WaitSeconds{kLeaveMoment};
-    }
     if (!solved) JourneyRecorder::NoteSkip(world());
     world().LoadScene(world().ActiveSceneIndex() + 1);
 }
@@ -160,13 +152,6 @@ void HintScript::PromiseNextScene() {
     const auto& scenes = world().BuildList();
     const int next = world().ActiveSceneIndex() + 1;
     if (next > 0 && next < static_cast<int>(scenes.size())) world().PromiseLoad(scenes[static_cast<size_t>(next)]);
-}
-
-bool HintScript::VideoShowing() const {
-    for (PlayVideoAd* poller : world().FindAll<PlayVideoAd>()) {
-        if (poller->Showing()) return true;
-    }
-    return false;
 }
 
 void HintScript::AvailableAd() {
@@ -191,14 +176,9 @@ void HintScript::SkipButton() { StartRoutine(Skip()); }
 knack::Routine HintScript::Skip() {
     PromiseNextScene();
     ShowSkipped(world());
+    // A video started by this press pauses the game: the second is counted
+    // after it, with "Skipped" on the level.
     co_await knack::WaitSeconds{1};
-    // A video started by this press: wait it out, as LeaveLevel does.
-    if (VideoShowing()) {
-        for (float waited = 0; VideoShowing() && waited < kVideoWaitCap; waited += time().Delta()) {
-            co_await knack::NextFrame{};
-        }
-        co_await knack::WaitSeconds{kLeaveMoment};
-    }
     if (hintText) hintText->text = "";
     if (hintPanel) hintPanel->SetActive(false);
     JourneyRecorder::NoteSkip(world());

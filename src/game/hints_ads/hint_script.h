@@ -40,9 +40,6 @@ public:
     /// Seconds the "Solved!" or "Skipped" moment of a level left by its first
     /// press lasts before the next scene.
     static constexpr float kLeaveMoment = 1.0f;
-    /// Most seconds a level waits for a video that was started by the same
-    /// press and has not reported its end.
-    static constexpr float kVideoWaitCap = 60.0f;
     /// True in the levels without a hint, whose first press skips.
     bool SkipsAtOnce() const;
 
@@ -50,7 +47,6 @@ private:
     knack::Routine Skip();
     knack::Routine LeaveLevel(bool solved);
     void PromiseNextScene();
-    bool VideoShowing() const;
     /// What the button says when no notice is on it: "SKIP" once a press
     /// skips, "HINT" before.
     const char* RestingCaption() const;
