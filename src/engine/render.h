@@ -46,6 +46,9 @@ public:
         float planeDegrees = 0, overDegrees = 0, tilt = 0;
     };
     void SetPhone(PhonePose pose) { phone_ = std::move(pose); }
+    /// The fingers the desktop's right button emulates (game-view pixels),
+    /// drawn over everything while it is held; empty: none.
+    void SetFingers(std::vector<Vec2> fingers) { fingers_ = std::move(fingers); }
     /// Where the phone indicator is drawn, game-view pixels.
     static constexpr Rect kPhoneBox{560, 16, 160, 150};
     /// Whether turned emoji are kept as pictures of their own on SDL's
@@ -98,6 +101,7 @@ private:
     std::vector<std::string> overlay_;
     bool overlayShown_ = false;
     PhonePose phone_;
+    std::vector<Vec2> fingers_;
     float textScale_ = 1;
     double clock_ = 0;  // seconds drawn so far (the caret blinks on it)
     bool software_ = false;  // SDL's software renderer
