@@ -58,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A window half the view's size: 10 view pixels are 5 points.
         PlaceCase{"SmallWindow", {640, 330}, {650, 330}, 2, {570, 330}, {710, 330}},
         // Near the left edge the pair moves over rather than leave the view.
-        PlaceCase{"AtTheLeftEdge", {60, 330}, {70, 330}, 1, {24, 330}, {224, 330}},
-        PlaceCase{"AtTheRightEdge", {1270, 330}, {1280, 330}, 1, {1056, 330}, {1256, 330}},
+        PlaceCase{"AtTheLeftEdge", {60, 330}, {70, 330}, 1, {32, 330}, {232, 330}},
+        PlaceCase{"AtTheRightEdge", {1270, 330}, {1280, 330}, 1, {1048, 330}, {1248, 330}},
         // A press on the letterbox bar below the view.
-        PlaceCase{"BelowTheView", {640, -40}, {640, -40}, 1, {600, 24}, {680, 24}},
+        PlaceCase{"BelowTheView", {640, -40}, {640, -40}, 1, {600, 32}, {680, 32}},
         // No wider than the view allows, however far the mouse goes.
-        PlaceCase{"AsWideAsTheView", {640, 330}, {1000, 330}, 1, {24, 330}, {1256, 330}}),
+        PlaceCase{"AsWideAsTheView", {640, 330}, {1000, 330}, 1, {32, 330}, {1248, 330}}),
     [](const testing::TestParamInfo<PlaceCase>& i) { return std::string(i.param.name); });
 
 TEST(SpreadEmulator, TakesTheLowestFreeFingersAndLiftsThemOnRelease) {
@@ -184,8 +184,12 @@ TEST_P(BoxNudge, OneFingerPushesABoxItsOwnWayAndItSettlesBack) {
         if (c.by == NudgeCase::By::Tap) in.TouchUp(0, on);
     });
     RunFrames(*e, 8);  // all the way out in 0.08 s
-    const float pushed = c.by == NudgeCase::By::Tap ? 0.1f : 0.2f;  // a tap is settling back already
-    EXPECT_GT((BoxAt(*e, c.box).x - rest.x) * c.towards, pushed - 0.02f);
+    // All the way out, its own way; a tap is settling back already.
+    const float reach = e->world().FindById(c.box)->Get<game::Nudge>()->reach.x * c.towards;
+    ASSERT_GT(reach, 0.1f);
+    const float pushed = (BoxAt(*e, c.box).x - rest.x) * c.towards;
+    if (c.by == NudgeCase::By::Tap) EXPECT_GT(pushed, reach / 2);
+    else EXPECT_NEAR(pushed, reach, 1e-5f);
     EXPECT_NEAR(BoxAt(*e, c.box).y, rest.y, 1e-6f);
     EXPECT_EQ(BoxAt(*e, other), otherRest);
     FrameWith(*e, [&](InputState& in) {

@@ -20,7 +20,7 @@ public:
     /// points a second spreads the fingers 60 pixels in 1/60 s.
     static constexpr float kGrowth = 12;
     /// The fingers keep this far inside the view's edges, as a phone's do.
-    static constexpr float kEdge = 24;
+    static constexpr float kEdge = 32;
 
     /// Game-view pixels per point of the window (1 when the window shows the
     /// view at its own size, 0.5 in a window twice as large, 2 in one half as
