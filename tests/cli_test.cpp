@@ -303,6 +303,9 @@ const RoundTrip kRoundTrips[] = {
          e.finger = 12;
          e.position = {ReplayPosition::Kind::Object, {}, "level.door_2"};
      })},
+    {"RightDown", Event(T::RightDown, 23, [](ReplayEvent& e) { e.position = ReplayPosition::AtPixels({640, 360.5f}); })},
+    {"RightMove", Event(T::RightMove, 24, [](ReplayEvent& e) { e.position = {ReplayPosition::Kind::World, {-2, 0.25f}, {}}; })},
+    {"RightUp", Event(T::RightUp, 25, [](ReplayEvent& e) { e.position = {ReplayPosition::Kind::Object, {}, "boxLeft"}; })},
     {"Accel", Event(T::Accel, 30, [](ReplayEvent& e) { e.vector = {3.6f, 0.8f, -1.0f / 3}; })},
     {"Gyro", Event(T::Gyro, 31, [](ReplayEvent& e) { e.attitude = knack::Quat::Euler(10, 20, 33.3f); })},
     {"GyroOff", Event(T::GyroOff, 32)},

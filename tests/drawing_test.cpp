@@ -607,3 +607,37 @@ TEST(TurnedEmoji, KeptPicturesDrawWhatSdlTurns) {
         EXPECT_EQ(differ, 0) << "frame " << frame;
     }
 }
+
+namespace {
+
+// The right button's two fingers: a fingertip at each, an arrow beside each
+// pointing away from the other, a faint band between them; nothing once the
+// button is up.
+TEST(FingerMarks, DrawTheTwoFingersWhileTheRightButtonSpreadsThem) {
+    TempDir dir;
+    auto scenes = testing_support::MakeScenesDir(
+        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#000000"}]}]})"}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    ASSERT_TRUE(e);
+    testing_support::RunFrames(*e, 1);
+    Canvas c;
+    const SDL_Color black{0, 0, 0, 255}, core{56, 189, 248, 255};
+    c.renderer->SetFingers({{400, 300}, {800, 300}});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(400, 300), core)) << Show(c.At(400, 300));
+    EXPECT_TRUE(Near(c.At(800, 300), core)) << Show(c.At(800, 300));
+    EXPECT_GT(c.At(400, 315).r, 150) << "the pad: " << Show(c.At(400, 315));
+    EXPECT_GT(c.At(400 - 40, 300).r, 150) << "the left arrow, outside the left finger: " << Show(c.At(360, 300));
+    EXPECT_GT(c.At(800 + 40, 300).r, 150) << "the right arrow: " << Show(c.At(840, 300));
+    EXPECT_TRUE(Near(c.At(400 + 40, 300 + 20), black)) << "no arrow between them: " << Show(c.At(440, 320));
+    const SDL_Color band = c.At(600, 300);
+    EXPECT_TRUE(band.r > 40 && band.r < 150) << "a faint band: " << Show(band);
+    EXPECT_TRUE(Near(c.At(600, 500), black)) << Show(c.At(600, 500));
+    c.renderer->SetFingers({});
+    c.renderer->Draw(e->world(), 0);
+    EXPECT_TRUE(Near(c.At(400, 300), black)) << "gone: " << Show(c.At(400, 300));
+    EXPECT_TRUE(Near(c.At(600, 300), black)) << "gone: " << Show(c.At(600, 300));
+}
+
+
+}  // namespace

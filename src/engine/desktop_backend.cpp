@@ -21,6 +21,7 @@
 #include "engine/png_file.h"
 #include "engine/picture_state.h"
 #include "engine/render.h"
+#include "engine/spread_emulator.h"
 #include "engine/window.h"
 #include "engine/world_driver.h"
 #include "platform/scene.h"
@@ -114,7 +115,6 @@ private:
     void OpenAudio(World& world);
     void SaveWindowState();
     void HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down);
-    void UpdateSpread(InputState& in, Vec2 mouse);
 
     // ReadInput's parts, one kind of device event each.
     void FollowTextFocus(World& world);
@@ -122,8 +122,11 @@ private:
     void HandleWindow(const SDL_WindowEvent& e);
     void HandleMouseButton(const SDL_MouseButtonEvent& e, InputState& in, bool down);
     void HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState& in);
-    void StartSpread(InputState& in, Vec2 at);
-    void EndSpread(InputState& in, Vec2 at);
+    /// Game-view pixels per window point, for the right button's spread.
+    float ViewPerPoint() const;
+    /// Hands the right button's fingers to the renderer; returns a key of
+    /// where they are, for the present gate.
+    uint64_t ShowFingers();
     void HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type);
     void HandleSensor(const SDL_SensorEvent& e, InputState& in);
     void StepEmulatedMotion(InputState& in);
@@ -164,9 +167,7 @@ private:
     int mouseFinger_ = -1;                  // the left button as a touch
     SDL_FingerID mirrored_ = -1;            // the real touch that drives the pointer
     bool mirroring_ = false;
-    bool spreading_ = false;
-    Vec2 spreadStart_{};
-    int spreadA_ = -1, spreadB_ = -1;
+    SpreadEmulator spread_;                 // the right button as two fingers
 };
 
 Status DesktopBackend::Open(const Options& o) {
@@ -355,7 +356,7 @@ void DesktopBackend::SetFullscreen(bool on) {
 
 int DesktopBackend::FreeFinger() const {
     for (int id = 0;; ++id) {
-        bool used = id == mouseFinger_ || id == spreadA_ || id == spreadB_ || endedThisFrame_.count(id);
+        bool used = id == mouseFinger_ || spread_.Holds(id) || endedThisFrame_.count(id);
         for (const auto& [sdlId, ours] : fingers_) used = used || ours == id;
         if (!used) return id;
     }
@@ -367,10 +368,10 @@ Vec2 DesktopBackend::FingerPosition(const SDL_TouchFingerEvent& e) const {
     return {e.x * kViewWidth, kViewHeight - e.y * kViewHeight};
 }
 
-void DesktopBackend::UpdateSpread(InputState& in, Vec2 mouse) {
-    float d = 40 + 3 * Vec2::Distance(mouse, spreadStart_);  // each finger moves three times as far as the mouse
-    in.TouchMove(spreadA_, spreadStart_ - Vec2{d, 0});
-    in.TouchMove(spreadB_, spreadStart_ + Vec2{d, 0});
+float DesktopBackend::ViewPerPoint() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return 1 / LetterboxFor(w, h).scale;
 }
 
 void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down) {
@@ -497,10 +498,12 @@ void DesktopBackend::HandleMouseButton(const SDL_MouseButtonEvent& e, InputState
             endedThisFrame_.insert(mouseFinger_);
             mouseFinger_ = -1;
         }
-    } else if (e.button == SDL_BUTTON_RIGHT && down && !spreading_) {
-        StartSpread(in, p);
-    } else if (e.button == SDL_BUTTON_RIGHT && !down && spreading_) {
-        EndSpread(in, p);
+    } else if (e.button == SDL_BUTTON_RIGHT && down && !spread_.Active()) {
+        spread_.SetViewPerPoint(ViewPerPoint());
+        spread_.Press(in, p);
+    } else if (e.button == SDL_BUTTON_RIGHT && !down && spread_.Active()) {
+        for (int i = 0; i < 2; ++i) endedThisFrame_.insert(spread_.Finger(i));
+        spread_.Release(in, p);
     }
 }
 
@@ -509,27 +512,7 @@ void DesktopBackend::HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState
     Vec2 p = LogicalToGameView({static_cast<float>(e.x), static_cast<float>(e.y)});
     if (!mirroring_) in.SetPointer(p);
     if (mouseFinger_ >= 0) in.TouchMove(mouseFinger_, p);
-    if (spreading_) UpdateSpread(in, p);
-}
-
-void DesktopBackend::StartSpread(InputState& in, Vec2 at) {
-    spreading_ = true;
-    spreadStart_ = at;
-    spreadA_ = FreeFinger();
-    in.TouchDown(spreadA_, at - Vec2{40, 0});
-    spreadB_ = FreeFinger();
-    in.TouchDown(spreadB_, at + Vec2{40, 0});
-}
-
-void DesktopBackend::EndSpread(InputState& in, Vec2 at) {
-    UpdateSpread(in, at);
-    float d = 40 + 3 * Vec2::Distance(at, spreadStart_);  // each finger moves three times as far as the mouse
-    in.TouchUp(spreadA_, spreadStart_ - Vec2{d, 0});
-    in.TouchUp(spreadB_, spreadStart_ + Vec2{d, 0});
-    endedThisFrame_.insert(spreadA_);
-    endedThisFrame_.insert(spreadB_);
-    spreading_ = false;
-    spreadA_ = spreadB_ = -1;
+    spread_.Move(in, p);
 }
 
 void DesktopBackend::HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type) {
@@ -649,6 +632,7 @@ void DesktopBackend::Present(World& world) {
     uint64_t view = (static_cast<uint64_t>(w) << 32) ^ (static_cast<uint64_t>(h) << 1) ^ (overlay_ ? 1 : 0) ^
                     (std::hash<std::string>{}(overlay_ ? gate_.Figures() : "") << 7) ^
                     (std::hash<std::string>{}(phone) << 3);
+    view ^= ShowFingers() << 5;
     bool present = gate_.NeedsPresent(picture, view);
     if (present) {
         renderer_->Draw(world, world.time().deltaTime);
@@ -684,6 +668,21 @@ void DesktopBackend::Present(World& world) {
     }
     lastPresent_ = now;
     workFrom_ = Now();
+}
+
+uint64_t DesktopBackend::ShowFingers() {
+    // The right button's two fingers, while it is held; where they are is
+    // part of what the picture shows.
+    std::vector<Vec2> fingers;
+    std::string at;
+    if (spread_.Active()) {
+        for (Vec2 f : spread_.Fingers()) {
+            fingers.push_back(f);
+            at += std::to_string(f.x) + "," + std::to_string(f.y) + " ";
+        }
+    }
+    renderer_->SetFingers(std::move(fingers));
+    return std::hash<std::string>{}(at);
 }
 
 Status DesktopBackend::Screenshot(World& world, const std::string& path) {

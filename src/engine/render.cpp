@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/finger_marks.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "sdk/sdk_services.h"
@@ -334,6 +335,7 @@ void Renderer::Draw(World& world, float dt) {
         DrawWorld(world, dt);
     }
     DrawPhone();
+    DrawFingerMarks(r_, fingers_);
     if (overlayShown_) DrawOverlay();
     // Turned emoji unused for as long as the text cache keeps a texture go.
     ++frame_;

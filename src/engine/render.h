@@ -54,6 +54,9 @@ public:
     static constexpr Rect kPhoneBox{1172, 500, 96, 136};
     /// The middle of the indicator's phone (its screen, face up, untilted).
     static constexpr Vec2 kPhoneCentre{kPhoneBox.x + kPhoneBox.w / 2, kPhoneBox.y + kPhoneBox.h - 40};
+    /// The fingers the desktop's right button emulates (game-view pixels),
+    /// drawn over everything while it is held; empty: none.
+    void SetFingers(std::vector<Vec2> fingers) { fingers_ = std::move(fingers); }
     /// Whether turned emoji are kept as pictures of their own on SDL's
     /// software renderer (on unless a test compares them with SDL's turning).
     void KeepTurnedPictures(bool keep) { keepTurned_ = keep; }
@@ -108,6 +111,7 @@ private:
     std::vector<std::string> overlay_;
     bool overlayShown_ = false;
     PhonePose phone_;
+    std::vector<Vec2> fingers_;
     float textScale_ = 1;
     double clock_ = 0;  // seconds drawn so far (the caret blinks on it)
     bool software_ = false;  // SDL's software renderer

@@ -103,6 +103,17 @@ Result<size_t> ReadTouch(const Words& w, ReplayEvent& e) {
     return i;
 }
 
+Result<size_t> ReadRight(const Words& w, ReplayEvent& e) {
+    // The mouse with its right button: two fingers spread as on a desktop.
+    const char* usage = "expected 'right down|move|up POSITION'";
+    if (w.size() < 3 || !Phase(w[2], Type::RightDown, Type::RightMove, Type::RightUp, e.type)) {
+        return Status::Fail(usage);
+    }
+    size_t i = 3;
+    if (auto st = ParsePosition(w, i, e.position); !st) return st;
+    return i;
+}
+
 Result<size_t> ReadAccel(const Words& w, ReplayEvent& e) {
     if (w.size() != 5 || !ToFloat(w[2], e.vector.x) || !ToFloat(w[3], e.vector.y) || !ToFloat(w[4], e.vector.z)) {
         return Status::Fail("expected 'accel X Y Z' in g");
@@ -135,7 +146,7 @@ struct EventKind {
     EventReader read;
 };
 const EventKind kEventKinds[] = {
-    {"key", ReadKey}, {"pointer", ReadPointer}, {"touch", ReadTouch}, {"accel", ReadAccel}, {"gyro", ReadGyro},
+    {"key", ReadKey}, {"pointer", ReadPointer}, {"touch", ReadTouch}, {"right", ReadRight}, {"accel", ReadAccel}, {"gyro", ReadGyro},
 };
 
 /// Typed text: everything after "text ", with \n, \s and \\ escapes.
@@ -222,7 +233,7 @@ Result<ReplayEvent> Replay::ParseLine(const std::string& line, uint64_t notBefor
         if (*used < w.size()) return Result<ReplayEvent>::Fail("unexpected '" + w[*used] + "' at the end of the line");
         return e;
     }
-    return Result<ReplayEvent>::Fail("unknown event '" + kind + "' (key, pointer, touch, accel, gyro, text)");
+    return Result<ReplayEvent>::Fail("unknown event '" + kind + "' (key, pointer, touch, right, accel, gyro, text)");
 }
 
 std::string Replay::FormatSeedLine(uint64_t seed) { return "#! seed " + std::to_string(seed); }
@@ -244,6 +255,7 @@ Status Replay::Parse(const std::string& text, const std::string& file) {
     events_.clear();
     seed_.reset();
     next_ = 0;
+    spread_ = SpreadEmulator{};
     file_ = file;
     std::istringstream in(text);
     std::string line;
@@ -297,6 +309,10 @@ Status Replay::Apply(uint64_t frame, InputState& in, const World& world) {
             case Type::TouchDown: in.TouchDown(e.finger, px); break;
             case Type::TouchMove: in.TouchMove(e.finger, px); break;
             case Type::TouchUp: in.TouchUp(e.finger, px); break;
+            // The mouse is where its right button is, and the fingers follow.
+            case Type::RightDown: in.SetPointer(px); spread_.Press(in, px); break;
+            case Type::RightMove: in.SetPointer(px); spread_.Move(in, px); break;
+            case Type::RightUp: in.SetPointer(px); spread_.Release(in, px); break;
             case Type::Accel: in.SetAcceleration(e.vector); break;
             case Type::Gyro: in.SetGyro(true, e.attitude); break;
             case Type::GyroOff: in.SetGyro(false, Quat{}); break;
@@ -318,6 +334,9 @@ std::string Replay::FormatLine(const ReplayEvent& e) {
         case Type::TouchDown: body = "touch " + std::to_string(e.finger) + " down" + at; break;
         case Type::TouchMove: body = "touch " + std::to_string(e.finger) + " move" + at; break;
         case Type::TouchUp: body = "touch " + std::to_string(e.finger) + " up" + at; break;
+        case Type::RightDown: body = "right down" + at; break;
+        case Type::RightMove: body = "right move" + at; break;
+        case Type::RightUp: body = "right up" + at; break;
         case Type::Accel: body = "accel " + Num(e.vector.x) + ' ' + Num(e.vector.y) + ' ' + Num(e.vector.z); break;
         case Type::Gyro:
             body = "gyro " + Num(e.attitude.x) + ' ' + Num(e.attitude.y) + ' ' + Num(e.attitude.z) + ' ' +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/spread_emulator.h"
 #include "engine/status.h"
 #include "platform/input.h"
 
@@ -27,7 +28,7 @@ struct ReplayPosition {
 
 struct ReplayEvent {
     enum class Type : uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, TouchDown, TouchMove,
-                                TouchUp, Accel, Gyro, GyroOff, Text } type{};
+                                TouchUp, RightDown, RightMove, RightUp, Accel, Gyro, GyroOff, Text } type{};
     uint64_t frame = 0;
     Key key = Key::Unknown;
     int finger = 0;
@@ -70,6 +71,7 @@ private:
     std::vector<ReplayEvent> events_;
     std::optional<uint64_t> seed_;
     size_t next_ = 0;
+    SpreadEmulator spread_;  // the right button's two fingers, as on a desktop
     std::string file_;
 };
 

@@ -55,6 +55,10 @@ DeviceUse UseOf(const std::string& event) {
         use.kind = kindOf(b);
         use.device = "touch " + a;
         use.hand = "hand";
+    } else if (what == "right") {  // right down 640 360: the mouse's two fingers
+        use.kind = kindOf(a);
+        use.device = "right";
+        use.hand = "hand";
     } else {  // accel, gyro, text
         use.device = use.hand = what;
     }
