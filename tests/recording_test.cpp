@@ -215,7 +215,8 @@ xvfb=$!
 for i in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$dir/display")"
 for run in a b; do
-  SDL_AUDIODRIVER=dummy "$game" --store "$dir/store-$run" --scene 20 --frames 20 \
+  # The X libraries' own allocations are not ours to free (as in the full-screen tests).
+  ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$game" --store "$dir/store-$run" --scene 20 --frames 20 \
     --record "$dir/$run.replay" --dump-state "$dir/$run.json" >/dev/null 2>"$dir/$run.err" || echo "run $run failed"
 done
 kill $xvfb; wait $xvfb 2>/dev/null
