@@ -641,3 +641,58 @@ TEST(FingerMarks, DrawTheTwoFingersWhileTheRightButtonSpreadsThem) {
 
 
 }  // namespace
+
+namespace {
+class RateStripPlace : public testing::TestWithParam<std::string> {};
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+}  // namespace
+
+// The rate strip of the levels that ask for a rating, and the tab it folds
+// into, sit at the top edge where the level draws nothing: with the panel
+// taken away, every pixel under them is the background, at the start, while
+// level 16's page falls and hangs, and with the strip up. They keep clear of
+// the frame's controls, the hint panel and the phone indicator's corner too.
+TEST_P(RateStripPlace, TheLevelDrawsNothingUnderTheStripOrItsTab) {
+    TempDir dir;
+    auto e = testing_support::MakeEngine((dir.path() / "store").string(), GetParam());
+    ASSERT_TRUE(e);
+    Object* panel = e->world().FindById("ratePanel");
+    ASSERT_TRUE(panel);
+    const Rect strip = e->world().FindById("rateStrip")->Get<Panel>()->rect;
+    const Rect tab = e->world().FindById("rateTab")->Get<Button>()->rect;
+    Canvas c;
+    for (int frames : {2, 300, 330, 360, 390, 420, 480, 660}) {
+        testing_support::RunFrames(*e, frames - static_cast<int>(e->clock().frame));
+        bool shown = panel->ActiveSelf();
+        EXPECT_EQ(shown, frames >= 600) << "the strip comes 10 s in";
+        panel->SetActive(false);
+        c.renderer->Draw(e->world(), 0);
+        panel->SetActive(shown);
+        for (const Rect& box : {strip, tab}) {
+            std::vector<Uint32> under = PixelsIn(c, box);
+            ASSERT_FALSE(under.empty());
+            long differ = std::count_if(under.begin(), under.end(), [&](Uint32 v) { return v != under[0]; });
+            EXPECT_EQ(differ, 0) << "scene " << GetParam() << " at frame " << frames << ", box at x " << box.x;
+        }
+    }
+    // A slim band at the top edge, not a box over the room.
+    for (const Rect& box : {strip, tab}) {
+        EXPECT_GE(box.y + box.h, 720 - 90) << "box at x " << box.x;
+        EXPECT_LE(box.h, 64) << "box at x " << box.x;
+    }
+    const std::vector<Rect> keepClear{
+        e->world().FindById("hintPanel")->Get<Panel>()->rect,   e->world().FindById("hintButton")->Get<Button>()->rect,
+        e->world().FindById("restartButton")->Get<Button>()->rect, e->world().FindById("menuButton")->Get<Button>()->rect,
+        e->world().FindById("question")->Get<Label>()->rect,    e->world().FindById("levelNumber")->Get<Label>()->rect,
+        Renderer::kPhoneBox};
+    for (const Rect& r : keepClear) {
+        EXPECT_FALSE(Overlap(strip, r)) << "strip over the frame's box at " << r.x << ", " << r.y;
+        EXPECT_FALSE(Overlap(tab, r)) << "tab over the frame's box at " << r.x << ", " << r.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RateStripPlace, testing::Values("5", "7", "12", "16"),
+                         [](const testing::TestParamInfo<std::string>& i) { return "Level" + i.param; });

@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         CueCase{"ToggleClicks", "Menu",
                 [](knack::Engine& e) {
                     ClickAt(e, CentreOf(e, "settingsButton"));
+                    for (int i = 0; i < 20; ++i) e.Frame();  // the panel takes presses after 0.3 s
                     ClickAt(e, CentreOf(e, "musicToggle"));
                 },
                 "click", 2},

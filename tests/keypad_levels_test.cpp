@@ -351,7 +351,7 @@ TEST(KeypadLevels, LevelFiveRatePanelLeavesKeysAndHintFreeAndRatingClosesItForGo
     ASSERT_TRUE(panel.ActiveSelf());
     RunFrames(*e, 25);
     EXPECT_EQ(Display(*e), "152");
-    Rect rate = panel.Get<Panel>()->rect;
+    Rect rate = Obj(*e, "rateStrip").Get<Panel>()->rect;
     Rect hint = Obj(*e, "hintPanel").Get<Panel>()->rect;
     EXPECT_TRUE(rate.y >= hint.y + hint.h || hint.y >= rate.y + rate.h) << "an open hint stays readable";
 

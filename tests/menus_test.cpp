@@ -286,6 +286,7 @@ TEST(ModalPanels, AnOpenPanelTakesThePointerFromTheControlsOutsideIt) {
         RunFrames(*e, 2);
         if (c.openSettings) Click(*e, Centre(*e, "settingsButton"));
         ASSERT_TRUE(Obj(*e, c.panel).ActiveSelf());
+        RunFrames(*e, 20);  // a panel takes presses 0.3 s after it appeared
         Click(*e, Centre(*e, c.blocked));
         RunFrames(*e, 2);
         EXPECT_EQ(e->world().ActiveSceneName(), "Menu") << "no level started under the panel";

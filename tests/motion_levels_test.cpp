@@ -632,7 +632,7 @@ TEST(TurningLevelsRate, RateNowRecordsTheRatingAndTheLevelStaysSolvable) {
     ASSERT_TRUE(e);
     RunFrames(*e, 610);
     ASSERT_TRUE(e->world().FindById("ratePanel")->ActiveSelf());
-    e->world().FindById("rateButton")->Get<Button>()->Press();
+    e->world().FindById("rateNow")->Get<Button>()->Press();
     EXPECT_EQ(e->store().Get("isAppRated", 0), 1);
     RunFrames(*e, 1);
     EXPECT_FALSE(e->world().FindById("ratePanel")->ActiveSelf()) << "a rated game's panel goes";

@@ -232,6 +232,8 @@ bool Engine::Frame() {
         // A press that began before the ad came is not finished by a release
         // after it.
         ui_.CancelPresses();
+        // What the ad covered appears again when it goes.
+        ui_.ForgetShownPanels();
     }
 
     // 5. Routines and timed calls (only real-time waits while paused).

@@ -1,5 +1,7 @@
 #include "engine/ui_events.h"
 
+#include <algorithm>
+
 #include "platform/audio.h"
 
 namespace knack {
@@ -53,12 +55,51 @@ bool Within(const Object* o, const Object* root) {
 }
 }  // namespace
 
+void UiEvents::NotePanels(World& world) {
+    // A panel is on screen while its object is switched on in the hierarchy
+    // and its Panel is enabled; one that leaves the screen and comes back has
+    // appeared again.
+    std::unordered_map<uint64_t, double> shown;
+    const double now = world.time().realTime;
+    for (Object* o : world.Objects()) {
+        if (!o->ActiveInHierarchy()) continue;
+        for (Panel* panel : o->GetAll<Panel>()) {
+            if (!panel->Enabled()) continue;
+            auto it = panelShownAt_.find(o->Life().Key());
+            shown[o->Life().Key()] = it == panelShownAt_.end() ? now : it->second;
+            break;
+        }
+    }
+    panelShownAt_ = std::move(shown);
+}
+
+double UiEvents::PanelShownAt(const Object& o) const {
+    // Only panels above the control count: a panel that is itself the
+    // control (a word of a question that lights up to be tapped) is pressed
+    // like any button.
+    double latest = -1;
+    for (const Object* at = o.Parent(); at; at = at->Parent()) {
+        if (auto it = panelShownAt_.find(at->Life().Key()); it != panelShownAt_.end()) latest = std::max(latest, it->second);
+    }
+    return latest;
+}
+
+void UiEvents::ForgetShownPanels() { panelShownAt_.clear(); }
+
 void UiEvents::Down(World& world, int finger, Vec2 p) {
     UiElement* hit = HitTest(world, p);
     // An open modal panel keeps every press that is not on its own controls,
     // so nothing under it or beside it reacts (and no second panel opens).
     if (Object* modal = OpenModal(world); modal && hit && !Within(&hit->object(), modal)) hit = nullptr;
-    pressed_[finger] = Press{Handle<UiElement>(hit), false};
+    const double now = world.time().realTime;
+    // A panel that has only just appeared takes no press yet: the tap was
+    // meant for what was there before it. The press is kept by nothing, so
+    // nothing under the panel reacts either.
+    if (hit) {
+        double shownAt = PanelShownAt(hit->object());
+        if (shownAt >= 0 && now - shownAt < kPanelSettle - 1e-9) hit = nullptr;
+    }
+    pressed_[finger] = Press{Handle<UiElement>(hit), false, now};
     auto* field = dynamic_cast<InputField*>(hit);
     if (finger == -1 || field) {
         if (focused_ && focused_.get() != field) focused_->SetFocused(false);
@@ -76,14 +117,19 @@ void UiEvents::Up(World& world, int finger, Vec2 p) {
     if (it == pressed_.end()) return;
     Handle<UiElement> pressed = it->second.on;
     bool cancelled = it->second.cancelled;
+    double at = it->second.at;
     pressed_.erase(it);
     if (!pressed) return;
     for (const auto& c : pressed->object().Components()) {
         if (c->ActiveAndEnabled()) c->PointerReleased();
     }
     // A press counts when the pointer is released over the control it went
-    // down on.
+    // down on, while nothing hides it: no modal panel has opened over it
+    // since, and its own panel has not left the screen and come back (a
+    // press that began before a panel appeared is not that panel's).
     if (cancelled || !pressed || HitTest(world, p) != pressed.get()) return;
+    if (Object* modal = OpenModal(world); modal && !Within(&pressed->object(), modal)) return;
+    if (PanelShownAt(pressed->object()) > at) return;
     auto* button = dynamic_cast<Button*>(pressed.get());
     auto* toggle = dynamic_cast<Toggle*>(pressed.get());
     // Every press a player makes is heard, on one voice for all controls.
@@ -99,6 +145,7 @@ void UiEvents::CancelPresses() {
 }
 
 void UiEvents::Run(World& world, const InputState& in) {
+    NotePanels(world);
     if (in.PointerWentDown()) Down(world, -1, in.PointerPosition());
     if (in.PointerHeld()) {
         auto it = pressed_.find(-1);

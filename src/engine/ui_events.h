@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -20,15 +21,30 @@ public:
     /// pointer go up, but no button or toggle is pressed by it (an ad came
     /// over the game between the press and its release).
     void CancelPresses();
+    /// Every panel on screen counts as appearing anew the next time the
+    /// controls run (the game was covered by an ad meanwhile).
+    void ForgetShownPanels();
+
+    /// Seconds of real time during which the controls of a panel that has
+    /// just appeared take no press: a tap meant for what was there before
+    /// lands on the panel instead.
+    static constexpr double kPanelSettle = 0.3;
 
 private:
     void Down(World& world, int finger, Vec2 p);
     void Up(World& world, int finger, Vec2 p);
+    /// Notes when each panel now on screen appeared.
+    void NotePanels(World& world);
+    /// When the latest of the panels that hold `o` (its ancestors) appeared;
+    /// -1 when no panel holds it.
+    double PanelShownAt(const Object& o) const;
     struct Press {
         Handle<UiElement> on;
         bool cancelled = false;
+        double at = 0;  ///< real time the press went down
     };
     std::map<int, Press> pressed_;  // by finger; -1 is the mouse
+    std::unordered_map<uint64_t, double> panelShownAt_;  // panel objects by life key
     Handle<InputField> focused_;
 };
 

@@ -16,8 +16,8 @@ void RatePanelRule(knack::Component& controller, const std::string& scene, float
     time += controller.time().Delta();
     bool rated = controller.store().Get("isAppRated", 0) != 0;
     if (time >= 10.0f && !rated && ratePanel) ratePanel->SetActive(true);
-    // The level panels have no close control of their own: once the player
-    // has rated, a shown panel goes instead of covering the level for good.
+    // The panel's own close control only folds it (game/flow/rate_strip.h):
+    // once the player has rated, a shown panel goes for good.
     if (rated && ratePanel && ratePanel->ActiveSelf()) ratePanel->SetActive(false);
 }
 

@@ -22,7 +22,8 @@ public:
 /// "12" and "16": while `scene` is loaded, `time` grows by the frame time;
 /// from 10 s on, while "isAppRated" reads 0, `ratePanel` is shown on every
 /// frame (so it comes back at once if something hides it); once the game is
-/// rated a shown panel is hidden, since the level panels have no close control.
+/// rated a shown panel is hidden. The panel's close control folds it
+/// (RateStrip) without hiding it.
 void RatePanelRule(knack::Component& controller, const std::string& scene, float& time, const knack::ObjRef& ratePanel);
 
 }  // namespace game
