@@ -145,9 +145,14 @@ knack::Routine HintScript::LeaveLevel(bool solved) {
     // game: the moment is shown again once it has ended. A video that never
     // reports back holds the level no longer than kVideoWaitCap.
     if (VideoShowing()) {
-        for (float waited = 0; VideoShowing() && waited < kVideoWaitCap; waited += time().Delta()) {
+        // A do-while, not a for with the check in its condition: Debian's
+        // clang 14 (the web build's compiler) crashes splitting a coroutine
+        // whose loop condition makes this call.
+        float waited = 0;
+        do {
             co_await knack::NextFrame{};
-        }
+            waited += time().Delta();
+        } while (waited < kVideoWaitCap && VideoShowing());
         co_await knack::WaitSeconds{kLeaveMoment};
     }
     if (!solved) JourneyRecorder::NoteSkip(world());
@@ -194,9 +199,11 @@ knack::Routine HintScript::Skip() {
     co_await knack::WaitSeconds{1};
     // A video started by this press: wait it out, as LeaveLevel does.
     if (VideoShowing()) {
-        for (float waited = 0; VideoShowing() && waited < kVideoWaitCap; waited += time().Delta()) {
+        float waited = 0;  // a do-while, as in LeaveLevel
+        do {
             co_await knack::NextFrame{};
-        }
+            waited += time().Delta();
+        } while (waited < kVideoWaitCap && VideoShowing());
         co_await knack::WaitSeconds{kLeaveMoment};
     }
     if (hintText) hintText->text = "";
