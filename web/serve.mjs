@@ -96,13 +96,14 @@ async function fileFor(urlPath) {
   return real.startsWith(base + sep) ? real : null;
 }
 
-// Reads a file by its real path; null when it is not a plain file.
+// Reads a file by its real path: { body, mtimeMs }, or null when it is not
+// a plain file.
 async function read(path) {
   let handle;
   try {
     handle = await open(path, 'r');
     const info = await handle.stat();
-    return info.isFile() ? await handle.readFile() : null;
+    return info.isFile() ? { body: await handle.readFile(), mtimeMs: info.mtimeMs } : null;
   } catch {
     return null;
   } finally {
@@ -123,8 +124,8 @@ const server = createServer(async (req, res) => {
   }
   if (urlPath !== null && urlPath.endsWith('/')) urlPath += 'index.html';
   const path = urlPath && (await fileFor(urlPath));
-  const body = path && (await read(path));
-  if (!body) {
+  const file = path && (await read(path));
+  if (!file) {
     res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('Not found\n');
     return;
   }
@@ -134,15 +135,16 @@ const server = createServer(async (req, res) => {
     'Vary': 'Accept-Encoding',
     'X-Content-Type-Options': 'nosniff',
   };
-  let sent = body;
+  let sent = file.body;
   const takes = accepted(req.headers['accept-encoding']);
   for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
     if (!takes.has(encoding)) continue;
-    // The copy beside the file, by the same rules (its real path inside the folder).
+    // The copy beside the file, by the same rules (its real path inside the
+    // folder); one older than the file is stale (the file was edited).
     const copyPath = await fileFor(urlPath + suffix);
     const copy = copyPath && (await read(copyPath));
-    if (copy) {
-      sent = copy;
+    if (copy && copy.mtimeMs >= file.mtimeMs) {
+      sent = copy.body;
       headers['Content-Encoding'] = encoding;
       break;
     }

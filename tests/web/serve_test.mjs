@@ -4,7 +4,7 @@
 //   node tests/web/serve_test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { createServer, request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -57,6 +57,10 @@ before(async () => {
   writeFileSync(join(root, 'game.wasm.br'), brotliCompressSync(WASM));
   writeFileSync(join(root, 'game.wasm.gz'), gzipSync(WASM));
   writeFileSync(join(root, 'sub', 'a.js'), 'var a = 1;');
+  // A file edited after its copy was made: the copy is stale.
+  writeFileSync(join(root, 'edited.js'), 'var edited = 2;');
+  writeFileSync(join(root, 'edited.js.gz'), gzipSync('var edited = 1;'));
+  utimesSync(join(root, 'edited.js.gz'), new Date(2000, 0, 1), new Date(2000, 0, 1));
   writeFileSync(join(root, '.ninja_log'), '/home/someone/src');
   writeFileSync(secret, 'secret');
   symlinkSync('/etc/passwd', join(root, 'passwd'));
@@ -120,10 +124,13 @@ test('sends the precompressed copy a client accepts, with the file\'s own type',
     assert.equal(res.headers.vary, 'Accept-Encoding');
     assert.ok(res.body.equals(body), `${accepts}: the body`);
   }
-  // No copy beside the file: sent as it is.
+  // No copy beside the file, or a stale one: the file as it is.
   const js = await get(server.port, '/sub/a.js', { encoding: 'br, gzip' });
   assert.equal(js.headers['content-encoding'], undefined);
   assert.equal(js.headers['content-type'], 'text/javascript; charset=utf-8');
+  const edited = await get(server.port, '/edited.js', { encoding: 'gzip' });
+  assert.equal(edited.headers['content-encoding'], undefined);
+  assert.equal(edited.body.toString(), 'var edited = 2;');
 });
 
 test('answers only GET and HEAD', async () => {
