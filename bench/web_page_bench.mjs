@@ -1,7 +1,8 @@
 // The web page's size and start time, printed (never asserted):
 //   node bench/web_page_bench.mjs        (after bash scripts/web.sh build)
-// Size: index.html, game.js, game.wasm and game.data, raw and gzip -9 (as
-// web/serve.mjs sends them). Start: from navigation to the first presented
+// Size: index.html, game.js, game.wasm and game.data of the page's folder,
+// raw and gzip -9 (its .gz copies; browsers that take brotli get the
+// smaller .br copies). Start: from navigation to the first presented
 // menu frame (knackStats.firstFrameMs, on performance.now()'s clock, which
 // starts at navigation), median of three loads, each in a fresh profile.
 import { readFileSync } from 'node:fs';

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The web build.
-#   scripts/web.sh build    builds the page into build/web/
-#   scripts/web.sh serve    builds it, then serves it on localhost
+#   scripts/web.sh build    builds the game in build/web/ (the build tree, never
+#                           served) and writes the page's folder, build/web-dist/:
+#                           only the files the page loads
+#   scripts/web.sh dist     the same, saying where the folder and its zip are
+#                           (--out DIR writes the folder there, its zip beside it)
+#   scripts/web.sh serve    builds it, then serves build/web-dist/ on localhost
 #                           (--port N, --lan to let a phone on the network in)
 # The libraries come from scripts/web_deps.sh (built once per machine).
 set -euo pipefail
@@ -25,12 +29,31 @@ build() {
   cmake --build build/web
 }
 
+# The page's folder (web/dist.mjs): the page's files with gzip and brotli
+# copies, the type lists for hosts that need them, and a zip.
+dist() {
+  node web/dist.mjs --from build/web "$@"
+}
+
 case "${1:-build}" in
-  build) build ;;
+  build) build; dist >/dev/null ;;
+  dist)
+    shift
+    out=build/web-dist
+    if [ "${1:-}" = "--out" ]; then
+      [ -n "${2:-}" ] || { echo "web: --out needs a folder" >&2; exit 2; }
+      out=$2
+      shift 2
+    fi
+    [ $# -eq 0 ] || { echo "web: unknown option '$1' for dist (known: --out DIR)" >&2; exit 2; }
+    build
+    dist --out "$out"
+    ;;
   serve)
     shift
     build
-    exec node web/serve.mjs --root build/web "$@"
+    dist >/dev/null
+    exec node web/serve.mjs --root build/web-dist "$@"
     ;;
-  *) echo "usage: scripts/web.sh build | serve [--port N] [--lan]" >&2; exit 2 ;;
+  *) echo "usage: scripts/web.sh build | dist [--out DIR] | serve [--port N] [--lan]" >&2; exit 2 ;;
 esac

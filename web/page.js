@@ -18,17 +18,35 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var lostReplay = null;
 
   // ?scene=5&seed=3&sdk.video.outcome=fail&set.Level=4&replay=tests/replays/level1.replay
-  // Only these become options; a replay is fetched from this site.
+  // become options only for a developer: they write the store, start any
+  // level and change the ads, so a link must not carry them to a player.
+  // The switch is this tab's session storage ("knack.developer" = "1"),
+  // which a link cannot set: a developer sets it in the console, the browser
+  // tests before the page loads (docs/web.md). Without it every address
+  // option is ignored, and the console says so once.
   var args = ['--store', SAVE];
   var replayUrl = null;
   var query = new URLSearchParams(window.location.search);
+  var developer = false;
+  try {
+    developer = window.sessionStorage.getItem('knack.developer') === '1';
+  } catch (e) {
+    // Storage refused (a sandboxed frame, storage switched off): a player.
+  }
+  var ignored = [];
   query.forEach(function (value, key) {
-    if (key === 'scene' || key === 'seed' || key === 'frames') args.push('--' + key, value);
+    if (!developer) ignored.push(key.length > 40 ? key.slice(0, 40) + '…' : key);
+    else if (key === 'scene' || key === 'seed' || key === 'frames') args.push('--' + key, value);
     else if (key === 'replay') replayUrl = value;
     else if (key.indexOf('sdk.') === 0) args.push('--sdk', key.slice(4) + '=' + value);
     else if (key.indexOf('set.') === 0) args.push('--set', key.slice(4) + '=' + value);
     else console.warn('The address option "' + key + '" is not known; it is ignored.');
   });
+  if (ignored.length > 0) {
+    var named = ignored.slice(0, 8).join(', ') + (ignored.length > 8 ? ', …' : '');
+    console.warn('The address options (' + named + ') are for development and are ignored; ' +
+                 'the game plays as opened without them.');
+  }
   if (replayUrl !== null) args.push('--replay', '/tmp/input.replay');
   Module.arguments = args;
 
@@ -36,7 +54,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // or captured. WebGL may drop a presented picture (the compositor is free to
   // clear the drawing buffer once it took it), so such runs ask to keep it;
   // normal play does not pay for the copy.
-  if (query.has('frames')) {
+  if (developer && query.has('frames')) {
     var getContext = canvas.getContext.bind(canvas);
     canvas.getContext = function (kind, attributes) {
       if (/webgl/.test(kind)) attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });

@@ -1,16 +1,17 @@
 // The web build played in headless Chromium, one case per run:
 //   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
-// Cases: input, replay, reload, screenshot, shake, refused. Each starts its own page
+// Cases: input, replay, reload, screenshot, shake, refused, link, dist. Each starts its own page
 // server and browser (fresh profile), so cases run side by side. Exit code 77
 // means the tools are missing here (CTest reports the case as skipped).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { decodePng, compareImages } from './png.mjs';
 import {
-  REPO, control, fromView, fromWorld, frames, load, missingTools, object, openGame, sleep, startBrowser,
+  PAGE_DIR, REPO, control, fromView, fromWorld, frames, load, missingTools, object, openGame, sleep, startBrowser,
   startServer, state, waitForEnd, waitForState,
 } from './harness.mjs';
 
@@ -243,7 +244,112 @@ async function refused(base, browser) {
   }
 }
 
-const CASES = { input, replay, reload, screenshot, shake, refused };
+// A link cannot change the progress. A player's tab (no developer switch)
+// opened with address options that would wipe the saved level, put it out
+// of reach, add keys, start a level, change the ads or drive the game
+// from a replay plays as opened without them, and the saved level stays.
+async function link(base, browser) {
+  // Level 12 reached, saved by a developer's tab.
+  const dev = await openGame(browser);
+  await load(dev.page, base, 'seed=1&set.level=12');
+  // The store once the start's writes (the start count, the journey of the
+  // levels below 12) are done and copied to IndexedDB.
+  const settled = async (page) => {
+    await page.waitForFunction(() => window.knackStats.persisted >= 1, { timeout: 10000 });
+    for (let before = (await state(page)).store; ; ) {
+      await frames(page, 10);
+      const after = (await state(page)).store;
+      if (JSON.stringify(after) === JSON.stringify(before)) break;
+      before = after;
+    }
+    await sleep(300);  // the last copy to IndexedDB may still be running
+    return (await state(page)).store;
+  };
+  let saved = await settled(dev.page);
+  assert.equal(saved.level, 12);
+  await dev.page.close();
+
+  const rows = [
+    'set.level=0',
+    'set.level=99999',
+    'set.isAppRated=1&set.wiped=7',
+    'scene=5',
+    'sdk.video.outcome=fail&sdk.video.readyAfter=0',
+    `replay=/extra/${MENU_TO_3}&frames=30&seed=1`,
+  ];
+  for (const query of rows) {
+    const { page, lines } = await openGame(browser, { developer: false });
+    const asked = [];
+    page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+    await load(page, base, query);
+    await frames(page, 40);
+    const s = await state(page);
+    assert.equal(s.scene, 'Menu', `${query}: the game starts at the menu`);
+    assert.equal(control(s, 'startCaption').text, 'Continue', query);
+    // The rate prompt counts the start; nothing else is written.
+    assert.deepEqual(s.store, { ...saved, gameOpenCounter: saved.gameOpenCounter + 1 }, query);
+    assert.deepEqual(await page.evaluate(() => Module.arguments), ['--store', '/save'], `${query}: no option reaches the game`);
+    assert.equal(await page.evaluate(() => window.knackStats.ended), null, `${query}: the game plays on`);
+    assert.ok(!asked.some((p) => p.startsWith('/extra/')), `${query}: no replay is fetched (${asked.join(', ')})`);
+    const keys = [...new URLSearchParams(query).keys()];
+    assert.ok(lines.some((l) => /are for development and are ignored/.test(l) && keys.every((k) => l.includes(k))),
+              `${query}: the console names the ignored options: ${JSON.stringify(lines)}`);
+    saved = await settled(page);
+    await page.close();
+    console.log(`${query}: ignored; the menu says "Continue" and level 12 is kept`);
+  }
+  // A player's tab without options reads the same progress.
+  const { page } = await openGame(browser, { developer: false });
+  await load(page, base);
+  const s = await state(page);
+  assert.equal(s.store.level, 12);
+  assert.equal(control(s, 'startCaption').text, 'Continue');
+}
+
+// The page's folder as a host gets it: only the page's files, each with
+// gzip and brotli copies, the hosts' type lists, and a zip of the page. Served
+// from a path below the site's root (as a portal does), a player's tab
+// loads it to the menu, the wasm compressed and with its type.
+async function dist(base, browser) {
+  const page = ['index.html', 'game.js', 'game.wasm', 'game.data'];
+  const expected = [...page.flatMap((f) => [f, f + '.gz', f + '.br']), '.htaccess', 'web.config'].sort();
+  assert.deepEqual(readdirSync(PAGE_DIR).sort(), expected);
+  for (const f of page) {
+    const body = readFileSync(join(PAGE_DIR, f));
+    assert.ok(gunzipSync(readFileSync(join(PAGE_DIR, f + '.gz'))).equals(body), `${f}.gz`);
+    assert.ok(brotliDecompressSync(readFileSync(join(PAGE_DIR, f + '.br'))).equals(body), `${f}.br`);
+  }
+  const zipped = execFileSync('/usr/bin/python3', ['-c', `
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+for n in z.namelist():
+    assert z.read(n) == open(sys.argv[2] + '/' + n, 'rb').read(), n
+print(' '.join(sorted(z.namelist())))`, PAGE_DIR + '.zip', PAGE_DIR], { encoding: 'utf8' }).trim().split(' ');
+  assert.deepEqual(zipped, [...page, '.htaccess', 'web.config'].sort());
+
+  const server = await startServer(PAGE_DIR);
+  try {
+    const { page: tab, lines } = await openGame(browser, { developer: false });
+    const got = new Map();
+    tab.on('response', (r) => got.set(new URL(r.url()).pathname, r.headers()));
+    await load(tab, `${server.url}extra/`);
+    const s = await state(tab);
+    assert.equal(s.scene, 'Menu');
+    assert.equal(control(s, 'startCaption').text, 'Play');
+    assert.deepEqual([...got.keys()].filter((p) => !p.startsWith('/extra/')), [], 'every URL is relative to the page');
+    const wasm = got.get('/extra/game.wasm');
+    assert.ok(wasm, `the wasm was fetched: ${[...got.keys()].join(', ')}`);
+    assert.equal(wasm['content-type'], 'application/wasm');
+    assert.equal(wasm['content-encoding'], 'br');
+    assert.ok(!lines.some((l) => /falling back|failed/i.test(l)), `no fallback or failure: ${JSON.stringify(lines)}`);
+    console.log(`served from /extra/: ${[...got.keys()].join(', ')}; game.wasm ${wasm['content-encoding']}, ${wasm['content-type']}`);
+  } finally {
+    server.stop();
+  }
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused, link, dist };
 
 async function main() {
   if (!CASES[which]) {

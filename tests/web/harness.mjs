@@ -10,7 +10,8 @@ import { fileURLToPath } from 'node:url';
 
 export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const CHROMIUM = process.env.KNACK_CHROMIUM || '/usr/bin/chromium';
-export const PAGE_DIR = join(REPO, 'build/web');
+// The page's folder (what a host serves), not the build tree beside it.
+export const PAGE_DIR = join(REPO, 'build/web-dist');
 const MODULES = join(REPO, 'tests/web/node_modules/puppeteer-core');
 
 // Game view: 1280 x 720 pixels, origin lower-left; the level camera shows
@@ -28,16 +29,16 @@ export const fromWorld = (wx, wy) => ({ x: VIEW.width / 2 + wx * PIXELS_PER_UNIT
 export function missingTools() {
   if (!existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM} (scripts/setup.sh installs the Debian package chromium)`;
   if (!existsSync(MODULES)) return 'tests/web/node_modules is missing (scripts/setup.sh runs npm ci --prefix tests/web)';
-  if (!existsSync(join(PAGE_DIR, 'index.html'))) return 'build/web/index.html is missing (bash scripts/web.sh build makes it)';
+  if (!existsSync(join(PAGE_DIR, 'index.html'))) return 'build/web-dist/index.html is missing (bash scripts/web.sh build makes it)';
   return null;
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/// Serves build/web (and tests/replays under /extra/) on a free port.
-export async function startServer() {
+/// Serves build/web-dist (and tests/replays, or `extra`, under /extra/) on a free port.
+export async function startServer(extra = join(REPO, 'tests/replays')) {
   const child = spawn(process.execPath, [join(REPO, 'web/serve.mjs'), '--root', PAGE_DIR, '--port', '0',
-    '--extra', join(REPO, 'tests/replays')], { stdio: ['ignore', 'pipe', 'inherit'] });
+    '--extra', extra], { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((ok, fail) => {
     let text = '';
     child.stdout.on('data', (d) => {
@@ -69,9 +70,21 @@ export async function startBrowser() {
 }
 
 /// A tab of the game; `lines` collects the game's console messages in order.
-export async function openGame(browser) {
+/// The tab has the developer switch on (its session storage says so before
+/// any page runs), so that the address options apply; `developer: false`
+/// opens it as a player's tab, where no link can set options.
+export async function openGame(browser, { developer = true } = {}) {
   const page = await browser.newPage();
   await page.setViewport(VIEW);
+  if (developer) {
+    await page.evaluateOnNewDocument(() => {
+      try {
+        sessionStorage.setItem('knack.developer', '1');
+      } catch {
+        // about:blank has no storage; the game's pages do.
+      }
+    });
+  }
   const lines = [];
   page.on('console', (m) => {
     // Chromium's own notes (WebGL, audio deprecations) are not the game's.
