@@ -98,9 +98,9 @@ public:
     void PointerReleased() override { up.Invoke(); }
 };
 
-/// Shows a short notice at the bottom of the view for `seconds` of game time
-/// (a newer notice replaces it); it lets presses through and goes with the
-/// scene.
+/// Shows a short notice for `seconds` of game time in the lowest strip of the
+/// view that is clear of the controls shown at that moment (a newer notice
+/// replaces it); it lets presses through and goes with the scene.
 void ShowNotice(World& world, const std::string& text, float seconds = 2.5f);
 
 }  // namespace knack
