@@ -335,6 +335,7 @@ void Renderer::Draw(World& world, float dt) {
     }
     DrawPhone();
     if (overlayShown_) DrawOverlay();
+    if (!figures_.empty()) DrawFigures();
     // Turned emoji unused for as long as the text cache keeps a texture go.
     ++frame_;
     for (auto it = turned_.begin(); it != turned_.end();) {
@@ -798,6 +799,14 @@ void Renderer::DrawOverlay() {
         DrawLabelText(overlay_[i], st, true, line, align);
         top = line.y - (i == 0 ? 14 : 6);
     }
+}
+
+void Renderer::DrawFigures() {
+    FillRoundRect(r_, ToSdlRect(kFiguresBox), 8, {8, 12, 24, 225});
+    TextStyle st;
+    st.size = 18;
+    st.color = Color{0.92f, 0.94f, 0.98f, 1};
+    DrawLabelText(figures_, st, false, {kFiguresBox.x + 10, kFiguresBox.y, kFiguresBox.w - 20, kFiguresBox.h}, -1);
 }
 
 void Renderer::DrawPhone() {
