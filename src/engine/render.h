@@ -44,6 +44,12 @@ public:
     void SetFigures(std::string line) { figures_ = std::move(line); }
     /// Where the statistics strip goes, game-view pixels.
     static constexpr Rect kFiguresBox{8, 8, 620, 30};
+    /// The font size a one-line label is drawn at: its own, or smaller (down
+    /// to half) so that the text fits its rectangle's width less a small
+    /// inset on either side. Labels that may wrap keep their own size.
+    float DrawnFontSize(const Label& label);
+    /// Pixels a one-line label keeps free at either end of its rectangle.
+    static constexpr float kOneLineInset = 6;
     /// The emulated phone's pose while a desktop key moves it; drawn small in
     /// the top right corner, under the menu button, while `caption` is not
     /// empty, as strongly as `strength` says (it fades out at rest).

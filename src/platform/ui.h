@@ -32,6 +32,10 @@ public:
     bool rich = false;
     TextAlign align = TextAlign::Center;  ///< scene files: "left", "center" or "right"
     bool bold = false;
+    /// Keeps the text on one line inside the rectangle: a text too wide for it
+    /// is drawn smaller (down to half of `fontSize`) instead of wrapping. For
+    /// captions of small buttons whose words change ("HINT", "Ad Fail.").
+    bool oneLine = false;
 };
 
 /// A push button: a press is a pointer down and up inside its rectangle while
