@@ -1,12 +1,16 @@
 // Notices and panels around the menu: the wipe notice finds a place clear of
-// the controls, the start caption follows a wipe, and the level list shows a
-// wipe made while it is open.
+// the controls, the start caption follows a wipe, the level list shows a
+// wipe made while it is open, and the rate prompt neither opens over another
+// panel nor takes a press the player did not aim at it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/menus.h"
+#include "platform/rate_prompt.h"
 #include "platform/input.h"
 #include "platform/store.h"
 #include "platform/ui.h"
@@ -164,4 +168,167 @@ TEST(LevelListAfterAWipe, TheOpenListShowsTheWipe) {
     EXPECT_FALSE(Obj(*e, "levelTile3").Get<knack::Button>()->interactable);
     EXPECT_TRUE(Obj(*e, "levelTile1").Get<knack::Button>()->interactable);
     EXPECT_EQ(Text(*e, "levelListSummary").rfind("0 solved", 0), 0u) << Text(*e, "levelListSummary");
+}
+
+namespace {
+
+/// The pointer goes down (or up) at a game-view pixel in the next frame.
+void Pointer(knack::Engine& e, knack::Vec2 at, bool down) {
+    FrameWith(e, [at, down](knack::InputState& in) {
+        in.SetPointer(at);
+        in.SetPointerButton(down);
+    });
+}
+
+knack::Vec2 Centre(knack::Engine& e, const std::string& id) { return Obj(e, id).Get<knack::UiElement>()->rect.Center(); }
+
+/// The menu of a player whose third start asks for a rating, with progress
+/// so the start button reads "Continue".
+std::unique_ptr<knack::Engine> PromptingMenu(const TempDir& dir) {
+    return testing_support::StartEngine({.storeDir = dir.str(), .sets = {{"level", 4}, {"gameOpenCounter", 2}}});
+}
+
+}  // namespace
+
+// A click meant for Continue that lands on the prompt as it appears does
+// nothing; the same click once the prompt has been there 0.3 s picks the
+// stars, and RATE NOW rates. The star over Continue is the third.
+TEST(RatePromptPresses, AClickInItsFirstMomentDoesNothing) {
+    struct Case {
+        const char* name;
+        const char* control;  // pressed on the prompt
+        int frameDown;        // the pointer goes down in this frame of the menu (1: its first)
+        int holdFrames;       // and up this many frames later
+        bool acts;
+    };
+    const Case cases[] = {
+        {"third star in the first frame", "ratePrompt.star3", 1, 1, false},
+        {"third star at 0.25 s", "ratePrompt.star3", 16, 1, false},
+        {"third star held from 0.1 s to 0.5 s", "ratePrompt.star3", 7, 24, false},
+        {"third star at 0.35 s", "ratePrompt.star3", 22, 1, true},
+        {"RATE NOW at 0.1 s", "ratePrompt.rateNow", 7, 2, false},
+        {"RATE NOW at 0.5 s", "ratePrompt.rateNow", 31, 2, true},
+        {"LATER at 0.2 s", "ratePrompt.later", 13, 1, false},
+        {"LATER at 1 s", "ratePrompt.later", 61, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto e = PromptingMenu(dir);
+        ASSERT_TRUE(e);
+        auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
+        const knack::Vec2 at = Centre(*e, c.control);
+        if (std::string(c.control) == "ratePrompt.star3") {
+            ASSERT_TRUE(Obj(*e, "startButton").Get<knack::Button>()->rect.Contains(at)) << "over Continue";
+        }
+        RunFrames(*e, c.frameDown - 1);
+        Pointer(*e, at, true);
+        ASSERT_TRUE(prompt->PanelShown());
+        RunFrames(*e, c.holdFrames - 1);
+        Pointer(*e, at, false);
+        RunFrames(*e, 2);
+        EXPECT_EQ(e->world().ActiveSceneName(), "Menu") << "Continue under the prompt never starts";
+        const std::string control = c.control;
+        if (control == "ratePrompt.star3") {
+            EXPECT_EQ(prompt->Stars(), c.acts ? 3 : 0);
+            EXPECT_TRUE(prompt->PanelShown());
+        } else {
+            EXPECT_EQ(prompt->PanelShown(), !c.acts);
+        }
+        EXPECT_EQ(e->store().Get("isAppRated"), c.acts && control == "ratePrompt.rateNow" ? 1 : 0);
+        EXPECT_EQ(e->store().Get("remindRating", 3), c.acts && control == "ratePrompt.later" ? 6 : 3);
+    }
+}
+
+// A press that began before the prompt appeared does not act on it, however
+// long after it is let go; a finger's press is held to the same 0.3 s.
+TEST(RatePromptPresses, APressBegunBeforeItAppearedOrAnEarlyTouchDoesNothing) {
+    TempDir dir;
+    auto e = PromptingMenu(dir);
+    ASSERT_TRUE(e);
+    auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
+    RunFrames(*e, 40);
+    prompt->Later();  // asked later: the panel goes
+    ASSERT_FALSE(prompt->PanelShown());
+    const knack::Vec2 star = Centre(*e, "ratePrompt.star2");
+    Pointer(*e, star, true);  // nothing is there yet
+    RunFrames(*e, 5);
+    prompt->Init(6);  // the reminder after LATER is 3 + 3 starts
+    ASSERT_TRUE(prompt->PanelShown());
+    RunFrames(*e, 60);
+    Pointer(*e, star, false);
+    RunFrames(*e, 1);
+    EXPECT_EQ(prompt->Stars(), 0) << "the press began before the panel was there";
+
+    // A finger in its first moment, then once the panel has settled.
+    for (auto [frames, stars] : {std::pair{0, 0}, std::pair{30, 4}}) {
+        prompt->Later();
+        prompt->Init(100);
+        ASSERT_TRUE(prompt->PanelShown());
+        RunFrames(*e, frames);
+        const knack::Vec2 at = Centre(*e, "ratePrompt.star4");
+        FrameWith(*e, [at](knack::InputState& in) { in.TouchDown(3, at); });
+        FrameWith(*e, [at](knack::InputState& in) { in.TouchUp(3, at); });
+        RunFrames(*e, 1);
+        EXPECT_EQ(prompt->Stars(), stars) << "a tap " << frames << " frames after it appeared";
+    }
+}
+
+// The prompt never opens over another panel: asked for while the level list
+// or the settings are open, it waits for them to close and then opens; a
+// panel that opens over it sends it away until that one closes. Whether it
+// opens at all is still the counters' call.
+TEST(RatePromptPanels, NeverOpensOverAnotherPanel) {
+    struct Case {
+        const char* name;
+        const char* open;   // the control that opens the other panel
+        const char* close;  // and the one that closes it
+        int storedStarts;   // before this one: 2 or more makes the prompt due
+    };
+    const Case cases[] = {
+        {"level list", "levelsButton", "levelListBack", 2},
+        {"settings", "settingsButton", "settingsClose", 2},
+        {"level list, prompt not due", "levelsButton", "levelListBack", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto e = testing_support::StartEngine({.storeDir = dir.str(), .sets = {{"level", 4}, {"isAppRated", 1}}});
+        ASSERT_TRUE(e);
+        RunFrames(*e, 2);
+        auto* prompt = Obj(*e, "ratePrompt").Get<knack::RatePrompt>();
+        ASSERT_FALSE(prompt->PanelShown());
+        Obj(*e, c.open).Get<knack::Button>()->Press();
+        RunFrames(*e, 1);
+        // The player becomes due (or not), and a control starts the counter.
+        e->store().Set("isAppRated", 0);
+        e->store().Set("gameOpenCounter", c.storedStarts);
+        Obj(*e, "gameManager").Get<game::GameManager>()->Init();
+        for (int f = 0; f < 30; ++f) {
+            RunFrames(*e, 1);
+            ASSERT_FALSE(prompt->PanelShown()) << "over the open panel, frame " << f;
+        }
+        Obj(*e, c.close).Get<knack::Button>()->Press();
+        RunFrames(*e, 2);
+        EXPECT_EQ(prompt->PanelShown(), c.storedStarts >= 2) << "once the other panel has gone";
+        if (!prompt->PanelShown()) continue;
+        // A panel that opens over the prompt (by code; the prompt's own
+        // modality keeps the player's presses off the buttons under it).
+        Obj(*e, "uiManager").Get<game::UIManager>()->SettingsOpen();
+        RunFrames(*e, 2);
+        EXPECT_FALSE(prompt->PanelShown()) << "not under the settings either";
+        Obj(*e, "uiManager").Get<game::UIManager>()->SettingsClose();
+        RunFrames(*e, 2);
+        EXPECT_TRUE(prompt->PanelShown()) << "back once they close";
+        // Its first 0.3 s begin again: a click at once does nothing.
+        const knack::Vec2 rate = Centre(*e, "ratePrompt.rateNow");
+        Pointer(*e, rate, true);
+        Pointer(*e, rate, false);
+        EXPECT_EQ(e->store().Get("isAppRated"), 0);
+        RunFrames(*e, 20);
+        Pointer(*e, rate, true);
+        Pointer(*e, rate, false);
+        EXPECT_EQ(e->store().Get("isAppRated"), 1);
+        EXPECT_FALSE(prompt->PanelShown());
+    }
 }
