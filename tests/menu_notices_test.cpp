@@ -4,6 +4,7 @@
 // panel nor takes a press the player did not aim at it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct NoticeCase {
     int gameOpens;        // 2: the menu opens with the rate prompt
     bool openSettings;
 };
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
 
 class WipeNoticePlace : public testing::TestWithParam<NoticeCase> {};
 
