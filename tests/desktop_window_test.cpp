@@ -128,6 +128,40 @@ public:
         return c;
     }
 
+    /// The window's pixels over a game-view rectangle (origin lower-left), as
+    /// one string of bytes: equal strings, equal pictures.
+    std::string Picture(const Rect& r) {
+        const std::string png = (dir_.path() / "shot.png").string();
+        if (Status st = backend_->Screenshot(engine_->world(), png); !st) {
+            ADD_FAILURE() << st.message();
+            return {};
+        }
+        SDL_Surface* shot = IMG_Load(png.c_str());
+        if (!shot) {
+            ADD_FAILURE() << IMG_GetError();
+            return {};
+        }
+        Letterbox lb = LetterboxFor(shot->w, shot->h);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+        std::string bytes;
+        const int x0 = static_cast<int>(lb.x + r.x * lb.scale), x1 = static_cast<int>(lb.x + (r.x + r.w) * lb.scale);
+        const int y0 = static_cast<int>(lb.y + (kViewHeight - r.y - r.h) * lb.scale);
+        const int y1 = static_cast<int>(lb.y + (kViewHeight - r.y) * lb.scale);
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const char*>(static_cast<Uint32*>(rgba->pixels) + y * rgba->pitch / 4);
+            bytes.append(row + 4 * x0, static_cast<size_t>(4 * (x1 - x0)));
+        }
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(shot);
+        return bytes;
+    }
+    void Tap(SDL_Keycode key) {
+        Key(key, true);
+        Frames(1);
+        Key(key, false);
+        Frames(2);
+    }
+
 private:
     TempDir dir_;
     std::unique_ptr<Engine> engine_;
@@ -253,4 +287,36 @@ TEST(TextFieldInAWindow, HeldBackspaceErasesAtTheKeyboardsRepeat) {
     game.Frames(1);
     game.Key(SDLK_RETURN, false);
     ASSERT_TRUE(game.RunUntilScene("LAST", 200)) << "\"force\" is accepted";
+}
+
+// The frame statistics are a developer's: F1 shows the players the keys and
+// nothing else; F9, a key of its own, shows the statistics in a strip of
+// their own, with or without the keys, and takes them away again.
+TEST(HelpOverlay, FrameStatisticsHaveAKeyOfTheirOwn) {
+    OffscreenGame game("3");
+    ASSERT_EQ(game.problem(), "");
+    game.Frames(90);  // more than a second: the statistics have been counted
+    const Rect strip = Renderer::kFiguresBox;
+    const Rect help{240, 90, 800, 540};  // the keys' box
+    const std::string plainStrip = game.Picture(strip), plainHelp = game.Picture(help);
+    ASSERT_FALSE(plainStrip.empty());
+    game.Frames(30);
+    ASSERT_EQ(game.Picture(strip), plainStrip) << "the level stands still there";
+
+    game.Tap(SDLK_F1);
+    const std::string keys = game.Picture(help);
+    EXPECT_NE(keys, plainHelp) << "F1 shows the keys";
+    EXPECT_EQ(game.Picture(strip), plainStrip) << "but no statistics";
+    game.Frames(70);
+    EXPECT_EQ(game.Picture(help), keys) << "the keys' box holds nothing that changes as the statistics do";
+
+    game.Tap(SDLK_F9);
+    EXPECT_NE(game.Picture(strip), plainStrip) << "F9 shows the statistics";
+    EXPECT_EQ(game.Picture(help), keys) << "beside the keys, not among them";
+
+    game.Tap(SDLK_F1);
+    EXPECT_EQ(game.Picture(help), plainHelp) << "F1 hides the keys";
+    EXPECT_NE(game.Picture(strip), plainStrip) << "the statistics stay";
+    game.Tap(SDLK_F9);
+    EXPECT_EQ(game.Picture(strip), plainStrip) << "F9 again hides them";
 }

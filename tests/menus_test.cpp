@@ -283,7 +283,8 @@ TEST(ModalPanels, AnOpenPanelTakesThePointerFromTheControlsOutsideIt) {
         auto e = testing_support::StartEngine({.storeDir = (dir.path() / "s").string(),
                                                .sets = {{"gameOpenCounter", c.gameOpens}}});
         ASSERT_TRUE(e);
-        RunFrames(*e, 2);
+        // Past the prompt's first 0.3 s, from when presses on it count.
+        RunFrames(*e, 30);
         if (c.openSettings) Click(*e, Centre(*e, "settingsButton"));
         ASSERT_TRUE(Obj(*e, c.panel).ActiveSelf());
         RunFrames(*e, 20);  // a panel takes presses 0.3 s after it appeared

@@ -126,7 +126,8 @@ const auto kLabel = Declare<Label>("Label").Base<UiElement>()
     .Field("rich", &Label::rich)
     .Field("align", &Label::align,
            {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
-    .Field("bold", &Label::bold);
+    .Field("bold", &Label::bold)
+    .Field("oneLine", &Label::oneLine);
 
 const auto kButton = Declare<Button>("Button").Base<UiElement>()
     .Field("interactable", &Button::interactable)

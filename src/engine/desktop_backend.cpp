@@ -158,7 +158,8 @@ private:
 
     bool erasing_ = false;  // a phone keyboard's erase holds Backspace for one frame
     int erasesDue_ = 0;     // its erases not yet pressed
-    bool overlay_ = false;
+    bool overlay_ = false;  // F1: the keys, for players
+    bool figures_ = false;  // F9: the frame statistics, for developers
     bool swallowReturn_ = false;
     bool textInput_ = false;
 
@@ -391,6 +392,7 @@ void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool 
     switch (k) {
         case SDLK_F11: if (down && !e.repeat) ToggleFullscreen(); return;
         case SDLK_F1: if (down && !e.repeat) overlay_ = !overlay_; return;
+        case SDLK_F9: if (down && !e.repeat) figures_ = !figures_; return;
         case SDLK_F2: if (down && !e.repeat) motion_.Shake(); return;
         case SDLK_F3: motion_.SetTiltLeft(down); return;
         case SDLK_F4: motion_.SetTiltRight(down); return;
@@ -615,9 +617,11 @@ void DesktopBackend::Present(World& world) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
-    std::vector<std::string> help = HelpLines();
-    if (overlay_ && !gate_.Figures().empty()) help.push_back(gate_.Figures());
-    renderer_->SetOverlay(help, overlay_);
+    // The statistics are a developer's: their own key shows them, in a strip
+    // of their own, and the players' key overlay never does.
+    const std::string& figures = figures_ ? gate_.Figures() : std::string();
+    renderer_->SetOverlay(HelpLines(), overlay_);
+    renderer_->SetFigures(figures);
     // The phone indicator shows what the emulation keys do; real sensors
     // need none. Its pose is part of what the picture shows.
     std::string phone;
@@ -630,7 +634,7 @@ void DesktopBackend::Present(World& world) {
     }
     PictureState picture = ReadPictureState(world, [&](const ParticleSystem* ps) { return renderer_->ParticleCount(ps); });
     uint64_t view = (static_cast<uint64_t>(w) << 32) ^ (static_cast<uint64_t>(h) << 1) ^ (overlay_ ? 1 : 0) ^
-                    (std::hash<std::string>{}(overlay_ ? gate_.Figures() : "") << 7) ^
+                    (std::hash<std::string>{}(figures) << 7) ^
                     (std::hash<std::string>{}(phone) << 3);
     view ^= ShowFingers() << 5;
     bool present = gate_.NeedsPresent(picture, view);

@@ -337,6 +337,7 @@ void Renderer::Draw(World& world, float dt) {
     DrawPhone();
     DrawFingerMarks(r_, fingers_);
     if (overlayShown_) DrawOverlay();
+    if (!figures_.empty()) DrawFigures();
     // Turned emoji unused for as long as the text cache keeps a texture go.
     ++frame_;
     for (auto it = turned_.begin(); it != turned_.end();) {
@@ -751,9 +752,25 @@ void Renderer::DrawControl(const InputField& f) {
     SDL_RenderSetClipRect(r_, nullptr);
 }
 
-void Renderer::DrawControl(const Label& l) {
+float Renderer::DrawnFontSize(const Label& l) {
+    if (!l.oneLine || l.text.empty()) return l.fontSize;
     TextStyle st;
     st.size = l.fontSize;
+    st.bold = l.bold;
+    const float room = l.rect.w - 2 * kOneLineInset;
+    const float smallest = std::max(1.0f, std::floor(l.fontSize / 2));
+    // Text narrows about in proportion to its size; a step or two settles it.
+    for (int tries = 0; tries < 6; ++tries) {
+        const TextImage& img = LabelImage(l.text, st, l.rich, 0, 0);
+        if (img.w <= room || st.size <= smallest) break;
+        st.size = std::max(smallest, std::min(st.size - 1, std::floor(st.size * room / img.w)));
+    }
+    return st.size;
+}
+
+void Renderer::DrawControl(const Label& l) {
+    TextStyle st;
+    st.size = DrawnFontSize(l);
     st.bold = l.bold;
     st.color = l.color;
     int align = l.align == TextAlign::Left ? -1 : l.align == TextAlign::Right ? 1 : 0;
@@ -800,6 +817,14 @@ void Renderer::DrawOverlay() {
         DrawLabelText(overlay_[i], st, true, line, align);
         top = line.y - (i == 0 ? 14 : 6);
     }
+}
+
+void Renderer::DrawFigures() {
+    FillRoundRect(r_, ToSdlRect(kFiguresBox), 8, {8, 12, 24, 225});
+    TextStyle st;
+    st.size = 18;
+    st.color = Color{0.92f, 0.94f, 0.98f, 1};
+    DrawLabelText(figures_, st, false, {kFiguresBox.x + 10, kFiguresBox.y, kFiguresBox.w - 20, kFiguresBox.h}, -1);
 }
 
 void Renderer::DrawPhone() {

@@ -39,6 +39,17 @@ public:
         overlay_ = std::move(lines);
         overlayShown_ = shown;
     }
+    /// A developer's line of frame statistics, drawn in a strip of its own at
+    /// the bottom left while it is not empty (the help overlay never shows it).
+    void SetFigures(std::string line) { figures_ = std::move(line); }
+    /// Where the statistics strip goes, game-view pixels.
+    static constexpr Rect kFiguresBox{8, 8, 620, 30};
+    /// The font size a one-line label is drawn at: its own, or smaller (down
+    /// to half) so that the text fits its rectangle's width less a small
+    /// inset on either side. Labels that may wrap keep their own size.
+    float DrawnFontSize(const Label& label);
+    /// Pixels a one-line label keeps free at either end of its rectangle.
+    static constexpr float kOneLineInset = 6;
     /// The emulated phone's pose while a desktop key moves it; drawn small in
     /// the top right corner, under the menu button, while `caption` is not
     /// empty, as strongly as `strength` says (it fades out at rest).
@@ -94,6 +105,7 @@ private:
     void DrawControl(const InputField& f);
     void DrawControl(const Label& l);
     void DrawOverlay();
+    void DrawFigures();
     void DrawPhone();
     /// The scene: the camera's background, the world's drawables, the controls.
     void DrawWorld(World& world, float dt);
@@ -110,6 +122,7 @@ private:
     ParticleEffects particles_;
     std::vector<std::string> overlay_;
     bool overlayShown_ = false;
+    std::string figures_;
     PhonePose phone_;
     std::vector<Vec2> fingers_;
     float textScale_ = 1;

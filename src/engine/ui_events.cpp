@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/notice_place.h"
 #include "platform/audio.h"
 
 namespace knack {
@@ -23,7 +24,7 @@ void ShowNotice(World& world, const std::string& text, float seconds) {
     if (Object* old = world.FindById("notice")) world.Remove(old);
     Object* notice = world.CreateObject("notice");
     auto* back = notice->Add<Panel>();
-    back->rect = {340, 170, 600, 64};
+    back->rect = NoticePlace(world, 600, 64);  // clear of the controls shown now
     back->color = {0.02f, 0.03f, 0.07f, 0.86f};
     back->catchesPointer = false;
     auto* line = notice->Add<Label>();

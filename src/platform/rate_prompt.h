@@ -2,8 +2,14 @@
 // count, shows its panel (stars, rate now, later) when the reminder count is
 // reached and the game is not rated. It shares "remindRating" and
 // "isAppRated" with the game. The K key deletes every key of the store.
+//
+// It never opens over another panel (the settings, the level list): it waits
+// until none is shown. And it takes no press the player did not aim at it: a
+// press that began before the panel appeared, or in its first 0.3 s (a click
+// meant for the button under it), does nothing.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +40,11 @@ public:
     void Later();
 
     bool PanelShown() const;
+    /// True while the counts ask for the panel: shown, or waiting for another
+    /// panel to close.
+    bool Wanted() const { return wanted_; }
+    /// How long after the panel appears a press begun on it starts to count.
+    static constexpr double kSettleSeconds = 0.3;
     int Stars() const { return stars_; }
     /// The root object of the panel (built when the component is created).
     Object* PanelObject() const { return panel_.get(); }
@@ -44,9 +55,25 @@ public:
 private:
     void Build();
     void ShowStars();
+    /// Shows the panel now (when no other panel is shown) and notes when.
+    void ShowIfClear();
+    /// A shown panel of the scene other than this prompt's own (a notice,
+    /// which lets presses through, is none).
+    bool OtherPanelShown() const;
+    /// Whether the press being released now may act on the panel: it began
+    /// while the panel was shown, at least kSettleSeconds after it appeared.
+    /// A press made by code (no pointer or finger released) always may.
+    bool PressCounts() const;
+    /// When the pointer and each finger last went down (game time).
+    void NotePressStarts();
+
     ObjRef panel_;
     std::vector<Handle<Label>> starLabels_;
     int stars_ = 0;
+    bool wanted_ = false;
+    double shownAt_ = 0;
+    double pointerDownAt_ = -1e9;          // before anything this prompt saw
+    std::map<int, double> fingerDownAt_;   // by finger id
 };
 
 }  // namespace knack

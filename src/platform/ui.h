@@ -32,6 +32,10 @@ public:
     bool rich = false;
     TextAlign align = TextAlign::Center;  ///< scene files: "left", "center" or "right"
     bool bold = false;
+    /// Keeps the text on one line inside the rectangle: a text too wide for it
+    /// is drawn smaller (down to half of `fontSize`) instead of wrapping. For
+    /// captions of small buttons whose words change ("HINT", "Ad Fail.").
+    bool oneLine = false;
 };
 
 /// A push button: a press is a pointer down and up inside its rectangle while
@@ -98,9 +102,9 @@ public:
     void PointerReleased() override { up.Invoke(); }
 };
 
-/// Shows a short notice at the bottom of the view for `seconds` of game time
-/// (a newer notice replaces it); it lets presses through and goes with the
-/// scene.
+/// Shows a short notice for `seconds` of game time in the lowest strip of the
+/// view that is clear of the controls shown at that moment (a newer notice
+/// replaces it); it lets presses through and goes with the scene.
 void ShowNotice(World& world, const std::string& text, float seconds = 2.5f);
 
 }  // namespace knack

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/declare.h"
+#include "platform/input.h"
 #include "platform/store.h"
 
 namespace knack {
@@ -57,19 +58,19 @@ void RatePrompt::Build() {
                                   {415.0f + 92.0f * static_cast<float>(i), 310, 80, 80}, {0.2f, 0.24f, 0.36f, 1},
                                   "\u2606", 56);
         star->Get<Button>()->onPress.Add("Star", [self, i] {
-            if (self) self->Star(i + 1);
+            if (self && self->PressCounts()) self->Star(i + 1);
         });
         starLabels_.emplace_back(star->Get<Label>());
     }
     Object* rate = MakeButton(w, "ratePrompt.rateNow", panel, {380, 180, 240, 72}, {0.09f, 0.64f, 0.29f, 1},
                               "RATE NOW", 32);
     rate->Get<Button>()->onPress.Add("RateNow", [self] {
-        if (self) self->RateNow();
+        if (self && self->PressCounts()) self->RateNow();
     });
     Object* later = MakeButton(w, "ratePrompt.later", panel, {660, 180, 240, 72}, {0.28f, 0.33f, 0.41f, 1},
                                "LATER", 32);
     later->Get<Button>()->onPress.Add("Later", [self] {
-        if (self) self->Later();
+        if (self && self->PressCounts()) self->Later();
     });
     panel->SetActive(false);
     panel_ = panel;
@@ -82,7 +83,58 @@ void RatePrompt::Init(int gameOpenCounter) {
     bool rated = store().Get(kRatedKey, 0) != 0;
     log().Line("Game open: " + std::to_string(gameOpenCounter) + ", remind rating: " + std::to_string(remind) +
                ", is app rated: " + (rated ? "True" : "False"));
-    if (panel_) panel_->SetActive(gameOpenCounter >= remind && !rated);
+    wanted_ = gameOpenCounter >= remind && !rated;
+    if (!wanted_ && panel_) panel_->SetActive(false);
+    if (wanted_ && !PanelShown()) ShowIfClear();
+}
+
+void RatePrompt::ShowIfClear() {
+    if (!panel_ || OtherPanelShown()) return;
+    panel_->SetActive(true);
+    shownAt_ = time().gameTime;
+}
+
+bool RatePrompt::OtherPanelShown() const {
+    for (Object* o : world().Objects()) {
+        if (!o->ActiveInHierarchy()) continue;
+        bool own = false;
+        for (const Object* up = o; up && !own; up = up->Parent()) own = up == panel_.get();
+        if (own) continue;
+        for (Panel* p : o->GetAll<Panel>()) {
+            if (p->Enabled() && p->catchesPointer) return true;
+        }
+    }
+    return false;
+}
+
+void RatePrompt::NotePressStarts() {
+    const double now = time().gameTime;
+    if (input().PointerWentDown()) pointerDownAt_ = now;
+    for (const Touch& t : input().Touches()) {
+        if (t.phase == TouchPhase::Began) fingerDownAt_[t.fingerId] = now;
+        if (t.phase == TouchPhase::Ended) fingerDownAt_.erase(t.fingerId);
+    }
+}
+
+bool RatePrompt::PressCounts() const {
+    // Presses are handled before this prompt's frame step, so a press that
+    // began in this very frame is not noted yet: it began now.
+    const double now = time().gameTime;
+    const double from = shownAt_ + kSettleSeconds - 1e-6;
+    bool released = false, early = false;
+    if (input().PointerWentUp()) {
+        released = true;
+        double began = input().PointerWentDown() ? now : pointerDownAt_;
+        early = early || began < from;
+    }
+    for (const Touch& t : input().Touches()) {
+        if (t.phase != TouchPhase::Ended) continue;
+        released = true;
+        auto it = fingerDownAt_.find(t.fingerId);
+        double began = it != fingerDownAt_.end() ? it->second : -1e9;  // down before this prompt saw it
+        early = early || began < from;
+    }
+    return !released || !early;
 }
 
 void RatePrompt::Star(int stars) {
@@ -97,6 +149,7 @@ void RatePrompt::ShowStars() {
 }
 
 void RatePrompt::RateNow() {
+    wanted_ = false;
     // A happy player goes to the store page, an unhappy one to the feedback
     // mail; either way the player has rated and is not asked again.
     store().Set(kRatedKey, 1);
@@ -105,6 +158,7 @@ void RatePrompt::RateNow() {
 }
 
 void RatePrompt::Later() {
+    wanted_ = false;
     int every = RatePromptSettingsOf(world()).remindAfter;
     store().Set(kRemindKey, store().Get(kRemindKey, every) + every);
     store().Save();
@@ -112,6 +166,12 @@ void RatePrompt::Later() {
 }
 
 void RatePrompt::EveryFrame() {
+    NotePressStarts();
+    // Asked for while another panel was shown: it opens once that one has
+    // gone. One that comes over it sends it away until then.
+    if (wanted_ && !PanelShown()) ShowIfClear();
+    if (PanelShown() && OtherPanelShown()) panel_->SetActive(false);
+
     // Like the level loader's wipe, this one asks for the capital letter: the
     // prompt also sits in levels, where a stray k must not erase the progress.
     if (input().KeyWentDown(Key::K) && input().ShiftHeld()) {

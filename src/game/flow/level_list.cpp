@@ -74,6 +74,7 @@ void LevelList::MakeTiles() {
 }
 
 void LevelList::Refresh() {
+    shown_ = store().Entries();
     Journey j = Journey::Of(store());
     for (int n = 1; n <= kLevelCount; ++n) {
         knack::Object* tile = world().FindById(TileId(n));
@@ -115,6 +116,7 @@ void LevelList::Play(int level) {
 void LevelList::EveryFrame() {
     // Escape goes back, as on every desktop.
     if (panel && panel->ActiveSelf() && input().KeyWentDown(knack::Key::Escape)) Close();
+    if (panel && panel->ActiveSelf() && store().Entries() != shown_) Refresh();
 }
 
 namespace {

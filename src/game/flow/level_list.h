@@ -5,6 +5,8 @@
 // twenty of them cannot drift apart.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "game/flow/journey.h"
@@ -40,6 +42,9 @@ public:
 private:
     void MakeTiles();
     void Refresh();
+    /// The store as the open list last showed it: a wipe while it is open
+    /// (Shift+R, Shift+K) shows at once.
+    std::map<std::string, int32_t> shown_;
 };
 
 }  // namespace game

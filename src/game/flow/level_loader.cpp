@@ -32,8 +32,16 @@ void LevelLoader::Created() {
 }
 
 void LevelLoader::BeforeFirstFrame() {
-    if (store().Get(kLevelKey) >= 2 && begin) begin->text = "Continue";
+    if (begin) authoredCaption_ = begin->text;
+    ShowProgress();
     log().Line(std::to_string(store().Get(kLevelKey)));
+}
+
+void LevelLoader::ShowProgress() {
+    if (!begin) return;  // the menu's caption goes with the menu
+    static const std::string kContinue = "Continue";
+    const std::string& caption = store().Get(kLevelKey) >= 2 ? kContinue : authoredCaption_;
+    if (begin->text != caption) begin->text = caption;
 }
 
 void LevelLoader::EveryFrame() {
@@ -54,6 +62,9 @@ void LevelLoader::EveryFrame() {
         store().Save();
         knack::ShowNotice(world(), "Saved progress wiped");
     }
+    // A wipe (this one, or the rate prompt's Shift+K) leaves nothing to
+    // continue, so the caption must not promise it.
+    ShowProgress();
 }
 
 void LevelLoader::HandleLoadedScenes() {

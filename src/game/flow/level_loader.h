@@ -37,6 +37,9 @@ private:
     /// Scenes "1" to "20" and "LAST" this loader has already handled.
     std::array<bool, 21> handled_{};
     std::string seenScene_;  ///< the active scene when last looked at
+    std::string authoredCaption_;  ///< the start caption as the scene has it ("Play")
+    /// Labels the start button by the progress stored now: "Continue" from 2 on.
+    void ShowProgress();
 };
 
 /// The start-over control of a scene without a loader (the end scene): its
