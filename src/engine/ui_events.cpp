@@ -1,5 +1,7 @@
 #include "engine/ui_events.h"
 
+#include <algorithm>
+
 #include "platform/audio.h"
 
 namespace knack {
@@ -21,7 +23,12 @@ void ShowNotice(World& world, const std::string& text, float seconds) {
     if (Object* old = world.FindById("notice")) world.Remove(old);
     Object* notice = world.CreateObject("notice");
     auto* back = notice->Add<Panel>();
-    back->rect = {340, 170, 600, 64};
+    // Wide enough for the line at the notice's size (about 17 pixels a
+    // character), centred; a longer one wraps onto a second line.
+    constexpr float kPerChar = 17, kMaxWidth = 1120;
+    float width = std::clamp(60 + kPerChar * static_cast<float>(text.size()), 600.0f, kMaxWidth);
+    float height = 60 + kPerChar * static_cast<float>(text.size()) > kMaxWidth ? 100.0f : 64.0f;
+    back->rect = {640 - width / 2, 170, width, height};
     back->color = {0.02f, 0.03f, 0.07f, 0.86f};
     back->catchesPointer = false;
     auto* line = notice->Add<Label>();
