@@ -69,6 +69,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_hidden() {
     if (browserRun && browserRun->engine) browserRun->engine->SaveStore();
 }
 
+// The page's copy of the save folder to IndexedDB ended: kept, or refused
+// (quota, a private window) with a short reason the player is shown.
+extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_persisted(int kept, const char* reason) {
+    if (browserRun && browserRun->engine) browserRun->engine->NoteBrowserCopy(kept != 0, reason ? reason : "");
+}
+
 // What a player could observe, as --dump-state writes it (for the page's
 // tests and for bug reports: `Module.ccall('knack_browser_state', 'string')`).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* knack_browser_state() {

@@ -402,4 +402,170 @@ TEST(Cli, DumpStateWritesStoreKeysThatAreNotUtf8) {
     EXPECT_NE(text.find("\"bad\xef\xbf\xbd\xef\xbf\xbdkey\": 3"), std::string::npos) << text;
 }
 
+// --- Outputs and inputs --------------------------------------------------------
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An output that is one of the run's inputs (or another output), by any of
+// its names, is refused before anything is opened: the input keeps every
+// byte and the output is not created.
+TEST(Cli, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsOpened) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // R: the replay, S: the store folder, C: the stand-ins' config
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"the recording onto the replay", {"--replay", "R", "--record", "R"}, "--record R is the same file as --replay R"},
+        {"the recording onto a hard link of the replay", {"--replay", "R", "--record", "D/hard.replay"}, "is the same file as --replay R"},
+        {"the log onto the store file", {"--log", "S/store.txt"}, "is the same file as the saved data"},
+        {"the state dump onto the store file", {"--dump-state", "S/store.txt"}, "the saved data"},
+        {"the screenshot onto the store file", {"--screenshot", "S/store.txt"}, "the saved data"},
+        {"the recording onto the store file", {"--record", "S/store.txt"}, "the saved data"},
+        {"the log through a symlink to the store file", {"--log", "D/link.txt"}, "the saved data"},
+        {"the log onto a kept damaged copy", {"--log", "S/store.txt.damaged-1"}, "the saved data"},
+        {"the log onto the window's place", {"--log", "S/window.txt"}, "the saved data"},
+        {"the log onto the stand-ins' config", {"--sdk-config", "C", "--log", "C"}, "the same file as --sdk-config C"},
+        {"the log onto a scene file", {"--scenes", "D/scenes", "--log", "D/scenes/Menu.json"}, "a scene file"},
+        {"the log onto a prefab", {"--scenes", "D/scenes", "--log", "D/scenes/prefabs/character.json"}, "a scene file"},
+        {"two outputs onto one file", {"--log", "D/out.txt", "--dump-state", "D/./out.txt"}, "each output needs a file of its own"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path store = dir.path() / ("store" + std::to_string(index++));
+        fs::create_directories(store);
+        const std::string saved = "knack-store 1\nlevel=12\ncrc32 00000000\n";  // any bytes: nothing may change them
+        std::ofstream(store / "store.txt") << saved;
+        std::ofstream(store / "store.txt.damaged-1") << "kept";
+        std::ofstream(store / "window.txt") << "10 10 1280 720 0\n";
+        const std::string replay = dir.Write("in.replay", kPressStart);
+        const std::string config = dir.Write("sdk.json", "{}\n");
+        fs::create_hard_link(replay, dir.path() / "hard.replay");
+        fs::create_symlink(store / "store.txt", dir.path() / "link.txt");
+        fs::copy(knack::DefaultScenesDir(), dir.path() / "scenes", fs::copy_options::recursive);
+        const std::string menu = Slurp(dir.path() / "scenes/Menu.json");
+        const std::string prefab = Slurp(dir.path() / "scenes/prefabs/character.json");
+
+        std::vector<std::string> args = {"--headless", "--frames", "5", "--store", store.string()};
+        auto name = [&](const std::string& a) {
+            if (a == "R") return replay;
+            if (a == "C") return config;
+            if (a.rfind("S/", 0) == 0) return (store / a.substr(2)).string();
+            if (a.rfind("D/", 0) == 0) return (dir.path() / a.substr(2)).string();
+            return a;
+        };
+        std::string says, word;
+        for (std::istringstream words(c.says); words >> word;) says += (says.empty() ? "" : " ") + name(word);
+        for (const auto& a : c.args) args.push_back(name(a));
+        auto r = RunGame(args);
+        EXPECT_EQ(r.exitCode, knack::ExitCode::Refused) << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "") << "the run started";
+        EXPECT_EQ(Slurp(store / "store.txt"), saved);
+        EXPECT_EQ(Slurp(store / "store.txt.damaged-1"), "kept");
+        EXPECT_EQ(Slurp(replay), kPressStart);
+        EXPECT_EQ(Slurp(config), "{}\n");
+        EXPECT_EQ(Slurp(dir.path() / "scenes/Menu.json"), menu);
+        EXPECT_EQ(Slurp(dir.path() / "scenes/prefabs/character.json"), prefab);
+        EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+    }
+}
+
+// A store that was never saved is an input too: the log would become the
+// store file and be moved aside as damage on the next start.
+TEST(Cli, AnOutputOntoAStoreNotSavedYetIsRefused) {
+    TempDir dir;
+    const std::string store = dir.str() + "/fresh";
+    auto r = RunGame({"--headless", "--frames", "5", "--store", store, "--log", store + "/store.txt"});
+    EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
+    EXPECT_NE(r.err.find("the saved data"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(store)) << "nothing was opened or created";
+}
+
+// Outputs are opened once every input has been read: a refused input
+// creates none of them, and the log file still holds what was said while
+// the inputs were read.
+TEST(Cli, OutputsAreOpenedOnlyAfterEveryInputWasRead) {
+    TempDir dir;
+    const std::string bad = dir.Write("bad.replay", "3 key down Lefty\n");
+    const std::string log = dir.str() + "/run.log", rec = dir.str() + "/run.replay";
+    auto refused = RunGame({"--headless", "--frames", "5", "--store", dir.str() + "/s", "--replay", bad, "--log", log,
+                            "--record", rec});
+    EXPECT_EQ(refused.exitCode, knack::ExitCode::Refused);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_FALSE(std::filesystem::exists(rec));
+
+    dir.Write("damaged/store.txt", "not a store\n");
+    auto r = RunGame({"--headless", "--frames", "5", "--store", dir.str() + "/damaged", "--log", log});
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_NE(r.out.find("is damaged"), std::string::npos) << r.out;
+    EXPECT_EQ(Slurp(log), r.out) << "the log file holds every line, the store's own first";
+}
+
+// Every output is written whole or reported: exit 4, one line naming the
+// file, and no cut-short regular file left behind.
+TEST(Cli, AnOutputThatCannotBeWrittenExitsFourAndLeavesNoPartialFile) {
+    struct Case {
+        const char* option;
+        const char* says;
+        std::vector<std::string> run;  ///< what makes the output large enough to fail
+    };
+    TempDir dir;
+    std::string moves;  // input the recording writes down, line by line
+    for (int f = 1; f < 300; ++f) moves += std::to_string(f) + " pointer move " + std::to_string(f) + " 100\n";
+    const std::string replay = dir.Write("moves.replay", moves);
+    const std::vector<Case> cases = {
+        {"--screenshot", "cannot write the screenshot", {}},
+        {"--dump-state", "cannot write the state dump", {}},
+        {"--log", "cannot write the log file", {"--scene", "8", "--frames", "600"}},  // a line a frame
+        {"--record", "cannot write the recording", {"--replay", replay, "--frames", "300"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        // A full disk: /dev/full refuses every write with ENOSPC.
+        std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str() + "/s"};
+        args.insert(args.end(), c.run.begin(), c.run.end());
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {c.option, "/dev/full"});
+        auto r = RunGame(full);
+        EXPECT_EQ(r.exitCode, knack::ExitCode::OutputError) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.says) + " /dev/full: No space left on device"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "a device is never removed";
+
+        // A disk that fills up during the write: the partial file is removed.
+        const std::string out = dir.str() + "/partial.out";
+        std::vector<std::string> cut = args;
+        cut.insert(cut.end(), {c.option, out});
+        r = RunGame(cut, 2048);
+        EXPECT_EQ(r.exitCode, knack::ExitCode::OutputError) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.says) + " " + out), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the partial file was removed"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+
+        // And with room, the same run writes it.
+        r = RunGame(cut);
+        EXPECT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
+        EXPECT_GT(std::filesystem::file_size(out), 2048u);
+        std::filesystem::remove(out);
+    }
+}
+
+// A run error still names the exit code; the failed output is said too.
+TEST(Cli, APlayErrorOutranksAFailedOutputButBothAreSaid) {
+    TempDir dir;
+    const std::string ghost = dir.Write("ghost.replay", "2 pointer down @ghost\n");
+    auto r = RunGame({"--headless", "--frames", "5", "--store", dir.str(), "--replay", ghost, "--log", "/dev/full"});
+    EXPECT_EQ(r.exitCode, knack::ExitCode::RunError);
+    EXPECT_NE(r.err.find("no object 'ghost'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write the log file /dev/full"), std::string::npos) << r.err;
+}
+
 }  // namespace

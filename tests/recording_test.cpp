@@ -147,7 +147,9 @@ TEST(Recorder, RecordingOfAReplayedSessionReplaysToTheSameLogAndStore) {
 }
 
 TEST(Recorder, UnwritableFileIsAClearError) {
-    auto r = testing_support::RunGame({"--headless", "--frames", "1", "--record", "/nonexistent-folder/x.replay"});
+    testing_support::TempDir dir;  // the recording is opened after the store is read: a private one
+    auto r = testing_support::RunGame(
+        {"--headless", "--frames", "1", "--store", dir.str(), "--record", "/nonexistent-folder/x.replay"});
     EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
     EXPECT_NE(r.err.find("cannot write the recording /nonexistent-folder/x.replay"), std::string::npos) << r.err;
 }

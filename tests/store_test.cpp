@@ -643,4 +643,153 @@ TEST_F(StoreTest, RepeatedRefusedSavesAreSaidOnceUntilOneSucceeds) {
     EXPECT_EQ(log.Lines().size(), 2u);
 }
 
+// A --store that names no usable folder would play a whole session and keep
+// nothing: the store refuses, and the game stops at start with one line.
+TEST_F(StoreTest, AFolderThatCannotHoldTheStoreStopsTheStart) {
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& root)> make;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"a plain file",
+         [](const fs::path& root) {
+             WriteBytes(root / "file", "my notes");
+             return root / "file";
+         },
+         "it is not a folder"},
+        {"a FIFO",
+         [](const fs::path& root) {
+             EXPECT_EQ(::mkfifo((root / "fifo").c_str(), 0644), 0);
+             return root / "fifo";
+         },
+         "it is not a folder"},
+        {"/dev/null", [](const fs::path&) { return fs::path("/dev/null"); }, "it is not a folder"},
+        {"a folder under a file",
+         [](const fs::path& root) {
+             WriteBytes(root / "file", "my notes");
+             return root / "file" / "save";
+         },
+         "it could not be created"},
+        {"a folder under /proc", [](const fs::path&) { return fs::path("/proc/self/knack-save"); }, "it could not be created"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = root_ / ("case" + std::to_string(index++));
+        fs::create_directories(root);
+        const fs::path folder = c.make(root);
+        {
+            knack::Log log = QuietLog();
+            knack::Store store(folder, &log);
+            EXPECT_NE(store.Problem().find(folder.string()), std::string::npos) << store.Problem();
+            EXPECT_NE(store.Problem().find(c.says), std::string::npos) << store.Problem();
+            store.Set("level", 3);
+            EXPECT_FALSE(store.Save());
+        }
+        for (std::vector<std::string> args : {std::vector<std::string>{"--headless", "--frames", "3"},
+                                              {"--headless", "--frames", "3", "--set", "level=4"},
+                                              {"--print-store"}}) {
+            SCOPED_TRACE(args.back());
+            args.insert(args.end(), {"--store", folder.string()});
+            auto r = testing_support::RunGame(args);
+            EXPECT_EQ(r.exitCode, knack::ExitCode::Refused);
+            EXPECT_NE(r.err.find("The saved-data folder " + folder.string() + " cannot be used: " + c.says),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.out, "") << "the game played";
+        }
+        if (folder.parent_path() == root && fs::is_regular_file(root / "file")) {
+            EXPECT_EQ(ReadBytes(root / "file"), "my notes");
+        }
+        EXPECT_EQ(FileNames(root).size(), fs::exists(root / "file") || fs::exists(root / "fifo") ? 1u : 0u);
+    }
+}
+
+// The player is told when saves start to fail: once, and again only after a
+// save went through. In a browser the page's copy to IndexedDB is what keeps
+// a save, so its outcome counts instead.
+TEST_F(StoreTest, TheRefusalListenerHearsEachRunOfRefusedSavesOnce) {
+    const fs::path folder = root_ / "listened";
+    knack::Log log = QuietLog();
+    knack::Store store(folder, &log);
+    std::vector<std::string> heard;
+    store.SetRefusalListener([&](const std::string& reason) { heard.push_back(reason); });
+    fs::create_symlink("/dev/full", folder / "store.txt.tmp");  // a full disk, for one save
+    store.Set("level", 2);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(heard, std::vector<std::string>{"the disk is full"});
+    fs::create_directory(folder / "store.txt.tmp");  // and then refusing every save
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(heard.size(), 1u);
+    fs::remove(folder / "store.txt.tmp");
+    EXPECT_TRUE(store.Save());
+    fs::create_directory(folder / "store.txt.tmp");
+    store.Set("level", 3);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(heard, (std::vector<std::string>{"the disk is full", "is a directory"}));
+    EXPECT_EQ(log.Lines().size(), 2u) << "the log says it by the same rule";
+    fs::remove(folder / "store.txt.tmp");
+    EXPECT_TRUE(store.Save());
+
+    // The page's copies: a refusal is heard once, a kept copy ends the run.
+    heard.clear();
+    store.NoteBrowserCopy(false, "the browser's storage is full");
+    store.NoteBrowserCopy(false, "the browser's storage is full");
+    EXPECT_EQ(heard, std::vector<std::string>{"the browser's storage is full"});
+    store.NoteBrowserCopy(true, "");
+    store.NoteBrowserCopy(false, "the browser does not keep it");
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(log.Lines().back(),
+              "Could not keep the saved data in the browser (the browser does not keep it); it lasts until the page is "
+              "closed.");
+}
+
+// A save refused during play (entering a level on a full disk) keeps the old
+// file and the game going, and the player sees it in the level itself.
+TEST_F(StoreTest, ASaveRefusedInALevelIsShownInThatLevel) {
+    const fs::path folder = root_ / "level";
+    testing_support::TempDir dir;
+    const std::string start = dir.Write("start.replay", "10 pointer down @startButton\n12 pointer up @startButton\n");
+    auto e = testing_support::StartEngine({.replay = start, .storeDir = folder.string(), .sets = {{"level", 3}}});
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(testing_support::RunUntilScene(*e, "3"));
+    testing_support::RunFrames(*e, 2);
+    auto notice = [&]() -> std::string {
+        knack::Object* o = e->world().FindById("notice");
+        return o && o->ActiveInHierarchy() ? o->Get<knack::Label>()->text : "";
+    };
+    EXPECT_EQ(notice(), "");
+
+    // The disk refuses from now on (a folder where the temporary file goes:
+    // root writes on a read-only folder); the player goes on to level 4,
+    // whose entry is saved.
+    const std::string before = ReadBytes(folder / "store.txt");
+    fs::create_directory(folder / "store.txt.tmp");
+    e->world().LoadScene("4");
+    ASSERT_TRUE(testing_support::RunUntilScene(*e, "4"));
+    testing_support::RunFrames(*e, 2);
+    EXPECT_EQ(e->world().ActiveSceneName(), "4");
+    EXPECT_EQ(notice(), "Progress can't be saved: is a directory");
+    EXPECT_EQ(ReadBytes(folder / "store.txt"), before) << "the old file is kept";
+    EXPECT_EQ(e->store().Get("level"), 4) << "and the progress is still in memory";
+    testing_support::RunFrames(*e, static_cast<int>(knack::Engine::kSaveNoticeSeconds * 60) + 10);
+    EXPECT_EQ(notice(), "") << "the notice goes after a while";
+
+    // Still refused: not said again. Once a save went through, a new refusal is.
+    e->store().Set("x", 1);
+    EXPECT_FALSE(e->store().Save());
+    testing_support::RunFrames(*e, 1);
+    EXPECT_EQ(notice(), "");
+    fs::remove(folder / "store.txt.tmp");
+    EXPECT_TRUE(e->store().Save());
+    fs::create_symlink("/dev/full", folder / "store.txt.tmp");  // now the disk is full
+    e->store().Set("x", 2);
+    EXPECT_FALSE(e->store().Save());
+    testing_support::RunFrames(*e, 1);
+    EXPECT_EQ(notice(), "Progress can't be saved: the disk is full");
+}
+
 }  // namespace

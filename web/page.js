@@ -88,6 +88,11 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       persisting = false;
       if (err) console.warn('The progress could not be kept in the browser (' + err + '); it lasts until the page closes.');
       else stats.persisted = (stats.persisted || 0) + 1;
+      // The game tells the player (once, and again after a copy went
+      // through) as it does a refused save on a desktop.
+      var reason = !err ? '' : err.name === 'QuotaExceededError' ? "the browser's storage is full"
+                                                                  : 'the browser does not keep it';
+      Module.ccall('knack_browser_persisted', null, ['number', 'string'], [err ? 0 : 1, reason]);
       if (again) { again = false; Module.knackPersist(); }
     });
   };

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/browser.h"
+#include "engine/output_file.h"
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
@@ -58,20 +58,51 @@ void Engine::SaveStore() {
     if (store_ && store_->Dirty()) store_->Save();
 }
 
+std::vector<RunInput> Engine::Inputs() const {
+    std::vector<RunInput> in;
+    if (!options_.replay.empty()) in.push_back({"--replay " + options_.replay, options_.replay, {}});
+    if (!options_.sdkConfig.empty()) in.push_back({"--sdk-config " + options_.sdkConfig, options_.sdkConfig, {}});
+    // The saved data: the file, its unfinished save, the kept damaged copies
+    // and the window's place, there already or not yet.
+    in.push_back({"the saved data", StoreFolder(options_), [](const std::string& name) {
+                      return name.rfind("store.txt", 0) == 0 || name.rfind("window.txt", 0) == 0;
+                  }});
+    const std::filesystem::path scenes = options_.scenesDir.empty() ? DefaultScenesDir() : options_.scenesDir;
+    auto json = [](const std::string& name) { return std::filesystem::path(name).extension() == ".json"; };
+    in.push_back({"a scene file", scenes, json});
+    in.push_back({"a scene file", scenes / "prefabs", json});
+    return in;
+}
+
+std::vector<RunOutput> Engine::Outputs() const {
+    std::vector<RunOutput> out;
+    auto add = [&](const char* option, const std::string& path) {
+        if (!path.empty()) out.push_back({option, path});
+    };
+    add("--log", options_.logFile);
+    // --print-store writes only the log.
+    if (options_.printStore) return out;
+    add("--record", options_.record);
+    add("--dump-state", options_.dumpState);
+    add("--screenshot", options_.screenshot);
+    return out;
+}
+
 Status Engine::Start() {
-    if (!options_.logFile.empty() && !log_.OpenFile(options_.logFile)) {
-        return Status::Fail("cannot write the log file " + options_.logFile);
-    }
-    if (!options_.record.empty() && !options_.printStore) {
-        if (Status st = recorder_.Open(options_.record); !st) return st;
-    }
+    // No output may replace an input or another output, and none is opened
+    // before every input has been read: the refused run changes nothing.
+    if (Status st = CheckOutputsApart(Inputs(), Outputs()); !st) return st;
     store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
-    // A store that cannot save (another instance owns it, or its file cannot
-    // be read) would lose this run's progress, or replace a good save: stop.
-    // Printing it only reads, which is safe.
-    if (!store_->Problem().empty() && !(options_.printStore && options_.sets.empty())) {
+    // A store that cannot save (its folder is not one, another instance owns
+    // it, or its file cannot be read) would lose this run's progress, or
+    // replace a good save: stop. Printing the store of a running game only
+    // reads, which is safe.
+    if (!store_->Problem().empty() && !(options_.printStore && options_.sets.empty() && store_->OwnedElsewhere())) {
         return Status::Fail(store_->Problem());
     }
+    // A save the disk refuses during play keeps the old file and lets the
+    // game go on; the player is told on screen (see Frame).
+    store_->SetRefusalListener([this](const std::string& reason) { saveNotice_ = "Progress can't be saved: " + reason; });
     // --set is written only once everything else of the run has been
     // checked: a refused run leaves the store as it was.
     auto applySets = [&]() {
@@ -80,7 +111,12 @@ Status Engine::Start() {
         if (store_->Save()) return Status::Ok();
         return Status::Fail("cannot save the store in " + store_->FilePath().parent_path().string());
     };
-    if (options_.printStore) return applySets();
+    if (options_.printStore) {
+        if (!options_.logFile.empty()) {
+            if (Status st = log_.OpenFile(options_.logFile); !st) return st;
+        }
+        return applySets();
+    }
 
     if (!backend_) backend_ = MakeHeadlessBackend(options_.dt, !options_.screenshot.empty());
     backend_->SetSaveHandler([this] { SaveStore(); });
@@ -107,9 +143,17 @@ Status Engine::Start() {
         if (Status st = replay_->Load(options_.replay); !st) return st;
     }
     ChooseSeed();
-    recorder_.WriteSeed(options_.seed);
     BuiltScene first = loader_->Build(options_.scene, *world_);
     if (!first.ok()) return Status::Fail(first.error);
+
+    // Every input has been read: now the outputs may be opened.
+    if (!options_.logFile.empty()) {
+        if (Status st = log_.OpenFile(options_.logFile); !st) return st;
+    }
+    if (!options_.record.empty()) {
+        if (Status st = recorder_.Open(options_.record); !st) return st;
+        recorder_.WriteSeed(options_.seed);
+    }
     if (Status st = applySets(); !st) return st;
     drive().UnloadScene(options_.scene);
     SeedForScene(options_.scene);
@@ -248,6 +292,13 @@ bool Engine::Frame() {
         LoadNow(next);
     }
 
+    // A save refused in this frame (by a level entered, a wipe, a quit to
+    // the menu) is told in the scene the player now sees.
+    if (!saveNotice_.empty()) {
+        ShowNotice(*world_, saveNotice_, kSaveNoticeSeconds);
+        saveNotice_.clear();
+    }
+
     // 7. Draw and present.
     backend_->Present(*world_);
     ++clock_.frame;
@@ -272,6 +323,10 @@ ExitCode Engine::Run() {
     }
     if (options_.printStore) {
         for (const auto& [k, v] : store_->Entries()) std::printf("%s=%d\n", k.c_str(), v);
+        if (Status st = log_.CloseFile(); !st) {
+            std::fprintf(stderr, "%s\n", Printable(st.message()).c_str());
+            return ExitCode::OutputError;
+        }
         return ExitCode::Ok;
     }
     bool go = options_.frames != 0;
@@ -280,7 +335,7 @@ ExitCode Engine::Run() {
 }
 
 ExitCode Engine::Finish() {
-    recorder_.Close();
+    Status recorded = recorder_.Close();
     // A run stopped by an error (a replay line that names no object) writes
     // nothing more at its end; what the game saved while playing stays.
     if (error_) SaveStore();
@@ -295,26 +350,22 @@ ExitCode Engine::Finish() {
         code = ExitCode::NotReached;
     }
     // An earlier failure is the one the exit code names.
-    ExitCode written = WriteOutputs();
+    ExitCode written = WriteOutputs(recorded);
     return code == ExitCode::Ok ? written : code;
 }
 
-ExitCode Engine::WriteOutputs() {
+ExitCode Engine::WriteOutputs(const Status& recorded) {
     ExitCode code = ExitCode::Ok;
-    if (!options_.screenshot.empty()) {
-        if (Status st = backend_->Screenshot(*world_, options_.screenshot); !st) {
-            std::fprintf(stderr, "%s\n", st.message().c_str());
-            code = ExitCode::OutputError;
-        }
-    }
-    if (!options_.dumpState.empty()) {
-        std::ofstream out(options_.dumpState, std::ios::trunc);
-        out << DumpState() << '\n';
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", options_.dumpState.c_str());
-            code = ExitCode::OutputError;
-        }
-    }
+    auto check = [&](const Status& st) {
+        if (st) return;
+        std::fprintf(stderr, "%s\n", Printable(st.message()).c_str());
+        code = ExitCode::OutputError;
+    };
+    check(recorded);
+    if (!options_.screenshot.empty()) check(backend_->Screenshot(*world_, options_.screenshot));
+    if (!options_.dumpState.empty()) check(WriteWholeFile(options_.dumpState, DumpState() + "\n", "the state dump"));
+    // Last, so it holds every line of the run.
+    check(log_.CloseFile());
     return code;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/backend.h"
 #include "engine/input_gate.h"
 #include "engine/options.h"
+#include "engine/output_file.h"
 #include "engine/physics_world.h"
 #include "engine/recorder.h"
 #include "engine/replay.h"
@@ -26,6 +27,9 @@ namespace knack {
 
 class Engine {
 public:
+    /// How long the notice of a refused save stays on screen, in game seconds.
+    static constexpr float kSaveNoticeSeconds = 5.0f;
+
     explicit Engine(Options options);
     ~Engine();
 
@@ -43,6 +47,12 @@ public:
     ExitCode Finish();
     /// Saves unsaved store writes (on quit and when sent to the background).
     void SaveStore();
+    /// The web build: how the page's copy of the saved data to IndexedDB
+    /// ended (Store::NoteBrowserCopy); a refusal is told to the player as a
+    /// refused save is.
+    void NoteBrowserCopy(bool kept, const std::string& reason) {
+        if (store_) store_->NoteBrowserCopy(kept, reason);
+    }
 
     /// Sets the backend (the desktop one); the headless one is the default.
     void SetBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
@@ -69,8 +79,13 @@ public:
     void SetInputObserver(std::function<void(uint64_t frame, const InputState&)> fn) { inputObserver_ = std::move(fn); }
 
 private:
-    /// Writes the screenshot and the state dump when asked for.
-    ExitCode WriteOutputs();
+    /// Writes the screenshot and the state dump when asked for, and closes
+    /// the log file; says on standard error which output failed (the
+    /// recording's close is `recorded`).
+    ExitCode WriteOutputs(const Status& recorded);
+    /// What the run reads, and the files it writes (CheckOutputsApart).
+    std::vector<RunInput> Inputs() const;
+    std::vector<RunOutput> Outputs() const;
     /// Builds and swaps in a scene; on a refused file logs the message and
     /// keeps the current scene. Returns false when refused.
     bool LoadNow(const std::string& name);
@@ -105,6 +120,7 @@ private:
     bool paused_ = false;
     bool reachedScene_ = false;
     Status error_;
+    std::string saveNotice_;  // a refused save to tell the player, once this frame's load is done
     std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
 };
 

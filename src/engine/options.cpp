@@ -113,7 +113,7 @@ const ExitCodeDoc kExitCodes[] = {
     {ExitCode::NotReached, "no display to open a window on, or --until-scene's scene not reached in time"},
     {ExitCode::Refused, "options, scene files, store or replay refused before the first frame"},
     {ExitCode::RunError, "an error during play (a replay line naming no object, ...)"},
-    {ExitCode::OutputError, "the screenshot or the state dump could not be written"},
+    {ExitCode::OutputError, "an output (--screenshot, --dump-state, --log, --record) could not be written whole"},
 };
 
 const OptionDecl* Find(std::string_view arg) {

@@ -54,32 +54,31 @@ private:
 }  // namespace
 
 Status Recorder::Open(const std::string& path) {
-    out_.open(path, std::ios::trunc);
-    if (!out_) return Status::Fail("cannot write the recording " + path);
+    if (Status st = out_.Open(path, "the recording"); !st) return st;
     path_ = path;
-    out_ << "# recorded input: replay it with --replay " << path << "\n";
-    out_.flush();
+    out_.Write("# recorded input: replay it with --replay " + path + "\n");
     last_ = InputState{};
     return Status::Ok();
 }
 
 void Recorder::WriteSeed(uint64_t seed) {
-    if (!out_.is_open()) return;
-    out_ << Replay::FormatSeedLine(seed) << '\n';
-    out_.flush();
+    if (!out_.IsOpen()) return;
+    out_.Write(Replay::FormatSeedLine(seed) + '\n');
 }
 
 void Recorder::Observe(uint64_t frame, const InputState& now) {
-    if (!out_.is_open()) return;
+    if (!out_.IsOpen()) return;
     std::vector<ReplayEvent> events = Diff(frame, last_, now);
-    for (const ReplayEvent& e : events) out_ << Replay::FormatLine(e) << '\n';
-    // Flushed each frame that had input, so a crash keeps what led to it.
-    if (!events.empty()) out_.flush();
+    // One write a frame that had input, nothing held back, so a crash keeps
+    // what led to it.
+    std::string lines;
+    for (const ReplayEvent& e : events) lines += Replay::FormatLine(e) + '\n';
+    if (!lines.empty()) out_.Write(lines);
     last_ = now;
 }
 
-void Recorder::Close() {
-    if (out_.is_open()) out_.close();
+Status Recorder::Close() {
+    return out_.Close();
 }
 
 std::vector<ReplayEvent> Recorder::Diff(uint64_t frame, const InputState& before, const InputState& now) {

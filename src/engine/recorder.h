@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/output_file.h"
 #include "engine/replay.h"
 #include "engine/status.h"
 #include "platform/input.h"
@@ -22,16 +22,17 @@ public:
     void WriteSeed(uint64_t seed);
     /// Records what changed since the last observed frame (the engine's input observer).
     void Observe(uint64_t frame, const InputState& input);
-    /// Finishes the file.
-    void Close();
-    bool IsOpen() const { return out_.is_open(); }
+    /// Finishes the file; fails (and removes the partial file) when a line
+    /// could not be written.
+    Status Close();
+    bool IsOpen() const { return out_.IsOpen(); }
 
     /// The replay events that take `before` to `now` in `frame`, in the order
     /// that leaves every key, pointer and finger as it is in `now`.
     static std::vector<ReplayEvent> Diff(uint64_t frame, const InputState& before, const InputState& now);
 
 private:
-    std::ofstream out_;
+    OutputFile out_;
     std::string path_;
     InputState last_;
 };

@@ -1,9 +1,16 @@
 #include "platform/runtime.h"
 
+#include "engine/output_file.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace knack {
+
+Log::Log() = default;
+Log::~Log() = default;
+Log::Log(Log&&) noexcept = default;
+Log& Log::operator=(Log&&) noexcept = default;
 
 void Log::Line(std::string_view text) {
     lines_.emplace_back(text);
@@ -12,16 +19,32 @@ void Log::Line(std::string_view text) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
-    if (file_.is_open()) {
-        file_ << text << '\n';
-        file_.flush();
+    if (file_) {
+        std::string line(text);
+        line += '\n';
+        file_->Write(line);
     }
     if (listener_) listener_(lines_.back());
 }
 
-bool Log::OpenFile(const std::string& path) {
-    file_.open(path, std::ios::out | std::ios::trunc);
-    return file_.is_open();
+Status Log::OpenFile(const std::string& path) {
+    auto file = std::make_unique<OutputFile>();
+    if (Status st = file->Open(path, "the log file"); !st) return st;
+    // The file is opened once the run's inputs were read; what was said
+    // while reading them goes first.
+    for (const std::string& line : lines_) {
+        file->Write(line);
+        file->Write("\n");
+    }
+    file_ = std::move(file);
+    return Status::Ok();
+}
+
+Status Log::CloseFile() {
+    if (!file_) return Status::Ok();
+    Status st = file_->Close();
+    file_.reset();
+    return st;
 }
 
 float Random::Value() {

@@ -65,7 +65,7 @@ enum class ExitCode : int {
     NotReached = 1,   ///< no display to open a window on, or --until-scene's scene not reached in time
     Refused = 2,      ///< options, scene files, store or replay refused before the first frame
     RunError = 3,     ///< an error found during play (a replay line naming no object, ...)
-    OutputError = 4,  ///< a screenshot or the state dump could not be written
+    OutputError = 4,  ///< an output (screenshot, state dump, log file, recording) could not be written whole
 };
 
 inline int ToInt(ExitCode c) { return static_cast<int>(c); }

@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -51,6 +52,26 @@ constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 std::string ErrorText(int error) {
     return std::error_code(error, std::generic_category()).message();
+}
+
+// Why a save was refused, as the player reads it after "Progress can't be
+// saved: ".
+std::string PlayerReason(int error) {
+    switch (error) {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk quota is used up";
+        case EROFS: return "the disk is read-only";
+        case EACCES:
+        case EPERM: return "the folder may not be written";
+        default: break;
+    }
+    std::string text = ErrorText(error);
+    // "Is a directory" reads as part of the sentence.
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        !std::isupper(static_cast<unsigned char>(text[1]))) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
 }
 
 // Keys are written with every byte outside printable ASCII, the space, '%'
@@ -275,9 +296,16 @@ Store::Store(std::filesystem::path folder, Log* log)
     : folder_(std::move(folder)), path_(folder_ / kFileName), log_(log) {
     std::error_code ec;
     bool created = !folder_.empty() && fs::create_directories(folder_, ec);
+    // A folder that is not one, or cannot be made, would let a whole session
+    // play and keep nothing: the store refuses, and the start stops on it.
+    std::error_code kindError;
+    if (!ec && !folder_.empty() && !fs::is_directory(folder_, kindError)) ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) {
-        Report("Could not create the saved-data folder " + folder_.string() + " (" + ec.message() +
-               "); the game starts with empty saved data.");
+        const bool exists = fs::exists(fs::symlink_status(folder_, kindError));
+        problem_ = "The saved-data folder " + folder_.string() + " cannot be used: " +
+                   (exists && !fs::is_directory(folder_, kindError) ? std::string("it is not a folder")
+                                                                   : "it could not be created (" + ec.message() + ")") +
+                   "; give --store a folder the game can write.";
         return;
     }
     // A new folder only lasts a power cut once its parent's entry is on disk.
@@ -294,6 +322,7 @@ Store::Store(std::filesystem::path folder, Log* log)
     if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(lockFd_);
         lockFd_ = -1;
+        ownedElsewhere_ = true;
         problem_ = "The game is already running with the saved data in " + lockTarget.string() +
                    "; close it first (this run does not save).";
         FileRead file = ReadFile(path_);
@@ -384,12 +413,10 @@ bool Store::Save() {
     // only after a save has gone through in between.
     auto fail = [&](const char* step, int error, bool replaced) {
         if (!replaced) ::unlink(temp.c_str());
-        if (!saveFailureReported_) {
-            Report("Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) + "); " +
-                   (replaced ? "the new data is in place but may not survive a power cut."
-                             : "the file keeps the previous saved data."));
-        }
-        saveFailureReported_ = true;
+        Refused("Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) + "); " +
+                    (replaced ? "the new data is in place but may not survive a power cut."
+                              : "the file keeps the previous saved data."),
+                PlayerReason(error));
         return false;
     };
 
@@ -409,8 +436,25 @@ bool Store::Save() {
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("replacing the file", errno, false);
     if (int error = SyncFolder(folder_); error != 0) return fail("flushing the folder to disk", error, true);
     dirty_ = false;
-    saveFailureReported_ = false;
+    // In a browser the save is kept only once the page's copy is made
+    // (NoteBrowserCopy says so).
+    if (!InBrowser()) saveFailureReported_ = false;
     return true;
+}
+
+void Store::Refused(const std::string& line, const std::string& reason) {
+    if (saveFailureReported_) return;
+    saveFailureReported_ = true;
+    Report(line);
+    if (refusalListener_) refusalListener_(reason);
+}
+
+void Store::NoteBrowserCopy(bool kept, const std::string& reason) {
+    if (kept) {
+        saveFailureReported_ = false;
+        return;
+    }
+    Refused("Could not keep the saved data in the browser (" + reason + "); it lasts until the page is closed.", reason);
 }
 
 }  // namespace knack

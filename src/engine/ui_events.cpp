@@ -24,7 +24,13 @@ void ShowNotice(World& world, const std::string& text, float seconds) {
     if (Object* old = world.FindById("notice")) world.Remove(old);
     Object* notice = world.CreateObject("notice");
     auto* back = notice->Add<Panel>();
-    back->rect = NoticePlace(world, 600, 64);  // clear of the controls shown now
+    // Wide enough for the line at the notice's size (about 17 pixels a
+    // character); a longer one wraps onto a second line. Placed clear of the
+    // controls shown now.
+    constexpr float kPerChar = 17, kMaxWidth = 1120;
+    float width = std::clamp(60 + kPerChar * static_cast<float>(text.size()), 600.0f, kMaxWidth);
+    float height = 60 + kPerChar * static_cast<float>(text.size()) > kMaxWidth ? 100.0f : 64.0f;
+    back->rect = NoticePlace(world, width, height);
     back->color = {0.02f, 0.03f, 0.07f, 0.86f};
     back->catchesPointer = false;
     auto* line = notice->Add<Label>();

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,15 +11,26 @@
 
 namespace knack {
 
+class OutputFile;
+class Status;
+
 /// The game's diagnostic log: plain lines, no levels, no prefixes. Each line
 /// goes to standard output and, when a file is open, to that file.
 class Log {
 public:
+    Log();
+    ~Log();
+    Log(Log&&) noexcept;
+    Log& operator=(Log&&) noexcept;
+
     /// Writes one line (a newline is added).
     void Line(std::string_view text);
-    /// Also writes every later line to `path` (truncated first). Returns false
-    /// when the file cannot be opened.
-    bool OpenFile(const std::string& path);
+    /// Also writes the log to `path` (emptied first): the lines so far, then
+    /// every later one. Fails when the file cannot be opened.
+    Status OpenFile(const std::string& path);
+    /// Closes the log file; fails (and removes the partial file) when a line
+    /// could not be written to it.
+    Status CloseFile();
     /// Turns echoing to standard output on or off (tests switch it off).
     void SetEcho(bool echo) { echo_ = echo; }
     /// Every line written so far, oldest first.
@@ -29,7 +40,7 @@ public:
 
 private:
     bool echo_ = true;
-    std::ofstream file_;
+    std::unique_ptr<OutputFile> file_;
     std::vector<std::string> lines_;
     std::function<void(const std::string&)> listener_;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ public:
     ~Store();
 
     /// Opens (reads) the store file in `folder`; creates the folder if needed. `log` may be null.
+    /// A `folder` that is not a folder (a file, a FIFO, a device) or cannot
+    /// be created leaves the store empty and refusing every save (Problem()).
     /// A missing file reads as empty. A damaged file reads as empty, is moved
     /// aside to `store.txt.damaged-<unix time>` and is reported in one log
     /// line. A leftover `store.txt.tmp` from an interrupted save is removed.
@@ -51,6 +54,18 @@ public:
     /// Writes the whole store durably. Returns false (and logs one line) when the disk refuses.
     /// On failure the file keeps its previous contents and Dirty() stays true.
     bool Save();
+    /// Called with a short reason ("the disk is full") when saves
+    /// start to fail: at the first refused save, and at the first one after
+    /// a save went through (the same rule as the log line). The engine shows
+    /// it to the player.
+    void SetRefusalListener(std::function<void(const std::string& reason)> listener) {
+        refusalListener_ = std::move(listener);
+    }
+    /// The web build keeps a save once the page has copied the folder to
+    /// IndexedDB (in the background); the page reports how each copy ended.
+    /// A refused copy (quota, a private window) counts as a refused save,
+    /// said by the same rule; a finished one as a save that went through.
+    void NoteBrowserCopy(bool kept, const std::string& reason);
     /// True when there are writes not yet saved (a Set that changes nothing
     /// does not count).
     bool Dirty() const { return dirty_; }
@@ -61,12 +76,18 @@ public:
     /// Empty while this store may save. Otherwise one line saying why every
     /// save is refused: another process owns the folder, or the file exists
     /// but cannot be read (it is then left exactly where it is, since it may
-    /// hold good progress).
+    /// hold good progress), or the folder is not one.
     const std::string& Problem() const { return problem_; }
+    /// True when the only problem is that another process owns the folder:
+    /// the entries were read, so printing them is still right.
+    bool OwnedElsewhere() const { return ownedElsewhere_; }
 
 private:
     void Load();
     void Report(const std::string& line) const;
+    /// Logs `line` and tells the listener `reason`, unless a refusal was
+    /// already said and no save went through since.
+    void Refused(const std::string& line, const std::string& reason);
 
     std::filesystem::path folder_;
     std::filesystem::path path_;
@@ -76,6 +97,8 @@ private:
     int lockFd_ = -1;                    ///< the folder, locked while this store owns it
     std::string problem_;                ///< why saves are refused; empty when they are not
     bool saveFailureReported_ = false;   ///< a failed save was logged and none has succeeded since
+    bool ownedElsewhere_ = false;
+    std::function<void(const std::string&)> refusalListener_;
 };
 
 }  // namespace knack

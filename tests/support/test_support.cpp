@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +69,7 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-RunResult RunGame(const std::vector<std::string>& args) {
+RunResult RunGame(const std::vector<std::string>& args, uint64_t fileSizeLimit) {
     TempDir io;
     std::string outPath = (io.path() / "out").string(), errPath = (io.path() / "err").string();
     pid_t pid = ::fork();
@@ -76,6 +78,12 @@ RunResult RunGame(const std::vector<std::string>& args) {
         std::FILE* e = std::freopen(errPath.c_str(), "w", stderr);
         (void)o;
         (void)e;
+        if (fileSizeLimit > 0) {
+            // The write past the limit fails with EFBIG instead of ending the process.
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         std::string bin = PUZZLE_BINARY;
         argv.push_back(bin.data());

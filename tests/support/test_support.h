@@ -2,6 +2,7 @@
 // process, and an in-process engine on the real scene files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,7 +40,10 @@ struct RunResult {
 };
 
 /// Runs the game with `args` (the binary path is added) and waits for it.
-RunResult RunGame(const std::vector<std::string>& args);
+/// A `fileSizeLimit` above 0 makes every regular file the game writes stop
+/// growing at that many bytes, the write failing as on a full disk
+/// (RLIMIT_FSIZE; its captured standard output and error too).
+RunResult RunGame(const std::vector<std::string>& args, uint64_t fileSizeLimit = 0);
 
 /// Starts a headless engine with `options` (the log is kept in memory only);
 /// null, with a test failure, when it refuses to start. Name only what the
