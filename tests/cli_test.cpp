@@ -79,8 +79,11 @@ class CliErrors : public ::testing::TestWithParam<BadRun> {};
 
 TEST_P(CliErrors, RefuseWithOneClearLineAndNonZeroExit) {
     TempDir dir;
-    std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str()};
-    for (const auto& a : GetParam().args) args.push_back(a);
+    std::vector<std::string> args = {"--headless", "--store", dir.str()};
+    const auto& own = GetParam().args;
+    // A case about --frames gives its own (a second one would be refused as such).
+    if (std::find(own.begin(), own.end(), "--frames") == own.end()) args.insert(args.end(), {"--frames", "5"});
+    for (const auto& a : own) args.push_back(a);
     auto r = RunGame(args);
     EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExitCase{"FramesDone", {}, knack::ExitCode::Ok},
                       ExitCase{"SceneReached", {"--until-scene", "Menu"}, knack::ExitCode::Ok},
                       ExitCase{"SceneNotReached", {"--until-scene", "3"}, knack::ExitCode::NotReached},
-                      ExitCase{"BadOption", {"--frames"}, knack::ExitCode::Refused},
+                      ExitCase{"BadOption", {"--dt"}, knack::ExitCode::Refused},
                       ExitCase{"ReplayNamesNoObject", {"--replay", "GHOST"}, knack::ExitCode::RunError},
                       ExitCase{"ScreenshotUnwritable", {"--screenshot", "/nonexistent/dir/x.png"},
                                knack::ExitCode::OutputError},

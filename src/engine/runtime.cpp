@@ -1,12 +1,15 @@
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace knack {
 
 void Log::Line(std::string_view text) {
+    if (lines_.size() == kept_) lines_.pop_front();
     lines_.emplace_back(text);
+    ++count_;
     if (echo_) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
@@ -17,6 +20,12 @@ void Log::Line(std::string_view text) {
         file_.flush();
     }
     if (listener_) listener_(lines_.back());
+}
+
+std::vector<std::string> Log::Since(uint64_t mark) const {
+    uint64_t after = count_ > mark ? count_ - mark : 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(after, lines_.size()));
+    return std::vector<std::string>(lines_.end() - static_cast<long>(n), lines_.end());
 }
 
 bool Log::OpenFile(const std::string& path) {
