@@ -858,7 +858,10 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
     }
     if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
     for (const auto& n : names) {
-        if (!std::filesystem::exists(folder_ / (n + ".json"))) {
+        // A name too long for the file system has no file either (the
+        // throwing form would end the game on it).
+        std::error_code ec;
+        if (!std::filesystem::exists(folder_ / (n + ".json"), ec)) {
             return file + ": scene \"" + Clipped(n) + "\" has no file " + (folder_.filename() / (Clipped(n) + ".json")).string();
         }
     }
