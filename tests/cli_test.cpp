@@ -402,6 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Replay, AHeadlessRunThatEndsWithItsReplaySaysWhyTheSceneWasNotReached) {
     TempDir dir;
     std::string replay = dir.Write("tap.replay", "8 pointer down 10 10\n");
+    // The same run in this process first: a game that never ends would hang the test.
+    auto e = testing_support::StartEngine(
+        {.untilScene = "3", .dt = 0.25, .replay = replay, .storeDir = dir.str() + "/first"});
+    ASSERT_TRUE(e);
+    for (int frame = 0; frame < 100000 && e->Frame();) ++frame;
+    ASSERT_EQ(e->clock().frame, 249u) << "the run did not end with its replay";
     auto r = RunGame({"--headless", "--dt", "0.25", "--store", dir.str() + "/store", "--replay", replay,
                       "--until-scene", "3"});
     EXPECT_EQ(r.exitCode, knack::ExitCode::NotReached);
