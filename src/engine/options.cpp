@@ -88,7 +88,8 @@ struct OptionDecl {
 // In the order --help lists them.
 const OptionDecl kOptions[] = {
     {"--headless", nullptr, nullptr, "run without a window or audio device", Flag<&Options::headless>},
-    {"--frames", nullptr, "N", "stop after N frames", Frames},
+    {"--frames", nullptr, "N", "stop after N frames (a headless --replay without it: 60 s after its last event)",
+     Frames},
     {"--until-scene", nullptr, "NAME",
      "stop (exit 0) once scene NAME has been loaded; fail if --frames runs out first", Text<&Options::untilScene>},
     {"--dt", nullptr, "S", "fixed frame time of headless runs in seconds (default 1/60)", FrameTime},
@@ -115,7 +116,7 @@ struct ExitCodeDoc {
 };
 
 const ExitCodeDoc kExitCodes[] = {
-    {ExitCode::Ok, "ran to its end: frames done, --until-scene reached, or the window closed"},
+    {ExitCode::Ok, "ran to its end: frames done (a headless replay: 60 s after its last event), --until-scene reached, or the window closed"},
     {ExitCode::NotReached, "no display to open a window on, or --until-scene's scene not reached in time"},
     {ExitCode::Refused, "options, scene files, store or replay refused before the first frame"},
     {ExitCode::RunError, "an error during play (a replay line naming no object, ...)"},
