@@ -444,6 +444,24 @@ TEST(OptionValues, FramesUpToItsBoundAreAccepted) {
     EXPECT_EQ(o->frames, 9223372036854775807L);
 }
 
+TEST(OptionValues, StandInSettingsQuoteLongKeysAndValuesClipped) {
+    TempDir dir;
+    const std::string clipped = std::string(80, 'z') + "\u2026";
+    struct Case {
+        std::pair<std::string, std::string> set;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{std::string(100000, 'z'), "1"}, "--sdk " + clipped + "=...: unknown stand-in setting '" + clipped + "'"},
+        {{"video.outcome", std::string(100000, 'z')}, "--sdk video.outcome: '" + clipped + "' is not valid"},
+    };
+    for (const Case& c : cases) {
+        std::string why = testing_support::RefusalOf({.storeDir = dir.str() + "/store", .sdkSets = {c.set}});
+        EXPECT_EQ(why.rfind(c.says, 0), 0u) << why.substr(0, 300);
+        EXPECT_LT(why.size(), 2000u) << "the list of known settings follows";
+    }
+}
+
 // An empty --store used to mean "not given": the run played on the player's
 // own save folder.
 TEST(OptionValues, AnEmptyStoreLeavesThePlayersOwnFolderAlone) {
