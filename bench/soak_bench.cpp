@@ -61,10 +61,11 @@ int main(int argc, char** argv) {
             frames = 0;
         }
     }
-    // The log is kept in memory for tests; say how much of the growth it is.
+    // The log keeps its recent lines in memory; say how much of the growth they are.
     size_t logBytes = 0;
     for (const std::string& line : engine.log().Lines()) logBytes += line.size();
-    std::printf("log kept in memory: %zu lines, %zu kB\n", engine.log().Lines().size(), logBytes / 1024);
+    std::printf("log kept in memory: %zu of %llu lines, %zu kB\n", engine.log().Lines().size(),
+                static_cast<unsigned long long>(engine.log().Count()), logBytes / 1024);
     std::filesystem::remove_all(store, ignored);
     return 0;
 }

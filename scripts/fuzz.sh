@@ -25,6 +25,7 @@ seeds_for() {
     fuzz_sdk_config) echo config ;;
     fuzz_replay) echo tests/replays ;;
     fuzz_scene) echo scenes ;;
+    fuzz_options) echo fuzz/corpus/options ;;
     *) echo "" ;;
   esac
 }

@@ -270,11 +270,10 @@ TEST_P(SpeedSteps, TheLastStepReachedWinsAndThirtySecondsEndTheLevel) {
     ASSERT_TRUE(a.engine);
     RunFrames(*a.engine, 1);
     a.Find("player")->Get<game::Health>()->Timer = GetParam().timer - 0.25f;
-    size_t before = a.engine->log().Lines().size();
+    uint64_t before = a.engine->log().Count();
     RunFrames(*a.engine, 1);
     EXPECT_EQ(game::DepressionMove::speed, GetParam().speed);
-    std::vector<std::string> lines(a.engine->log().Lines().begin() + static_cast<long>(before),
-                                   a.engine->log().Lines().end());
+    std::vector<std::string> lines = a.engine->log().Since(before);
     std::vector<std::string> expected{"speed 3"};
     if (GetParam().logsSpeed5) expected.push_back("speed 5");
     if (GetParam().finishes) expected.push_back("Finished");

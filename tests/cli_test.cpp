@@ -79,8 +79,11 @@ class CliErrors : public ::testing::TestWithParam<BadRun> {};
 
 TEST_P(CliErrors, RefuseWithOneClearLineAndNonZeroExit) {
     TempDir dir;
-    std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str()};
-    for (const auto& a : GetParam().args) args.push_back(a);
+    std::vector<std::string> args = {"--headless", "--store", dir.str()};
+    const auto& own = GetParam().args;
+    // A case about --frames gives its own (a second one would be refused as such).
+    if (std::find(own.begin(), own.end(), "--frames") == own.end()) args.insert(args.end(), {"--frames", "5"});
+    for (const auto& a : own) args.push_back(a);
     auto r = RunGame(args);
     EXPECT_NE(r.exitCode, knack::ExitCode::Ok);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExitCase{"FramesDone", {}, knack::ExitCode::Ok},
                       ExitCase{"SceneReached", {"--until-scene", "Menu"}, knack::ExitCode::Ok},
                       ExitCase{"SceneNotReached", {"--until-scene", "3"}, knack::ExitCode::NotReached},
-                      ExitCase{"BadOption", {"--frames"}, knack::ExitCode::Refused},
+                      ExitCase{"BadOption", {"--dt"}, knack::ExitCode::Refused},
                       ExitCase{"ReplayNamesNoObject", {"--replay", "GHOST"}, knack::ExitCode::RunError},
                       ExitCase{"ScreenshotUnwritable", {"--screenshot", "/nonexistent/dir/x.png"},
                                knack::ExitCode::OutputError},
@@ -357,6 +360,64 @@ TEST(Replay, AnUnknownObjectStopsTheRunWithFileAndLine) {
     EXPECT_NE(r.err.find("ghost.replay:2: no object 'ghost' in scene \"Menu\""), std::string::npos) << r.err;
 }
 
+// A headless replay without --frames ends once its input is over and the
+// grace after it has passed; it used to run on at full speed for ever.
+struct ReplayEnd {
+    const char* name;
+    knack::Options options;    ///< besides the replay and the store
+    uint64_t frames;           ///< frames run
+    knack::ExitCode code;
+};
+
+class ReplayEnds : public ::testing::TestWithParam<ReplayEnd> {};
+
+TEST_P(ReplayEnds, AfterTheLastEventAndItsGraceUnlessFramesSaysOtherwise) {
+    TempDir dir;
+    knack::Options options = GetParam().options;
+    options.replay = dir.Write("taps.replay", "# two taps on nothing\n2 pointer down 10 10\n3 pointer up 10 10\n"
+                                              "7 pointer down 10 10\n8 pointer up 10 10\n");
+    options.storeDir = dir.str() + "/store";
+    auto e = testing_support::StartEngine(options);
+    ASSERT_TRUE(e);
+    long frames = 0;
+    bool going = options.frames != 0;
+    while (going && frames < 100000) {
+        going = e->Frame();
+        ++frames;
+    }
+    EXPECT_EQ(e->clock().frame, GetParam().frames);
+    EXPECT_FALSE(going) << "still running";
+    EXPECT_EQ(e->Finish(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ReplayEnds,
+    ::testing::Values(
+        // The last event is on frame 8; 60 s after it is 3600 frames of 1/60 s.
+        ReplayEnd{"SixtySecondsAfterTheLastEvent", {}, 8 + 1 + 3600, knack::ExitCode::Ok},
+        ReplayEnd{"TheGraceIsGameTime", {.dt = 0.25}, 8 + 1 + 240, knack::ExitCode::Ok},
+        ReplayEnd{"AnUnreachedSceneFailsThere", {.untilScene = "3", .dt = 0.25}, 8 + 1 + 240,
+                  knack::ExitCode::NotReached},
+        ReplayEnd{"FramesEndsItEarlier", {.frames = 20}, 20, knack::ExitCode::Ok},
+        ReplayEnd{"FramesEndsItLater", {.frames = 400, .dt = 0.25}, 400, knack::ExitCode::Ok}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Replay, AHeadlessRunThatEndsWithItsReplaySaysWhyTheSceneWasNotReached) {
+    TempDir dir;
+    std::string replay = dir.Write("tap.replay", "8 pointer down 10 10\n");
+    // The same run in this process first: a game that never ends would hang the test.
+    auto e = testing_support::StartEngine(
+        {.untilScene = "3", .dt = 0.25, .replay = replay, .storeDir = dir.str() + "/first"});
+    ASSERT_TRUE(e);
+    for (int frame = 0; frame < 100000 && e->Frame();) ++frame;
+    ASSERT_EQ(e->clock().frame, 249u) << "the run did not end with its replay";
+    auto r = RunGame({"--headless", "--dt", "0.25", "--store", dir.str() + "/store", "--replay", replay,
+                      "--until-scene", "3"});
+    EXPECT_EQ(r.exitCode, knack::ExitCode::NotReached);
+    EXPECT_EQ(r.err, "scene \"3\" was not reached within 249 frames (the replay's last event is on frame 8, the "
+                     "run ends 60 s after it; the active scene is \"Menu\")\n");
+}
+
 // A run that is refused, or stopped by an error, leaves the store as it was:
 // --set is written only once the whole run has been checked, and a replay
 // error found during play adds no save at exit.
@@ -390,6 +451,18 @@ TEST(Cli, RefusedRunsLeaveTheStoreAsItWas) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(store) / "store.txt")) << "the store was written";
     }
+}
+
+// A key may hold any bytes; printed raw, a line break in one made a line of
+// its own that read as a stored value.
+TEST(Cli, PrintStoreEscapesKeysAsMessagesDo) {
+    TempDir dir;
+    auto set = RunGame({"--print-store", "--store", dir.str(), "--set", "x\nlevel=20", "--set", "tab\tand\x1b=3"});
+    ASSERT_EQ(set.exitCode, knack::ExitCode::Ok) << set.err;
+    auto r = RunGame({"--print-store", "--store", dir.str()});
+    ASSERT_EQ(r.exitCode, knack::ExitCode::Ok) << r.err;
+    EXPECT_EQ(r.out, "tab\\tand\\x1b=3\nx\\nlevel=20\n");
+    EXPECT_EQ(r.Lines().size(), 2u);
 }
 
 TEST(Cli, DumpStateWritesStoreKeysThatAreNotUtf8) {
@@ -531,8 +604,9 @@ TEST(Cli, AnOutputThatCannotBeWrittenExitsFourAndLeavesNoPartialFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         // A full disk: /dev/full refuses every write with ENOSPC.
-        std::vector<std::string> args = {"--headless", "--frames", "5", "--store", dir.str() + "/s"};
+        std::vector<std::string> args = {"--headless", "--store", dir.str() + "/s"};
         args.insert(args.end(), c.run.begin(), c.run.end());
+        if (c.run.empty()) args.insert(args.end(), {"--frames", "5"});  // an option is given once
         std::vector<std::string> full = args;
         full.insert(full.end(), {c.option, "/dev/full"});
         auto r = RunGame(full);

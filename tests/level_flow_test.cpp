@@ -92,10 +92,10 @@ TEST(LevelLoader, RestartingALevelStoresNothingAndANewMenuLoaderTakesOver) {
     RunFrames(*e, 1);
     w.LoadScene("2");
     RunFrames(*e, 2);
-    size_t lines = e->log().Lines().size();
+    uint64_t lines = e->log().Count();
     w.LoadScene(w.ActiveSceneIndex());  // what the restart button does
     RunFrames(*e, 3);
-    EXPECT_EQ(e->log().Lines().size(), lines) << "a restart must not record again";
+    EXPECT_EQ(e->log().Count(), lines) << "a restart must not record again";
     EXPECT_FALSE(e->store().Dirty());
 
     // Twenty visits of the menu leave one loader, not twenty-one.
@@ -111,7 +111,7 @@ TEST(LevelLoader, RestartingALevelStoresNothingAndANewMenuLoaderTakesOver) {
     // (a save renames a new file over the old one).
     struct stat before {};
     ASSERT_EQ(stat(e->store().FilePath().c_str(), &before), 0);
-    lines = e->log().Lines().size();
+    lines = e->log().Count();
     PressStart(*e);
     ASSERT_TRUE(RunUntilScene(*e, "2"));
     RunFrames(*e, 1);
@@ -122,8 +122,7 @@ TEST(LevelLoader, RestartingALevelStoresNothingAndANewMenuLoaderTakesOver) {
     ASSERT_TRUE(RunUntilScene(*e, "3"));
     RunFrames(*e, 1);
     // One line per entered level: the old value 2 on entering "2" and on entering "3".
-    std::vector<std::string> tail(e->log().Lines().begin() + static_cast<long>(lines), e->log().Lines().end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"2", "2"}));
+    EXPECT_EQ(e->log().Since(lines), (std::vector<std::string>{"2", "2"}));
     EXPECT_EQ(e->store().Get("level"), 3);
     EXPECT_EQ(w.FindAll<game::LevelLoader>().size(), 1u);
 }

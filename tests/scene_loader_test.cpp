@@ -173,4 +173,39 @@ TEST(SceneLoader, TheGameScenesAllLoad) {
     }
 }
 
+// --- The nearest declared name of an unknown component ---------------------------
+
+struct Nearest {
+    const char* name;
+    const char* want;  ///< "" when nothing is near enough
+};
+
+class NearestNames : public ::testing::TestWithParam<Nearest> {};
+
+TEST_P(NearestNames, AreFewerThanFourEditsAway) {
+    const std::vector<std::string> names = {"Label", "Button", "LevelOne", "LevelTwo", "Wired"};
+    EXPECT_EQ(NearestName(GetParam().name, names), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NearestNames,
+                         ::testing::Values(Nearest{"Lable", "Label"}, Nearest{"Buton", "Button"},
+                                           Nearest{"Levelone", "LevelOne"}, Nearest{"LevelOen", "LevelOne"},
+                                           Nearest{"LevelTwoo", "LevelTwo"}, Nearest{"Wired", "Wired"},
+                                           Nearest{"Wi", "Wired"}, Nearest{"W", ""}, Nearest{"", ""}, Nearest{"Zzzzzz", ""},
+                                           Nearest{"LevelOneAndMore", ""}),
+                         [](const auto& info) { return testing_support::TestName(info.param.name); });
+
+TEST(NearestName, SkipsNamesThatTheirLengthAloneRulesOut) {
+    // A 10 MiB name compared with every declared name took most of a minute;
+    // no declared name is within three letters of its length.
+    size_t compared = 0;
+    EXPECT_EQ(NearestName(std::string(10u << 20, 'x'), Registry::Instance().Names(), 4, &compared), "");
+    EXPECT_EQ(compared, 0u);
+    // Once a name two edits away is found, only names within one letter of
+    // the length are compared.
+    compared = 0;
+    EXPECT_EQ(NearestName("Lable", {"Label", "Labels", "LabelsAndMore", "La", "Tables"}, 4, &compared), "Label");
+    EXPECT_EQ(compared, 3u) << "Label, Labels and Tables, not the others";
+}
+
 }  // namespace

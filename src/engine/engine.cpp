@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
+#include "platform/number_text.h"
 #include "sdk/sdk_services.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -135,7 +138,7 @@ Status Engine::Start() {
     drive().SetBuildList(build);
     if (!options_.untilScene.empty() && std::find(build.begin(), build.end(), options_.untilScene) == build.end()) {
         // Without this the run would never end when --frames is not given.
-        return Status::Fail("--until-scene: no scene \"" + options_.untilScene + "\" in the build list");
+        return Status::Fail("--until-scene: no scene \"" + Clipped(options_.untilScene) + "\" in the build list");
     }
 
     if (!options_.replay.empty()) {
@@ -312,8 +315,18 @@ bool Engine::Frame() {
     if (!options_.untilScene.empty() && inTarget && !paused_ && world_->ActiveSceneName() == options_.untilScene) {
         return false;
     }
-    if (options_.frames >= 0 && static_cast<long>(clock_.frame) >= options_.frames) return false;
+    if (long limit = FrameLimit(); limit >= 0 && clock_.frame >= static_cast<uint64_t>(limit)) return false;
     return true;
+}
+
+long Engine::FrameLimit() const {
+    if (options_.frames >= 0) return options_.frames;
+    // A headless replay would otherwise run on at full speed for ever once
+    // its input is over. In a window a person watches and closes it.
+    if (!replay_ || !backend_ || backend_->Windowed()) return -1;
+    constexpr auto kMax = static_cast<double>(std::numeric_limits<long>::max());
+    double limit = static_cast<double>(replay_->LastFrame()) + 1 + std::ceil(kReplayGraceSeconds / options_.dt);
+    return limit >= kMax ? std::numeric_limits<long>::max() : static_cast<long>(limit);
 }
 
 ExitCode Engine::Run() {
@@ -322,7 +335,9 @@ ExitCode Engine::Run() {
         return ExitCode::Refused;
     }
     if (options_.printStore) {
-        for (const auto& [k, v] : store_->Entries()) std::printf("%s=%d\n", k.c_str(), v);
+        // Keys may hold any bytes: a line break in one would print as a line
+        // of its own ("level=20"), so they are escaped as messages are.
+        for (const auto& [k, v] : store_->Entries()) std::printf("%s=%d\n", Printable(k).c_str(), v);
         if (Status st = log_.CloseFile(); !st) {
             std::fprintf(stderr, "%s\n", Printable(st.message()).c_str());
             return ExitCode::OutputError;
@@ -345,8 +360,16 @@ ExitCode Engine::Finish() {
         std::fprintf(stderr, "%s\n", Printable(error_.message()).c_str());
         code = ExitCode::RunError;
     } else if (!options_.untilScene.empty() && !reachedScene_) {
-        std::fprintf(stderr, "scene \"%s\" was not reached within %ld frames (the active scene is \"%s\")\n",
-                     Printable(options_.untilScene).c_str(), options_.frames, world_->ActiveSceneName().c_str());
+        // Without --frames a headless replay's end stops a run short of its
+        // scene; with no limit at all the window was closed.
+        long limit = FrameLimit();
+        std::string within = limit >= 0 ? "within " + std::to_string(limit) + " frames" : "before the window closed";
+        std::string why = options_.frames >= 0 || limit < 0 ? "" : "the replay's last event is on frame " +
+                                                                       std::to_string(replay_->LastFrame()) + ", the run ends " +
+                                                                       ShortestText(kReplayGraceSeconds) + " s after it; ";
+        std::fprintf(stderr, "scene \"%s\" was not reached %s (%sthe active scene is \"%s\")\n",
+                     Clipped(options_.untilScene).c_str(), within.c_str(), why.c_str(),
+                     Clipped(world_->ActiveSceneName()).c_str());
         code = ExitCode::NotReached;
     }
     // An earlier failure is the one the exit code names.

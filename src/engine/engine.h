@@ -73,6 +73,13 @@ public:
     /// The run's seed of the random numbers, once started: --seed, else the
     /// replay's seed line, else the clock in a window, else 1.
     uint64_t seed() const { return options_.seed; }
+    /// Seconds of game time a headless replay without --frames runs on after
+    /// its last event (docs/replay.md): long enough for any level's waits
+    /// after the last input (the arena's 30 s), short enough to end.
+    static constexpr double kReplayGraceSeconds = 60;
+    /// The frame count after which the run stops: --frames, else for a
+    /// headless replay its last event's frame plus the grace, else none (-1).
+    long FrameLimit() const;
     /// The error that ended the run during play (ok while there is none).
     const Status& error() const { return error_; }
     /// Called after each frame's input is read (the recorder listens here).

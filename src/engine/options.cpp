@@ -1,7 +1,9 @@
 #include "engine/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "engine/text_file.h"
@@ -35,7 +37,10 @@ Status Flag(Options& o, std::string_view) {
 }
 
 Status Frames(Options& o, std::string_view v) {
-    if (!ParseNumber(v, o.frames) || o.frames < 0) return Status::Fail("--frames needs a whole number of frames, 0 or more");
+    if (!ParseNumber(v, o.frames) || o.frames < 0) {
+        return Status::Fail("--frames needs a whole number of frames from 0 to " +
+                            std::to_string(std::numeric_limits<long>::max()));
+    }
     return Status::Ok();
 }
 
@@ -77,12 +82,14 @@ struct OptionDecl {
     const char* value;  ///< what the value is called in --help; null for a flag
     const char* help;
     Status (*apply)(Options&, std::string_view);
+    bool repeats = false;  ///< may be given more than once (each adds a setting)
 };
 
 // In the order --help lists them.
 const OptionDecl kOptions[] = {
     {"--headless", nullptr, nullptr, "run without a window or audio device", Flag<&Options::headless>},
-    {"--frames", nullptr, "N", "stop after N frames", Frames},
+    {"--frames", nullptr, "N", "stop after N frames (a headless --replay without it: 60 s after its last event)",
+     Frames},
     {"--until-scene", nullptr, "NAME",
      "stop (exit 0) once scene NAME has been loaded; fail if --frames runs out first", Text<&Options::untilScene>},
     {"--dt", nullptr, "S", "fixed frame time of headless runs in seconds (default 1/60)", FrameTime},
@@ -92,14 +99,14 @@ const OptionDecl kOptions[] = {
     {"--replay", nullptr, "FILE", "read input from a replay file", Text<&Options::replay>},
     {"--record", nullptr, "FILE", "write all input read into a replay file", Text<&Options::record>},
     {"--store", nullptr, "DIR", "keep the saved progress in DIR", Text<&Options::storeDir>},
-    {"--set", nullptr, "KEY=VALUE", "write an integer into the store before starting (repeatable)", StoreSet},
+    {"--set", nullptr, "KEY=VALUE", "write an integer into the store before starting (repeatable)", StoreSet, true},
     {"--print-store", nullptr, nullptr, "print every stored KEY=VALUE and exit", Flag<&Options::printStore>},
     {"--log", nullptr, "FILE", "also write the log to FILE", Text<&Options::logFile>},
     {"--dump-state", nullptr, "FILE", "write what a player could observe at exit, as JSON", Text<&Options::dumpState>},
     {"--screenshot", nullptr, "FILE", "write a PNG of the last frame", Text<&Options::screenshot>},
     {"--scenes", nullptr, "DIR", "read scene files from DIR", Text<&Options::scenesDir>},
     {"--sdk-config", nullptr, "FILE", "behaviour of the ad, push and rate-prompt stand-ins", Text<&Options::sdkConfig>},
-    {"--sdk", nullptr, "KEY=VALUE", "one setting of the stand-ins (repeatable; overrides the file)", SdkSet},
+    {"--sdk", nullptr, "KEY=VALUE", "one setting of the stand-ins (repeatable; overrides the file)", SdkSet, true},
     {"--help", "-h", nullptr, "show this text", Flag<&Options::help>},
 };
 
@@ -109,7 +116,7 @@ struct ExitCodeDoc {
 };
 
 const ExitCodeDoc kExitCodes[] = {
-    {ExitCode::Ok, "ran to its end: frames done, --until-scene reached, or the window closed"},
+    {ExitCode::Ok, "ran to its end: frames done (a headless replay: 60 s after its last event), --until-scene reached, or the window closed"},
     {ExitCode::NotReached, "no display to open a window on, or --until-scene's scene not reached in time"},
     {ExitCode::Refused, "options, scene files, store or replay refused before the first frame"},
     {ExitCode::RunError, "an error during play (a replay line naming no object, ...)"},
@@ -145,10 +152,17 @@ const std::string& UsageText() {
 
 Result<Options> ParseOptions(int argc, char** argv) {
     Options o;
+    std::vector<const OptionDecl*> given;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         const OptionDecl* d = Find(arg);
-        if (!d) return Result<Options>::Fail(Printable("unknown option '" + std::string(arg) + "' (see --help)"));
+        if (!d) return Result<Options>::Fail("unknown option '" + Clipped(arg) + "' (see --help)");
+        // A second --frames or --store would silently win over the first;
+        // which one the caller meant is not ours to guess.
+        if (!d->repeats && std::find(given.begin(), given.end(), d) != given.end()) {
+            return Result<Options>::Fail(std::string(d->name) + " is given twice; give it once");
+        }
+        given.push_back(d);
         std::string_view value;
         if (d->value) {
             std::string needs = std::string(arg) + " needs a value (" + d->value + ")";
@@ -157,6 +171,9 @@ Result<Options> ParseOptions(int argc, char** argv) {
             // "--store --headless": the value was forgotten, and taking the
             // next option as a folder name would run with a surprising store.
             if (Find(value)) return Result<Options>::Fail(needs + ", not the option " + std::string(value));
+            // An empty value reads as "not given" further on: --store "" would
+            // play on the player's own save folder, --log "" log nowhere.
+            if (value.empty()) return Result<Options>::Fail(needs + ", not an empty one");
         }
         if (Status st = d->apply(o, value); !st) return Status::Fail(Printable(st.message()));
     }

@@ -75,7 +75,7 @@ using EventReader = Result<size_t> (*)(const Words& w, ReplayEvent& e);
 Result<size_t> ReadKey(const Words& w, ReplayEvent& e) {
     if (w.size() != 4 || (w[2] != "down" && w[2] != "up")) return Status::Fail("expected 'key down NAME' or 'key up NAME'");
     auto k = KeyFromName(w[3]);
-    if (!k) return Status::Fail("unknown key '" + w[3] + "' (names as in docs/replay.md: Left, Space, R, Num5, ...)");
+    if (!k) return Status::Fail("unknown key '" + Clipped(w[3]) + "' (names as in docs/replay.md: Left, Space, R, Num5, ...)");
     e.type = w[2] == "down" ? Type::KeyDown : Type::KeyUp;
     e.key = *k;
     return size_t{4};
@@ -196,7 +196,7 @@ Result<Vec2> ResolvePosition(const ReplayPosition& p, const World& world, Vec2 u
         case ReplayPosition::Kind::World: return world.MainCamera().WorldToScreen(p.value);
         case ReplayPosition::Kind::Object: {
             Object* o = world.FindById(p.object);
-            if (!o) return Result<Vec2>::Fail("no object '" + p.object + "' in scene \"" + world.ActiveSceneName() + "\"");
+            if (!o) return Result<Vec2>::Fail("no object '" + Clipped(p.object) + "' in scene \"" + Clipped(world.ActiveSceneName()) + "\"");
             // A control is aimed at by its rectangle, anything else by its position.
             if (auto* ui = o->Get<UiElement>()) return ui->rect.Center();
             return world.MainCamera().WorldToScreen(o->transform().Position());
@@ -213,7 +213,7 @@ Result<ReplayEvent> Replay::ParseLine(const std::string& line, uint64_t notBefor
     }
     auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), e.frame);
     if (ec != std::errc() || end != w[0].data() + w[0].size()) {
-        return Result<ReplayEvent>::Fail("frame number " + w[0] + " is too large (at most " +
+        return Result<ReplayEvent>::Fail("frame number " + Clipped(w[0]) + " is too large (at most " +
                                          std::to_string(UINT64_MAX) + ")");
     }
     if (e.frame < notBefore) return Result<ReplayEvent>::Fail("frame numbers must not go backwards");
@@ -230,10 +230,10 @@ Result<ReplayEvent> Replay::ParseLine(const std::string& line, uint64_t notBefor
         if (kind != k.name) continue;
         Result<size_t> used = k.read(w, e);
         if (!used) return used.status();
-        if (*used < w.size()) return Result<ReplayEvent>::Fail("unexpected '" + w[*used] + "' at the end of the line");
+        if (*used < w.size()) return Result<ReplayEvent>::Fail("unexpected '" + Clipped(w[*used]) + "' at the end of the line");
         return e;
     }
-    return Result<ReplayEvent>::Fail("unknown event '" + kind + "' (key, pointer, touch, right, accel, gyro, text)");
+    return Result<ReplayEvent>::Fail("unknown event '" + Clipped(kind) + "' (key, pointer, touch, right, accel, gyro, text)");
 }
 
 std::string Replay::FormatSeedLine(uint64_t seed) { return "#! seed " + std::to_string(seed); }

@@ -2,18 +2,21 @@
 
 #include "engine/output_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace knack {
 
-Log::Log() = default;
+Log::Log(size_t kept) : kept_(kept == 0 ? 1 : kept) {}
 Log::~Log() = default;
 Log::Log(Log&&) noexcept = default;
 Log& Log::operator=(Log&&) noexcept = default;
 
 void Log::Line(std::string_view text) {
+    if (lines_.size() == kept_) lines_.pop_front();
     lines_.emplace_back(text);
+    ++count_;
     if (echo_) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
@@ -25,6 +28,12 @@ void Log::Line(std::string_view text) {
         file_->Write(line);
     }
     if (listener_) listener_(lines_.back());
+}
+
+std::vector<std::string> Log::Since(uint64_t mark) const {
+    uint64_t after = count_ > mark ? count_ - mark : 0;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(after, lines_.size()));
+    return std::vector<std::string>(lines_.end() - static_cast<long>(n), lines_.end());
 }
 
 Status Log::OpenFile(const std::string& path) {

@@ -32,10 +32,10 @@ struct Where {
     std::string_view sub = {};
     std::string Text() const {
         std::string s(file);
-        if (!object.empty()) s.append(": object '").append(object).append("'");
+        if (!object.empty()) s.append(": object '").append(Clipped(object)).append("'");
         if (!field.empty()) {
-            s.append(", field '").append(field);
-            if (!sub.empty()) s.append(".").append(sub);
+            s.append(", field '").append(Clipped(field));
+            if (!sub.empty()) s.append(".").append(Clipped(sub));
             s.append("'");
         }
         return s;
@@ -59,6 +59,7 @@ json Parse(const std::string& text, const Where& w) {
     // Deep nesting is refused before anything walks it: the parser's result
     // is copied and destroyed recursively.
     if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; no scene needs that many");
+    if (Status st = CheckJsonTextLengths(text, kMaxSceneTextBytes); !st) Fail(w, st.message());
     try {
         return json::parse(text);
     } catch (const json::exception& e) {
@@ -92,7 +93,7 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
                    const std::string& prefix, const Where& w) {
     // "objectId.field" (transform, tag, active) or "objectId.Component.field".
     auto dot = key.find('.');
-    if (dot == std::string::npos) Fail(w, "override '" + key + "' must read objectId.Component.field");
+    if (dot == std::string::npos) Fail(w, "override '" + Clipped(key) + "' must read objectId.Component.field");
     std::string id = prefix + key.substr(0, dot);
     std::string rest = key.substr(dot + 1);
     for (size_t i = first; i < nodes.size(); ++i) {
@@ -114,9 +115,9 @@ void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& ke
                 }
             }
         }
-        Fail(w, "override '" + key + "': object '" + id + "' has no component " + type);
+        Fail(w, "override '" + Clipped(key) + "': object '" + Clipped(id) + "' has no component " + Clipped(type));
     }
-    Fail(w, "override '" + key + "': the prefab has no object '" + id + "'");
+    Fail(w, "override '" + Clipped(key) + "': the prefab has no object '" + Clipped(id) + "'");
 }
 
 class Expander {
@@ -162,13 +163,15 @@ private:
         Where w{file, "", ""};
         if (!entry["prefab"].is_string()) Fail(w, "\"prefab\" must name a file of scenes/prefabs/");
         std::string name = entry["prefab"];
-        if (depth > 8) Fail(w, "prefab '" + name + "' nests more than 8 deep (does it include itself?)");
+        if (depth > 8) Fail(w, "prefab '" + Clipped(name) + "' nests more than 8 deep (does it include itself?)");
         if (name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
-            Fail(w, "prefab name '" + name + "' must be a plain file name of scenes/prefabs/");
+            Fail(w, "prefab name '" + Clipped(name) + "' must be a plain file name of scenes/prefabs/");
         }
         std::string prefabFile = "prefabs/" + name + ".json";
-        std::string shown = (folder_.filename() / prefabFile).string();
-        std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + name + "' not found at " + prefabFile);
+        // Messages name the file with the name clipped, as every quoted name is.
+        std::string shownFile = "prefabs/" + Clipped(name) + ".json";
+        std::string shown = (folder_.filename() / shownFile).string();
+        std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + Clipped(name) + "' not found at " + shownFile);
         std::string path = (folder_ / prefabFile).string();
         auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{shown, "", ""}); });
         if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceText& s) { return s.path == path; })) {
@@ -182,20 +185,20 @@ private:
         size_t first = nodes_.size();
         Expand(doc["objects"], parent, inner, shown, depth + 1);
         if (entry.contains("set")) {
-            if (!entry["set"].is_object()) Fail(w, "\"set\" of prefab '" + name + "' must be an object");
+            if (!entry["set"].is_object()) Fail(w, "\"set\" of prefab '" + Clipped(name) + "' must be an object");
             for (auto& [key, value] : entry["set"].items()) ApplyOverride(nodes_, first, key, value, inner, w);
         }
         // "add": {"objectId": [components]} appends components to a prefab
         // object (a level's controller on the shared character).
         if (entry.contains("add")) {
-            if (!entry["add"].is_object()) Fail(w, "\"add\" of prefab '" + name + "' must map object ids to component lists");
+            if (!entry["add"].is_object()) Fail(w, "\"add\" of prefab '" + Clipped(name) + "' must map object ids to component lists");
             for (auto& item : entry["add"].items()) {
                 const std::string& id = item.key();  // a name the lambdas below can capture
                 auto& list = item.value();
-                if (!list.is_array()) Fail(w, "\"add\" of '" + id + "' must be a list of components");
+                if (!list.is_array()) Fail(w, "\"add\" of '" + Clipped(id) + "' must be a list of components");
                 auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
                                        [&](const Node& n) { return n.id == inner + id; });
-                if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + inner + id + "'");
+                if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + Clipped(inner + id) + "'");
                 if (!it->entry.contains("components")) it->entry["components"] = json::array();
                 for (const json& c : list) {
                     it->entry["components"].push_back(c);
@@ -210,13 +213,13 @@ private:
         // "addChildren": {"objectId": [objects]} places the scene's own objects
         // under a prefab object (a gun in the shared character's hand).
         if (entry.contains("addChildren")) {
-            if (!entry["addChildren"].is_object()) Fail(w, "\"addChildren\" of prefab '" + name + "' must map object ids to object lists");
+            if (!entry["addChildren"].is_object()) Fail(w, "\"addChildren\" of prefab '" + Clipped(name) + "' must map object ids to object lists");
             for (auto& item : entry["addChildren"].items()) {
                 const std::string& id = item.key();  // a name the lambdas below can capture
                 auto& list = item.value();
                 auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
                                        [&](const Node& n) { return n.id == inner + id; });
-                if (it == nodes_.end()) Fail(w, "\"addChildren\": the prefab has no object '" + inner + id + "'");
+                if (it == nodes_.end()) Fail(w, "\"addChildren\": the prefab has no object '" + Clipped(inner + id) + "'");
                 Expand(list, static_cast<int>(it - nodes_.begin()), prefix, file, depth);
             }
         }
@@ -268,7 +271,7 @@ std::vector<double> ParseColor(const json& v, const Where& w) {
         std::vector<double> out;
         for (size_t i = 1; i < s.size(); i += 2) {
             int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
-            if (hi < 0 || lo < 0) Fail(w, "'" + s + "' is not a colour: use hex digits, as in \"#ff8800\"");
+            if (hi < 0 || lo < 0) Fail(w, "'" + Clipped(s) + "' is not a colour: use hex digits, as in \"#ff8800\"");
             out.push_back((hi * 16 + lo) / 255.0);
         }
         if (out.size() == 3) out.push_back(1.0);
@@ -473,7 +476,7 @@ private:
             const std::string& type = c["type"].get_ref<const std::string&>();
             const ClassDecl* decl = Registry::Instance().Find(type);
             decls_.push_back(decl);
-            if (!decl) Fail(At(n, type), "unknown component class '" + type + "'; " + Suggest(type));
+            if (!decl) Fail(At(n, type), "unknown component class '" + Clipped(type) + "'; " + Suggest(type));
             auto comp = decl->make();
             if (c.contains("enabled")) {
                 if (!c["enabled"].is_boolean()) Fail(At(n, type, "enabled"), "expected true or false");
@@ -484,31 +487,8 @@ private:
     }
 
     static std::string Suggest(const std::string& type) {
-        // The closest declared name by a cheap edit distance.
-        auto names = Registry::Instance().Names();
-        std::string best;
-        size_t bestCost = 4;
-        for (const auto& n : names) {
-            size_t cost = Distance(n, type);
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = n;
-            }
-        }
+        std::string best = NearestName(type, Registry::Instance().Names());
         return best.empty() ? "check the name against the component sources" : "did you mean '" + best + "'?";
-    }
-
-    static size_t Distance(const std::string& a, const std::string& b) {
-        std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-        for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-        for (size_t i = 1; i <= a.size(); ++i) {
-            cur[0] = i;
-            for (size_t j = 1; j <= b.size(); ++j) {
-                cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1] ? 1u : 0u)});
-            }
-            std::swap(prev, cur);
-        }
-        return prev[b.size()];
     }
 
     Object* Resolve(const Node& n, const std::string& id) const {
@@ -523,7 +503,7 @@ private:
     Object* ResolveObject(const Node& n, const json& v, const Where& w) const {
         if (!v.is_string()) Fail(w, std::string("expected ") + FieldKindName(FieldKind::ObjectRef));
         Object* o = Resolve(n, v.get<std::string>());
-        if (!o) Fail(w, "no object with id '" + v.get<std::string>() + "' in this scene; check the id or add the object");
+        if (!o) Fail(w, "no object with id '" + Clipped(v.get<std::string>()) + "' in this scene; check the id or add the object");
         return o;
     }
 
@@ -532,7 +512,7 @@ private:
         for (const auto& c : o->Components()) {
             if (f.accepts(*c)) return c.get();
         }
-        Fail(w, "object '" + o->Id() + "' has no " + f.refClass() + " component; add one or point at another object");
+        Fail(w, "object '" + Clipped(o->Id()) + "' has no " + f.refClass() + " component; add one or point at another object");
     }
 
     FieldValue::Binding ResolveBinding(const Node& n, const json& b, const Where& w) const {
@@ -540,7 +520,7 @@ private:
             Fail(w, "each binding is {\"target\": object id, \"op\": operation name, \"arg\": optional value}");
         }
         for (auto& [key, value] : b.items()) {
-            if (key != "target" && key != "op" && key != "arg") Fail(w, "unknown key '" + key + "' in a binding");
+            if (key != "target" && key != "op" && key != "arg") Fail(w, "unknown key '" + Clipped(key) + "' in a binding");
         }
         Object* target = ResolveObject(n, b["target"], w);
         std::string op = b["op"];
@@ -559,8 +539,8 @@ private:
             if (b.contains("arg")) out.arg = ParseOpArg(d->name + "." + op, od->arg, b["arg"], w);
             return out;
         }
-        Fail(w, "object '" + target->Id() + "' has no " + (cls.empty() ? "component with an" : cls + " with the") +
-                    " operation '" + op + "'");
+        Fail(w, "object '" + Clipped(target->Id()) + "' has no " +
+                    (cls.empty() ? "component with an" : Clipped(cls) + " with the") + " operation '" + Clipped(op) + "'");
     }
 
     /// A binding's argument, checked against what the operation `name` takes.
@@ -614,7 +594,7 @@ private:
         for (size_t i = 0; i < f.choices.size(); ++i) {
             names += (i == 0 ? "" : i + 1 == f.choices.size() ? " or " : ", ") + f.choices[i];
         }
-        std::string given = v.is_string() ? "'" + v.get<std::string>() + "'" : v.dump();
+        std::string given = v.is_string() ? "'" + Clipped(v.get<std::string>()) + "'" : Clipped(v.dump());
         Fail(w, f.name + " " + given + " is unknown; use " + names);
     }
 
@@ -811,7 +791,39 @@ struct Expanded {
     std::shared_ptr<const Recipe> recipe;
 };
 
+/// Edit distance (insertions, deletions, substitutions) of two names.
+size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1] ? 1u : 0u)});
+        }
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+
 }  // namespace
+
+std::string NearestName(std::string_view name, const std::vector<std::string>& names, size_t maxEdits,
+                        size_t* compared) {
+    std::string best;
+    size_t bestCost = maxEdits;
+    for (const std::string& n : names) {
+        // At least this many insertions or deletions: no nearer than that.
+        size_t apart = n.size() > name.size() ? n.size() - name.size() : name.size() - n.size();
+        if (apart >= bestCost) continue;
+        if (compared) ++*compared;
+        size_t cost = Distance(n, name);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = n;
+        }
+    }
+    return best;
+}
 
 std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
     std::string file = (folder_.filename() / "build.json").string();
@@ -846,8 +858,11 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
     }
     if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
     for (const auto& n : names) {
-        if (!std::filesystem::exists(folder_ / (n + ".json"))) {
-            return Printable(file + ": scene \"" + n + "\" has no file " + (folder_.filename() / (n + ".json")).string());
+        // A name too long for the file system has no file either (the
+        // throwing form would end the game on it).
+        std::error_code ec;
+        if (!std::filesystem::exists(folder_ / (n + ".json"), ec)) {
+            return file + ": scene \"" + Clipped(n) + "\" has no file " + (folder_.filename() / (Clipped(n) + ".json")).string();
         }
     }
     return "";
@@ -857,10 +872,14 @@ BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
     std::string file = (folder_.filename() / (name + ".json")).string();
     std::string text;
     try {
-        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
-            throw LoadError{file + ": no such scene file"};
+        // No file system names a file longer than 255 bytes; what a longer
+        // name would be is said with the name clipped.
+        std::string shown = (folder_.filename() / (Clipped(name) + ".json")).string();
+        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
+            name.size() > 250) {
+            throw LoadError{shown + ": no such scene file"};
         }
-        text = ReadFile(folder_ / (name + ".json"), file, file + ": no such scene file");
+        text = ReadFile(folder_ / (name + ".json"), shown, shown + ": no such scene file");
     } catch (const LoadError& e) {
         BuiltScene out;
         out.name = name;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene.h"
@@ -18,6 +19,19 @@ struct BuiltScene {
     std::string error;                             ///< non-empty when the file was refused
     bool ok() const { return error.empty(); }
 };
+
+/// The name of `names` nearest to `name` by edit distance, when fewer than
+/// `maxEdits` edits apart; empty when none is. A name whose length alone
+/// differs from `name`'s by `maxEdits` or more cannot be that near and is
+/// skipped without comparing, so a huge unknown name costs a length check
+/// per declared name. `compared`, when given, counts the names compared.
+std::string NearestName(std::string_view name, const std::vector<std::string>& names, size_t maxEdits = 4,
+                        size_t* compared = nullptr);
+
+/// Texts of a scene, prefab or build file (ids, types, keys, labels, the
+/// "about") are at most this long as written in the file; the longest the
+/// game's scenes hold is an "about" of under 2 kB.
+inline constexpr size_t kMaxSceneTextBytes = 16384;
 
 class SceneLoader {
 public:

@@ -80,6 +80,46 @@ Status CheckJsonNesting(std::string_view json, int maxDepth) {
     return Status::Ok();
 }
 
+Status CheckJsonTextLengths(std::string_view json, size_t maxBytes) {
+    int line = 1;
+    int startLine = 0;
+    size_t start = 0;  // where the open string's text begins
+    bool inString = false;
+    bool escaped = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        char c = json[i];
+        if (c == '\n') ++line;
+        if (!inString) {
+            if (c == '"') {
+                inString = true;
+                start = i + 1;
+                startLine = line;
+            }
+            continue;
+        }
+        if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (i + 1 - start > maxBytes) {
+            // Measured to its end (or the file's), so the message says how long it is.
+            size_t end = i + 1;
+            for (bool esc = escaped; end < json.size(); ++end) {
+                if (esc) esc = false;
+                else if (json[end] == '\\') esc = true;
+                else if (json[end] == '"') break;
+            }
+            return Status::Fail("line " + std::to_string(startLine) + ": a text of " + std::to_string(end - start) +
+                                " bytes; texts are at most " + std::to_string(maxBytes) + " bytes");
+        }
+    }
+    return Status::Ok();
+}
+
 std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -103,6 +143,16 @@ std::string Printable(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string Clipped(std::string_view text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A character starts at every byte that does not continue a UTF-8 sequence.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == maxChars) return Printable(text.substr(0, i)) + "\u2026";
+    }
+    return Printable(text);
 }
 
 }  // namespace knack

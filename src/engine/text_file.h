@@ -27,10 +27,26 @@ Result<std::string> ReadTextFile(const std::string& path, const std::string& sho
 /// count.
 Status CheckJsonNesting(std::string_view json, int maxDepth = kMaxJsonDepth);
 
+/// Fails when a text (a string or a key) in `json` is longer than
+/// `maxBytes` as written (escapes counted as written), naming the line where
+/// it starts and its length. Run before parsing: a name of megabytes would
+/// otherwise be copied, compared and quoted all through the loader.
+Status CheckJsonTextLengths(std::string_view json, size_t maxBytes);
+
 /// `text` made safe to print as one line: control characters (a NUL, a line
 /// break, an escape, ...) are written as \0, \n, \t, \r or \xNN, so a name
 /// taken from a file can neither cut a message short nor split it. Text that
 /// has none is returned as it is.
 std::string Printable(std::string_view text);
+
+/// How many characters of a name taken from outside input (a component
+/// type, an object id, an option) a message quotes.
+inline constexpr size_t kClipChars = 80;
+
+/// `text` as a message quotes it: Printable, and when longer than
+/// `maxChars` characters (UTF-8 sequences count as one), its first
+/// `maxChars` followed by "…". A 10 MiB name in a file then still makes a
+/// short one-line message.
+std::string Clipped(std::string_view text, size_t maxChars = kClipChars);
 
 }  // namespace knack

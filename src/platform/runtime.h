@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -15,10 +16,16 @@ class OutputFile;
 class Status;
 
 /// The game's diagnostic log: plain lines, no levels, no prefixes. Each line
-/// goes to standard output and, when a file is open, to that file.
+/// goes to standard output and, when a file is open, to that file. The most
+/// recent lines are also kept in memory for whatever reads them back (tests,
+/// the support tools); older ones leave memory, as the arena's line a frame
+/// would otherwise grow it for as long as the game runs.
 class Log {
 public:
-    Log();
+    /// How many recent lines are kept in memory by default.
+    static constexpr size_t kKeptLines = 10000;
+
+    explicit Log(size_t kept = kKeptLines);
     ~Log();
     Log(Log&&) noexcept;
     Log& operator=(Log&&) noexcept;
@@ -33,15 +40,23 @@ public:
     Status CloseFile();
     /// Turns echoing to standard output on or off (tests switch it off).
     void SetEcho(bool echo) { echo_ = echo; }
-    /// Every line written so far, oldest first.
-    const std::vector<std::string>& Lines() const { return lines_; }
+    /// The most recent lines (at most the kept count), oldest first.
+    const std::deque<std::string>& Lines() const { return lines_; }
+    /// How many lines were written since the start, kept or not: a mark
+    /// for `Since`.
+    uint64_t Count() const { return count_; }
+    /// The lines written after `Count()` read `mark`, as far as they are
+    /// still kept.
+    std::vector<std::string> Since(uint64_t mark) const;
     /// Called with each new line (the recorder and tests listen here).
     void SetListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
 
 private:
+    size_t kept_;
+    uint64_t count_ = 0;
     bool echo_ = true;
     std::unique_ptr<OutputFile> file_;
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
     std::function<void(const std::string&)> listener_;
 };
 

@@ -185,7 +185,7 @@ const std::map<std::string, Setting>& Settings() {
 }
 
 std::string UnknownKey(const std::string& key) {
-    return "unknown stand-in setting '" + key + "'; known settings: " + [] {
+    return "unknown stand-in setting '" + Clipped(key) + "'; known settings: " + [] {
         std::string s;
         for (const auto& k : SdkConfigKeys()) s += (s.empty() ? "" : ", ") + k;
         return s;
@@ -258,12 +258,12 @@ bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
     for (const auto& [key, value] : options.sdkSets) {
         auto it = Settings().find(key);
         if (it == Settings().end()) {
-            error = "--sdk " + key + "=...: " + UnknownKey(key);
+            error = "--sdk " + Clipped(key) + "=...: " + UnknownKey(key);
             return false;
         }
         std::string why = it->second.fromText(out, value);
         if (!why.empty()) {
-            std::string shown = it->second.secret ? "(hidden)" : "'" + value + "'";
+            std::string shown = it->second.secret ? "(hidden)" : "'" + Clipped(value) + "'";
             error = "--sdk " + key + ": " + shown + " is not valid; " + why;
             return false;
         }
