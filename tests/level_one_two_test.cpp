@@ -152,6 +152,28 @@ TEST(LevelSolves, LevelOneAtThirtySixtyAndAHundredFortyFourFramesASecond) {
     }
 }
 
+// A word let go with a gap under it lower than the character is tall rests
+// on what is below, so no overhang is left to wedge under; a higher one stays
+// where it was let go. The replay's drops: one over the floor, one over a word.
+TEST(LevelOne, AWordLetGoTooLowToPassUnderRestsOnWhatIsBelow) {
+    struct Drop {
+        float x, y;      // where "myself" (1 unit thick) is let go
+        float restsAt;   // its centre afterwards
+    };
+    for (Drop d : {Drop{-1.0f, -3.1f, -3.5f}, Drop{-1.0f, -2.7f, -3.5f}, Drop{-1.0f, -2.2f, -2.2f},
+                   Drop{6.5f, 0.6f, 0.2f}}) {
+        SCOPED_TRACE(std::to_string(d.x) + ", " + std::to_string(d.y));
+        TempDir dir;
+        char replay[256];
+        std::snprintf(replay, sizeof replay, "5 pointer down @wordMyself\n6 pointer move world %.2f %.2f\n8 pointer up world %.2f %.2f\n",
+                      d.x, d.y, d.x, d.y);
+        auto e = MakeEngine(dir.str(), "1", dir.Write("drop.replay", replay));
+        ASSERT_TRUE(e);
+        RunFrames(*e, 12);
+        EXPECT_NEAR(e->world().FindById("wordMyself")->transform().Position().y, d.restsAt, 0.03f);
+    }
+}
+
 // The words rock now and then to show they move, and stop for good once
 // one has been picked up; only their drawing turns, never their collider.
 TEST(LevelOne, TheWordsRockUntilOneIsPickedUp) {
