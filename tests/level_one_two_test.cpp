@@ -154,14 +154,14 @@ TEST(LevelSolves, LevelOneAtThirtySixtyAndAHundredFortyFourFramesASecond) {
 
 // A word let go with a gap under it lower than the character is tall rests
 // on what is below, so no overhang is left to wedge under; a higher one stays
-// where it was let go. The replay's drops: one over the floor, one over a word.
+// where it was let go. A word pushed into the ledge's side settles too.
 TEST(LevelOne, AWordLetGoTooLowToPassUnderRestsOnWhatIsBelow) {
     struct Drop {
         float x, y;      // where "myself" (1 unit thick) is let go
         float restsAt;   // its centre afterwards
     };
     for (Drop d : {Drop{-1.0f, -3.1f, -3.5f}, Drop{-1.0f, -2.7f, -3.5f}, Drop{-1.0f, -2.2f, -2.2f},
-                   Drop{6.5f, 0.6f, 0.2f}}) {
+                   Drop{6.5f, 0.6f, 0.2f}, Drop{4.2f, -2.7f, -3.5f} /* pushed into the ledge's side */}) {
         SCOPED_TRACE(std::to_string(d.x) + ", " + std::to_string(d.y));
         TempDir dir;
         char replay[256];

@@ -36,13 +36,20 @@ void SettleOnDrop::Settle(const knack::BoxCollider& box) {
     float h = (upright ? box.size.x : box.size.y) * std::abs(upright ? scale.x : scale.y);
     knack::Vec3 at = transform().Position();
     float bottom = at.y - h / 2;
-    // Down from the underside in small steps, at a few places along it.
+    // Down from the underside in small steps, at a few places along it. A
+    // place where the word already lies in something (a wall it was pushed
+    // into) tells nothing about what is below it and is left out.
     constexpr float kStep = 0.02f;
     constexpr int kPlaces = 7;
+    float xs[kPlaces];
+    bool free[kPlaces];
+    for (int i = 0; i < kPlaces; ++i) {
+        xs[i] = at.x - w / 2 + 0.05f + (w - 0.1f) * static_cast<float>(i) / (kPlaces - 1);
+        free[i] = !SolidAt({xs[i], bottom + kStep});
+    }
     for (float down = kStep; down < gap; down += kStep) {
         for (int i = 0; i < kPlaces; ++i) {
-            float x = at.x - w / 2 + 0.05f + (w - 0.1f) * static_cast<float>(i) / (kPlaces - 1);
-            if (SolidAt({x, bottom - down})) {
+            if (free[i] && SolidAt({xs[i], bottom - down})) {
                 transform().SetPosition({at.x, at.y - (down - kStep), at.z});
                 return;
             }
