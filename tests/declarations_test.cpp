@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scene_loader.h"
+#include "platform/declare.h"
 #include "platform/drawing.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -119,5 +120,58 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MisspeltBaseFieldOnPanel", R"({"type": "Panel", "rectangle": [0, 0, 1, 1]})",
                     "Panel declares rect, catchesPointer, color"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// Mistakes in declaring or calling are refused where they are made, not
+// left to fail silently later.
+class Ticker : public knack::Component {
+public:
+    void Tick() { ++ticks; }
+    int ticks = 0;
+};
+class Other : public knack::Component {};
+
+TEST(DeclarationMistakes, AreRefusedWithOneLineNamingWhatAndWhere) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> run;  ///< returns what was said
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a second class under a declared name",
+         [] {
+             knack::Registry r;
+             knack::ClassDecl& first = r.Add("Ticker", typeid(Ticker), "src/a.cpp:3");
+             r.Add("Ticker", typeid(Other), "src/b.cpp:9");
+             EXPECT_EQ(r.Find("Ticker"), &first) << "the first declaration stays";
+             EXPECT_EQ(r.Find(std::type_index(typeid(Ticker))), &first);
+             return r.Problem();
+         },
+         "the component class name 'Ticker' is declared twice: at src/a.cpp:3 and at src/b.cpp:9"},
+        {"a timed call to an operation the class does not have",
+         [] {
+             SceneFixture f(R"({"id": "t", "components": [{"type": "DeclTicker"}]})");
+             auto* t = f.Find("t")->Get<Ticker>();
+             t->CallLater("Tikc", 0.1f);
+             t->CallLater("Tick", 0.1f);
+             testing_support::RunFrames(*f.engine, 30);
+             EXPECT_EQ(t->ticks, 1) << "the right name still runs";
+             EXPECT_FALSE(t->IsCallPending("Tikc")) << "nothing waits for a name that never runs";
+             return f.engine->log().Lines().empty() ? std::string() : [&] {
+                 for (const auto& l : f.engine->log().Lines()) {
+                     if (l.starts_with("CallLater")) return l;
+                 }
+                 return std::string();
+             }();
+         },
+         "CallLater: DeclTicker has no operation 'Tikc'; did you mean 'Tick'? The call is dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run(), c.says);
+    }
+    EXPECT_EQ(knack::Registry::Instance().Problem(), "") << "the game declares every name once";
+}
+
+const auto kTicker = knack::Declare<Ticker>("DeclTicker").Op("Tick", &Ticker::Tick);
 
 }  // namespace

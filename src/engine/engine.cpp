@@ -14,6 +14,7 @@
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
+#include "platform/declare.h"
 #include "platform/number_text.h"
 #include "sdk/sdk_services.h"
 #include "platform/physics.h"
@@ -92,6 +93,8 @@ std::vector<RunOutput> Engine::Outputs() const {
 }
 
 Status Engine::Start() {
+    // Two classes declared under one name: scenes would get one or the other.
+    if (const std::string& problem = Registry::Instance().Problem(); !problem.empty()) return Status::Fail(problem);
     // No output may replace an input or another output, and none is opened
     // before every input has been read: the refused run changes nothing.
     if (Status st = CheckOutputsApart(Inputs(), Outputs()); !st) return st;

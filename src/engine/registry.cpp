@@ -65,16 +65,43 @@ std::string ClassDecl::Check(const Component& c) const {
     return "";
 }
 
+namespace detail {
+std::string Place(const char* file, int line) {
+    std::string path = file ? file : "";
+    // From the source tree's own folders on: the build machine's part of the
+    // path says nothing.
+    for (const char* root : {"/src/", "/tests/", "/bench/", "/fuzz/"}) {
+        if (size_t at = path.rfind(root); at != std::string::npos) {
+            path = path.substr(at + 1);
+            break;
+        }
+    }
+    return path + ":" + std::to_string(line);
+}
+}  // namespace detail
+
 Registry& Registry::Instance() {
     static Registry registry;
     return registry;
 }
 
-ClassDecl& Registry::Add(std::string name, std::type_index type) {
+ClassDecl& Registry::Add(std::string name, std::type_index type, std::string declaredAt) {
     auto decl = std::make_unique<ClassDecl>();
     decl->name = name;
     decl->type = type;
+    decl->declaredAt = std::move(declaredAt);
     ClassDecl& ref = *decl;
+    if (auto it = byName_.find(name); it != byName_.end()) {
+        // Replacing the first would leave whatever points at it dangling,
+        // and a scene would get one class or the other by link order.
+        if (problem_.empty()) {
+            problem_ = "the component class name '" + name + "' is declared twice: at " +
+                       (it->second->declaredAt.empty() ? "?" : it->second->declaredAt) + " and at " +
+                       (ref.declaredAt.empty() ? "?" : ref.declaredAt);
+        }
+        refused_.push_back(std::move(decl));
+        return ref;
+    }
     byType_[type] = &ref;
     byName_[std::move(name)] = std::move(decl);
     return ref;

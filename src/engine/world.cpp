@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/scene_loader.h"
 #include "engine/scheduler.h"
+#include "engine/text_file.h"
 #include "platform/camera.h"
 #include "platform/declare.h"
 #include "platform/scene.h"
@@ -142,6 +144,19 @@ void Component::StartRoutine(Routine routine) {
 void Component::StopRoutines() { world().scheduler().StopRoutines(*this); }
 
 void Component::CallLater(const std::string& op, float delay, float period) {
+    // A call to an operation the class does not have would wait and never
+    // run: say so now, with the nearest name, as the scene loader does.
+    const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(*this)));
+    if (decl && !decl->FindOp(op)) {
+        std::vector<std::string> names;
+        for (const ClassDecl* d = decl; d; d = d->Base()) {
+            for (const OpDecl& o : d->ops) names.push_back(o.name);
+        }
+        std::string best = NearestName(op, names);
+        log().Line("CallLater: " + decl->name + " has no operation '" + Clipped(op) + "'; " +
+                   (best.empty() ? "the call is dropped" : "did you mean '" + best + "'? The call is dropped"));
+        return;
+    }
     world().scheduler().AddCall(*this, op, delay, period);
 }
 

@@ -95,6 +95,7 @@ struct OpDecl {
 /// Everything declared about one component class.
 struct ClassDecl {
     std::string name;
+    std::string declaredAt;  ///< "file:line" of the declaration, for messages
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> make;
     std::function<std::unique_ptr<Component>(const Component&)> copy;
@@ -126,7 +127,9 @@ struct ClassDecl {
 class Registry {
 public:
     static Registry& Instance();
-    ClassDecl& Add(std::string name, std::type_index type);
+    /// Declares a class under `name`. A second class under a name already
+    /// declared is refused: the first stays, and Problem() names both places.
+    ClassDecl& Add(std::string name, std::type_index type, std::string declaredAt = "");
     /// Declares a base class, known by its type only.
     ClassDecl& AddBase(std::type_index type);
     const ClassDecl* Find(const std::string& name) const;
@@ -134,6 +137,9 @@ public:
     /// The declared class name of a component ("" if undeclared).
     const std::string& NameOf(const Component& c) const;
     std::vector<std::string> Names() const;
+    /// What was declared wrongly ("" when nothing): the engine refuses to
+    /// start with it.
+    const std::string& Problem() const { return problem_; }
 
 private:
     std::map<std::string, std::unique_ptr<ClassDecl>> byName_;
@@ -141,9 +147,13 @@ private:
     // tree that compares type names.
     std::unordered_map<std::type_index, ClassDecl*> byType_;
     std::vector<std::unique_ptr<ClassDecl>> bases_;
+    std::vector<std::unique_ptr<ClassDecl>> refused_;  // second declarations, kept so their builders stay valid
+    std::string problem_;
 };
 
 namespace detail {
+/// "src/game/x.cpp:12" from the compiler's path of a source file and a line.
+std::string Place(const char* file, int line);
 template <class M>
 struct HandleTraits : std::false_type {};
 template <class U>
@@ -171,7 +181,8 @@ std::string RefClassName() {
 template <class T>
 class Declare {
 public:
-    explicit Declare(std::string name) : decl_(&Registry::Instance().Add(std::move(name), typeid(T))) {
+    explicit Declare(std::string name, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+        : decl_(&Registry::Instance().Add(std::move(name), typeid(T), detail::Place(file, line))) {
         static_assert(std::is_base_of_v<Component, T>, "only components can be declared");
         static_assert(std::is_copy_constructible_v<T>, "components must be copyable (objects are copied)");
         static_assert(!std::is_abstract_v<T>, "an abstract class is declared as a base: Declare<T>()");

@@ -33,7 +33,6 @@ const auto kMusicPlayer = knack::Declare<MusicPlayer>("MusicPlayer");
 const auto kTestGyro = knack::Declare<TestGyro>("TestGyro");
 const auto kFallSpeed = knack::Declare<FallSpeed>("FallSpeed");
 const auto kCollideWithPlayer = knack::Declare<CollideWithPlayer>("CollideWithPlayer");
-const auto kLevelEighteen = knack::Declare<LevelEighteen>("LevelEighteen");
 }  // namespace
 
 }  // namespace game

@@ -28,6 +28,5 @@ class MusicPlayer : public knack::Component {};
 class TestGyro : public knack::Component {};
 class FallSpeed : public knack::Component {};
 class CollideWithPlayer : public knack::Component {};
-class LevelEighteen : public knack::Component {};
 
 }  // namespace game
