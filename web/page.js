@@ -80,13 +80,21 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   // The save folder lives in memory and is copied to IndexedDB after every
   // save; one copy runs at a time, and a request during it runs after it.
+  // Without IndexedDB (removed, or switched off) the folder stays in memory:
+  // every copy is refused at once, and the game says once that progress
+  // will not be kept.
+  var browserKeeps = storageAvailable();
   var persisting = false, again = false;
   Module.knackPersist = function () {
     if (persisting) { again = true; return; }
     persisting = true;
-    FS.syncfs(false, function (err) {
+    var finished = false;
+    function done(err) {
+      if (finished) return;
+      finished = true;
+      copyEnded = null;
       persisting = false;
-      if (err) console.warn('The progress could not be kept in the browser (' + err + '); it lasts until the page closes.');
+      if (err) console.warn('The progress could not be kept in the browser (' + (err.name || err) + '); it lasts until the page closes.');
       else stats.persisted = (stats.persisted || 0) + 1;
       // The game tells the player (once, and again after a copy went
       // through) as it does a refused save on a desktop.
@@ -94,12 +102,59 @@ var Module = typeof Module !== 'undefined' ? Module : {};
                                                                   : 'the browser does not keep it';
       Module.ccall('knack_browser_persisted', null, ['number', 'string'], [err ? 0 : 1, reason]);
       if (again) { again = false; Module.knackPersist(); }
-    });
+    }
+    // The game asks from inside its frame: the answer comes after it.
+    if (!browserKeeps) { setTimeout(function () { done(new Error('no IndexedDB')); }, 0); return; }
+    copyEnded = done;
+    FS.syncfs(false, done);
   };
+
+  // Whether the page may use IndexedDB at all: some private windows and
+  // browsers with storage switched off have none, or throw on a look.
+  function storageAvailable() {
+    try {
+      return typeof indexedDB !== 'undefined' && !!indexedDB && typeof indexedDB.open === 'function';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // IndexedDB ends a copy that does not fit the site's quota by aborting
+  // its transaction after the writes, and the file system's copy listens
+  // only for errors and completion: the copy would never end, and every
+  // later save would wait behind it without a word. Every transaction on the
+  // save folder's database reports an abort as the end of the copy, and a
+  // database that failed to open without an error object is named an error.
+  var copyEnded = null;
+  function watchCopies() {
+    var getDB = IDBFS.getDB;
+    IDBFS.getDB = function (name, callback) {
+      getDB(name, function (err, db) {
+        if (!err && !db) err = new Error('IndexedDB did not open');
+        if (db && !db.knackWatched) {
+          db.knackWatched = true;
+          var transaction = db.transaction;
+          db.transaction = function () {
+            var tx = transaction.apply(db, arguments);
+            tx.addEventListener('abort', function () {
+              if (copyEnded) copyEnded(tx.error || new Error('the copy was aborted'));
+            });
+            return tx;
+          };
+        }
+        callback(err, db);
+      });
+    };
+  }
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(SAVE);
+    if (!browserKeeps) {
+      console.warn('This browser keeps no saved progress here (no IndexedDB); the game starts without it.');
+      return;
+    }
+    watchCopies();
     FS.mount(IDBFS, {}, SAVE);
     addRunDependency('saved progress');
     FS.syncfs(true, function (err) {

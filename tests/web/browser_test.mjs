@@ -1,6 +1,6 @@
 // The web build played in headless Chromium, one case per run:
 //   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
-// Cases: input, replay, reload, screenshot, shake, refused, link, dist. Each starts its own page
+// Cases: input, replay, reload, screenshot, shake, refused, link, dist, storage. Each starts its own page
 // server and browser (fresh profile), so cases run side by side. Exit code 77
 // means the tools are missing here (CTest reports the case as skipped).
 import assert from 'node:assert/strict';
@@ -349,7 +349,52 @@ print(' '.join(sorted(z.namelist())))`, PAGE_DIR + '.zip', PAGE_DIR], { encoding
   }
 }
 
-const CASES = { input, replay, reload, screenshot, shake, refused, link, dist };
+// Storage the browser refuses: a page without IndexedDB, and a site whose
+// quota is used up. In both the game plays from the menu into level 1 and
+// says once, in the page, that the progress will not be kept.
+async function storage(base, browser) {
+  const NOTICE = "Progress can't be saved: ";
+  const shows = (s) => JSON.stringify(s).includes(NOTICE);
+  const rows = [
+    {
+      what: 'no IndexedDB', reason: 'the browser does not keep it',
+      prepare: (page) => page.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+      }),
+    },
+    {
+      what: 'the quota used up', reason: "the browser's storage is full",
+      prepare: async (page) => {
+        const cdp = await page.target().createCDPSession();
+        await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(base).origin, quotaSize: 1 });
+      },
+    },
+  ];
+  for (const row of rows) {
+    const { page, lines } = await openGame(browser);
+    await row.prepare(page);
+    await load(page, base, 'seed=1');
+    let s = await state(page);
+    assert.equal(s.scene, 'Menu', row.what);
+    const notice = await waitForState(page, `${row.what}: the notice`, shows, 10000);
+    assert.ok(JSON.stringify(notice).includes(NOTICE + row.reason), `${row.what}: ${JSON.stringify(notice.controls)}`);
+    // The game plays on, and its saves go on being refused without a second notice.
+    await page.mouse.click(centre(START_BUTTON).x, centre(START_BUTTON).y);
+    s = await waitForState(page, `${row.what}: scene 1 after Play`, (t) => t.scene === '1');
+    await waitForState(page, `${row.what}: level 1 noted in the store`, (t) => t.store.levelState1 === 1);
+    await frames(page, 20);
+    await sleep(300);
+    const told = lines.filter((l) => /^Could not keep the saved data in the browser/.test(l));
+    assert.equal(told.length, 1, `${row.what}: one line for the refused copies: ${JSON.stringify(lines)}`);
+    assert.ok(told[0].includes(row.reason), told[0]);
+    assert.ok(!lines.some((l) => /page error|abort/i.test(l)), `${row.what}: ${JSON.stringify(lines)}`);
+    assert.equal(await page.evaluate(() => window.knackStats.persisted || 0), 0, `${row.what}: no copy counted as kept`);
+    console.log(`${row.what}: plays, told once: "${told[0]}"`);
+    await page.close();
+  }
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused, link, dist, storage };
 
 async function main() {
   if (!CASES[which]) {
