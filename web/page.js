@@ -9,12 +9,6 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var canvas = document.getElementById('canvas');
   Module.canvas = canvas;
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-  // A game that refused to start leaves its reason on the page.
-  var refusal = null;
-  Module.setStatus = function (text) {
-    var s = document.getElementById('status');
-    if (s) s.textContent = refusal !== null ? refusal : text || '';
-  };
   var lostReplay = null;
 
   // ?scene=5&seed=3&sdk.video.outcome=fail&set.Level=4&replay=tests/replays/level1.replay
@@ -63,9 +57,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
 
   var stats = window.knackStats = { loadStart: performance.now(), firstFrameMs: null, figures: '', ended: null };
+  var loading = loadingScreen();
   Module.knackFirstFrame = function () {
     stats.firstFrameMs = performance.now();
-    Module.setStatus('');
+    loading.menu();
   };
   Module.knackFigures = function (text) { stats.figures = text; };
   Module.knackEnded = function (code) { stats.ended = code; };
@@ -74,19 +69,26 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // fetched is the reason behind a refused replay.
   Module.knackRefused = function (text, code) {
     stats.ended = code;
-    refusal = lostReplay || text;
-    Module.setStatus('');
+    loading.refused(lostReplay || text);
   };
 
   // The save folder lives in memory and is copied to IndexedDB after every
   // save; one copy runs at a time, and a request during it runs after it.
+  // Without IndexedDB (removed, or switched off) the folder stays in memory:
+  // every copy is refused at once, and the game says once that progress
+  // will not be kept.
+  var browserKeeps = storageAvailable();
   var persisting = false, again = false;
   Module.knackPersist = function () {
     if (persisting) { again = true; return; }
     persisting = true;
-    FS.syncfs(false, function (err) {
+    var finished = false;
+    function done(err) {
+      if (finished) return;
+      finished = true;
+      copyEnded = null;
       persisting = false;
-      if (err) console.warn('The progress could not be kept in the browser (' + err + '); it lasts until the page closes.');
+      if (err) console.warn('The progress could not be kept in the browser (' + (err.name || err) + '); it lasts until the page closes.');
       else stats.persisted = (stats.persisted || 0) + 1;
       // The game tells the player (once, and again after a copy went
       // through) as it does a refused save on a desktop.
@@ -94,12 +96,182 @@ var Module = typeof Module !== 'undefined' ? Module : {};
                                                                   : 'the browser does not keep it';
       Module.ccall('knack_browser_persisted', null, ['number', 'string'], [err ? 0 : 1, reason]);
       if (again) { again = false; Module.knackPersist(); }
-    });
+    }
+    // The game asks from inside its frame: the answer comes after it.
+    if (!browserKeeps) { setTimeout(function () { done(new Error('no IndexedDB')); }, 0); return; }
+    copyEnded = done;
+    FS.syncfs(false, done);
   };
+
+  // The loading screen (web/index.html): the game's title and a bar over
+  // the whole download, the wasm and the data weighed by their sizes on the
+  // wire; then "Starting…" while the wasm compiles and the game starts; the
+  // bar is full only when the menu shows, and then the screen goes. A game
+  // that cannot load or start says so in a player's words; Emscripten's own
+  // status lines are not shown. The steps are kept in knackStats.loading for
+  // the tests.
+  function loadingScreen() {
+    var screenBox = document.getElementById('loading');
+    var fill = document.getElementById('loading-fill');
+    var bar = document.getElementById('loading-bar');
+    var line = document.getElementById('status');
+    var DOWNLOAD_SHARE = 95;  // the rest is the start
+    // Written into game.js after the link (web/page_sizes.cmake): each
+    // file's size and its gzip -9 size, as "wasm=RAW/WIRE data=RAW/WIRE".
+    var built = 'KNACK_PAGE_SIZES';
+    var files = { wasm: { raw: 0, wire: 1, got: 0, done: false }, data: { raw: 0, wire: 1, got: 0, done: false } };
+    built.replace(/(wasm|data)=(\d+)\/(\d+)/g, function (all, name, raw, wire) {
+      files[name].raw = Number(raw);
+      files[name].wire = Number(wire);
+      return all;
+    });
+    var record = { percent: 0, text: line ? line.textContent : '', steps: [] };
+    stats.loading = record;
+    var over = false;
+    function show(percent, text) {
+      if (over || (percent === record.percent && text === record.text)) return;
+      record.percent = percent;
+      record.text = text;
+      record.steps.push({ percent: percent, text: text, ms: performance.now(), menu: stats.firstFrameMs !== null });
+      if (fill) fill.style.width = percent + '%';
+      if (bar) bar.setAttribute('aria-valuenow', String(percent));
+      if (line) line.textContent = text;
+    }
+    function update() {
+      var sum = 0, weight = 0, all = true;
+      Object.keys(files).forEach(function (name) {
+        var f = files[name];
+        var part = f.done ? 1 : f.raw > 0 ? Math.min(1, f.got / f.raw) : 0;
+        sum += part * f.wire;
+        weight += f.wire;
+        all = all && f.done;
+      });
+      if (all) show(DOWNLOAD_SHARE, 'Starting…');
+      else {
+        var percent = Math.min(DOWNLOAD_SHARE - 1, Math.floor(DOWNLOAD_SHARE * sum / weight));
+        show(Math.max(percent, record.percent), 'Loading… ' + Math.floor(100 * sum / weight) + ' %');
+      }
+    }
+    function failed(text) {
+      if (over) return;
+      if (screenBox) screenBox.classList.add('refused');
+      show(record.percent, text);
+      over = true;
+    }
+    // Emscripten reports the data's download through its status line; the
+    // numbers are read from its table, the words are not shown.
+    Module.setStatus = function () {
+      var table = Module.dataFileDownloads;
+      if (!table) return;
+      Object.keys(table).forEach(function (url) {
+        var d = table[url];
+        if (files.data.raw === 0 && d.total > 0) files.data.raw = d.total;
+        files.data.got = d.loaded;
+        if (files.data.raw > 0 && d.loaded >= files.data.raw) files.data.done = true;
+      });
+      update();
+    };
+    // The wasm is fetched here, so that its bytes can be counted as they come.
+    Module.instantiateWasm = function (imports, receive) {
+      var url = typeof wasmBinaryFile === 'string' ? wasmBinaryFile : 'game.wasm';
+      fetch(url, { credentials: 'same-origin' })
+        .then(function (r) {
+          if (!r.ok) throw new Error(url + ': ' + r.status + ' ' + r.statusText);
+          if (!r.headers.get('Content-Encoding') && files.wasm.raw === 0) files.wasm.raw = Number(r.headers.get('Content-Length')) || 0;
+          if (!r.body || !r.body.getReader) return r.arrayBuffer();
+          var reader = r.body.getReader(), chunks = [], length = 0;
+          function next() {
+            return reader.read().then(function (step) {
+              if (step.done) {
+                var bytes = new Uint8Array(length), at = 0;
+                chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+                return bytes;
+              }
+              chunks.push(step.value);
+              length += step.value.length;
+              files.wasm.got = length;
+              update();
+              return next();
+            });
+          }
+          return next();
+        })
+        .then(function (bytes) {
+          files.wasm.done = true;
+          update();
+          return WebAssembly.instantiate(bytes, imports);
+        })
+        .then(function (result) { receive(result.instance, result.module); })
+        .catch(function (e) {
+          console.error('The game could not be loaded (' + e + ').');
+          failed('The game could not be loaded. Check the connection and reload the page.');
+        });
+      return {};
+    };
+    // A file that cannot be fetched or a start that fails throws outside
+    // the game: before the menu shows, the page says so.
+    window.addEventListener('error', function () {
+      if (stats.firstFrameMs === null) failed('The game could not be loaded. Check the connection and reload the page.');
+    });
+    Module.onAbort = function () {
+      if (stats.firstFrameMs === null) failed('The game could not start in this browser.');
+    };
+    return {
+      menu: function () {
+        show(100, '');
+        over = true;
+        if (screenBox) screenBox.classList.add('gone');
+      },
+      refused: function (text) { failed(text); },
+    };
+  }
+
+  // Whether the page may use IndexedDB at all: some private windows and
+  // browsers with storage switched off have none, or throw on a look.
+  function storageAvailable() {
+    try {
+      return typeof indexedDB !== 'undefined' && !!indexedDB && typeof indexedDB.open === 'function';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // IndexedDB ends a copy that does not fit the site's quota by aborting
+  // its transaction after the writes, and the file system's copy listens
+  // only for errors and completion: the copy would never end, and every
+  // later save would wait behind it without a word. Every transaction on the
+  // save folder's database reports an abort as the end of the copy, and a
+  // database that failed to open without an error object is named an error.
+  var copyEnded = null;
+  function watchCopies() {
+    var getDB = IDBFS.getDB;
+    IDBFS.getDB = function (name, callback) {
+      getDB(name, function (err, db) {
+        if (!err && !db) err = new Error('IndexedDB did not open');
+        if (db && !db.knackWatched) {
+          db.knackWatched = true;
+          var transaction = db.transaction;
+          db.transaction = function () {
+            var tx = transaction.apply(db, arguments);
+            tx.addEventListener('abort', function () {
+              if (copyEnded) copyEnded(tx.error || new Error('the copy was aborted'));
+            });
+            return tx;
+          };
+        }
+        callback(err, db);
+      });
+    };
+  }
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(SAVE);
+    if (!browserKeeps) {
+      console.warn('This browser keeps no saved progress here (no IndexedDB); the game starts without it.');
+      return;
+    }
+    watchCopies();
     FS.mount(IDBFS, {}, SAVE);
     addRunDependency('saved progress');
     FS.syncfs(true, function (err) {

@@ -49,7 +49,7 @@ function(knack_web_page target)
   add_dependencies(${target} knack_web_fonts)
   file(GLOB_RECURSE scene_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scenes/*)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-               ${CMAKE_SOURCE_DIR}/web/page.js ${scene_files} ${KNACK_WEB_FONTS}/.done)
+               ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page_sizes.py ${scene_files} ${KNACK_WEB_FONTS}/.done)
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1
@@ -64,5 +64,11 @@ function(knack_web_page target)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenes@/game/scenes"
     "SHELL:--preload-file ${KNACK_WEB_FONTS}/dejavu@/usr/share/fonts/truetype/dejavu"
     "SHELL:--preload-file ${KNACK_WEB_FONTS}/noto@/usr/share/fonts/truetype/noto")
+  # The loading screen weighs the files by their sizes (web/page_sizes.py).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/page_sizes.py
+            $<TARGET_FILE_DIR:${target}>/game.js $<TARGET_FILE_DIR:${target}>/game.wasm
+            $<TARGET_FILE_DIR:${target}>/game.data
+    VERBATIM)
   configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
 endfunction()

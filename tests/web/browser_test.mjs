@@ -1,6 +1,6 @@
 // The web build played in headless Chromium, one case per run:
 //   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
-// Cases: input, replay, reload, screenshot, shake, refused, link, dist. Each starts its own page
+// Cases: input, replay, reload, screenshot, shake, refused, link, dist, storage, loading. Each starts its own page
 // server and browser (fresh profile), so cases run side by side. Exit code 77
 // means the tools are missing here (CTest reports the case as skipped).
 import assert from 'node:assert/strict';
@@ -349,7 +349,114 @@ print(' '.join(sorted(z.namelist())))`, PAGE_DIR + '.zip', PAGE_DIR], { encoding
   }
 }
 
-const CASES = { input, replay, reload, screenshot, shake, refused, link, dist };
+// Storage the browser refuses: a page without IndexedDB, and a site whose
+// quota is used up. In both the game plays from the menu into level 1 and
+// says once, in the page, that the progress will not be kept.
+async function storage(base, browser) {
+  const NOTICE = "Progress can't be saved: ";
+  const shows = (s) => JSON.stringify(s).includes(NOTICE);
+  const rows = [
+    {
+      what: 'no IndexedDB', reason: 'the browser does not keep it',
+      prepare: (page) => page.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+      }),
+    },
+    {
+      what: 'the quota used up', reason: "the browser's storage is full",
+      prepare: async (page) => {
+        const cdp = await page.target().createCDPSession();
+        await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(base).origin, quotaSize: 1 });
+      },
+    },
+  ];
+  for (const row of rows) {
+    const { page, lines } = await openGame(browser);
+    await row.prepare(page);
+    await load(page, base, 'seed=1');
+    let s = await state(page);
+    assert.equal(s.scene, 'Menu', row.what);
+    const notice = await waitForState(page, `${row.what}: the notice`, shows, 10000);
+    assert.ok(JSON.stringify(notice).includes(NOTICE + row.reason), `${row.what}: ${JSON.stringify(notice.controls)}`);
+    // The game plays on, and its saves go on being refused without a second notice.
+    await page.mouse.click(centre(START_BUTTON).x, centre(START_BUTTON).y);
+    s = await waitForState(page, `${row.what}: scene 1 after Play`, (t) => t.scene === '1');
+    await waitForState(page, `${row.what}: level 1 noted in the store`, (t) => t.store.levelState1 === 1);
+    await frames(page, 20);
+    await sleep(300);
+    const told = lines.filter((l) => /^Could not keep the saved data in the browser/.test(l));
+    assert.equal(told.length, 1, `${row.what}: one line for the refused copies: ${JSON.stringify(lines)}`);
+    assert.ok(told[0].includes(row.reason), told[0]);
+    assert.ok(!lines.some((l) => /page error|abort/i.test(l)), `${row.what}: ${JSON.stringify(lines)}`);
+    assert.equal(await page.evaluate(() => window.knackStats.persisted || 0), 0, `${row.what}: no copy counted as kept`);
+    console.log(`${row.what}: plays, told once: "${told[0]}"`);
+    await page.close();
+  }
+}
+
+// The loading screen on a slow line (about 1.4 MB at 300 kB/s): the title
+// and a bar that fills with the download, "Starting…" once both files are
+// in, and the bar full only as the menu shows; no Emscripten status text.
+// A file that cannot be fetched is told in a player's words.
+async function loading(base, browser) {
+  const { page } = await openGame(browser, { developer: false });
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+                 { offline: false, latency: 40, downloadThroughput: 300 * 1024, uploadThroughput: 300 * 1024 });
+  await page.goto(base);
+  await page.waitForFunction(() => window.knackStats && knackStats.loading && knackStats.loading.percent >= 40,
+                             { timeout: 30000, polling: 20 });
+  const middle = await page.evaluate(() => ({
+    title: document.getElementById('loading-title').textContent,
+    text: document.getElementById('status').textContent,
+    percent: knackStats.loading.percent,
+    width: document.getElementById('loading-fill').getBoundingClientRect().width /
+           document.getElementById('loading-bar').getBoundingClientRect().width,
+  }));
+  mkdirSync(outDir, { recursive: true });
+  await page.screenshot({ path: join(outDir, 'web_loading.png') });
+  assert.equal(middle.title, 'Twenty Tricks');
+  assert.ok(middle.percent < 100 && middle.width < 0.99, `the bar is not full while loading: ${JSON.stringify(middle)}`);
+  await page.waitForFunction(() => knackStats.firstFrameMs !== null, { timeout: 60000, polling: 50 });
+  await frames(page, 3);
+  const { steps, gone } = await page.evaluate(() => ({
+    steps: knackStats.loading.steps,
+    gone: getComputedStyle(document.getElementById('loading')).display === 'none',
+  }));
+  const s = await state(page);
+  assert.equal(s.scene, 'Menu');
+  assert.ok(gone, 'the loading screen goes once the menu shows');
+  const percents = steps.map((t) => t.percent);
+  assert.deepEqual(percents, [...percents].sort((a, b) => a - b), `the bar never goes back: ${percents.join(' ')}`);
+  const downloading = steps.filter((t) => /^Loading… \d+ %$/.test(t.text));
+  assert.ok(new Set(downloading.map((t) => t.percent)).size >= 10, `the bar moves with the download: ${percents.join(' ')}`);
+  const starting = steps.findIndex((t) => t.text === 'Starting…');
+  assert.ok(starting > 0 && steps.slice(starting + 1).every((t) => t.text === 'Starting…' || t.percent === 100),
+            `"Starting…" follows the download: ${JSON.stringify(steps.map((t) => t.text))}`);
+  const full = steps.filter((t) => t.percent === 100);
+  assert.equal(full.length, 1, 'the bar fills once');
+  assert.equal(full[0], steps[steps.length - 1]);
+  assert.ok(full[0].menu && steps.slice(0, -1).every((t) => !t.menu), 'the bar is full only when the menu shows');
+  assert.ok(!steps.some((t) => /Downloading|Running|\.\.\.|\(\d+\/\d+\)/.test(t.text)), JSON.stringify(steps.map((t) => t.text)));
+  console.log(`loading: ${downloading.length} steps of the download, "Starting…" at ${steps[starting].ms.toFixed(0)} ms, ` +
+              `the menu at ${full[0].ms.toFixed(0)} ms; the bar at ${(100 * middle.width).toFixed(0)} % showed "${middle.text}"`);
+  await page.close();
+
+  for (const file of ['game.wasm', 'game.data']) {
+    const { page: tab, lines } = await openGame(browser, { developer: false });
+    await tab.setRequestInterception(true);
+    tab.on('request', (r) => (new URL(r.url()).pathname.endsWith('/' + file) ? r.abort('connectionfailed') : r.continue()));
+    await tab.goto(base);
+    await tab.waitForFunction(() => document.getElementById('loading').classList.contains('refused'), { timeout: 20000 });
+    const shown = await tab.evaluate(() => document.getElementById('status').textContent);
+    assert.equal(shown, 'The game could not be loaded. Check the connection and reload the page.', `${file}: ${JSON.stringify(lines)}`);
+    console.log(`${file} refused: "${shown}"`);
+    await tab.close();
+  }
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused, link, dist, storage, loading };
 
 async function main() {
   if (!CASES[which]) {
