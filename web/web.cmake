@@ -64,5 +64,12 @@ function(knack_web_page target)
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenes@/game/scenes"
     "SHELL:--preload-file ${KNACK_WEB_FONTS}/dejavu@/usr/share/fonts/truetype/dejavu"
     "SHELL:--preload-file ${KNACK_WEB_FONTS}/noto@/usr/share/fonts/truetype/noto")
+  # The page, its manifest and icons (web/icons, drawn by scripts/web_icons.sh).
   configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+  file(GLOB icons CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
+  foreach(icon ${icons})
+    get_filename_component(name ${icon} NAME)
+    configure_file(${icon} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+  endforeach()
 endfunction()
