@@ -10,6 +10,7 @@
 // relative (the folder can be served from any path of any host).
 import { existsSync, readdirSync, readFileSync, renameSync, rmSync, mkdirSync, writeFileSync, statSync } from 'node:fs';
 import { basename, dirname, isAbsolute, join, relative, resolve } from 'node:path';
+import { createHash } from 'node:crypto';
 import { brotliCompressSync, constants, deflateRawSync, gzipSync } from 'node:zlib';
 
 const args = process.argv.slice(2);
@@ -81,6 +82,41 @@ for (const [what, pattern] of [['wasm', /\bwasmBinaryFile\s*=\s*["']([^"']+)["']
   const name = pageUrl(m[1], 'game.js');
   if (!files.has(name)) files.set(name, readPageFile(name));
 }
+
+// The manifest (a phone's home screen reads it) names the icons; its start
+// address and scope must be relative too.
+for (const [name, body] of [...files]) {
+  if (extOf(name) !== '.webmanifest') continue;
+  let manifest;
+  try {
+    manifest = JSON.parse(body.toString('utf8'));
+  } catch (e) {
+    refuse(`${name} is not JSON (${e.message})`);
+  }
+  for (const key of ['start_url', 'scope']) {
+    if (typeof manifest[key] === 'string' && /^[a-z][a-z0-9+.-]*:|^\/|^\\/i.test(manifest[key])) {
+      refuse(`${name} names "${manifest[key]}" as its ${key}: the page's URLs must be relative (it may be served from any path)`);
+    }
+  }
+  for (const icon of manifest.icons || []) {
+    const file = pageUrl(String(icon.src), name);
+    if (file && !files.has(file)) files.set(file, readPageFile(file));
+  }
+}
+
+// The page's worker (web/sw.js beside this tool) keeps the files above in
+// the browser's cache; its version is a hash of their names and contents, so
+// a build that changes any file is a new worker, which replaces the cached
+// files on the player's next visit and removes the old cache.
+const WORKER = 'sw.js';
+if (files.has(WORKER)) refuse(`index.html names ${WORKER}, which is the page's worker that this tool writes`);
+const cached = [...files.keys()].sort((a, b) => (a === 'index.html' ? -1 : b === 'index.html' ? 1 : a < b ? -1 : a > b ? 1 : 0));
+const hash = createHash('sha256');
+for (const name of cached) hash.update(name + '\0').update(files.get(name)).update('\0');
+const version = hash.digest('hex').slice(0, 16);
+const workerTemplate = readFileSync(new URL('sw.js', import.meta.url), 'utf8');
+if (!workerTemplate.includes('@KNACK_VERSION@') || !workerTemplate.includes('@KNACK_FILES@')) refuse('web/sw.js lacks @KNACK_VERSION@ or @KNACK_FILES@');
+files.set(WORKER, Buffer.from(workerTemplate.replace('@KNACK_VERSION@', version).replace('@KNACK_FILES@', JSON.stringify(cached))));
 
 // Hosts that read these get the types; the others (nginx, Caddy, Netlify,
 // Cloudflare Pages, GitHub Pages) know them already (docs/web.md).
@@ -154,8 +190,8 @@ try {
   // The zip holds the page's files and the type lists, at its top, without
   // the compressed copies: a portal compresses what it serves itself and
   // counts every byte of an upload against its limit.
-  const zipped = [...files].map(([name, body]) => ({ name, body, mtime: statSync(join(from, name)).mtime }));
   const now = new Date();
+  const zipped = [...files].map(([name, body]) => ({ name, body, mtime: existsSync(join(from, name)) ? statSync(join(from, name)).mtime : now }));
   zipped.push({ name: '.htaccess', body: Buffer.from(htaccess), mtime: now }, { name: 'web.config', body: Buffer.from(webConfig), mtime: now });
   const zipTemp = zipPath + `.${process.pid}.tmp`;
   writeFileSync(zipTemp, zip(zipped));
@@ -167,7 +203,7 @@ try {
   refuse(`writing ${out} failed: ${e.message}`);
 }
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
-console.log(`web-dist: ${out}: ${[...files.keys()].join(', ')} (${mb(raw)}; gzip ${mb(gz)}, brotli ${mb(br)}), ` +
+console.log(`web-dist: ${out}: ${[...files.keys()].join(', ')} (${mb(raw)}; gzip ${mb(gz)}, brotli ${mb(br)}; worker's cache ${version}), ` +
             `with .gz and .br copies, .htaccess and web.config; zip ${zipPath} (${mb(statSync(zipPath).size)})`);
 
 // A zip archive (deflated entries, Unix permissions 0644), as every

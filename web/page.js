@@ -61,7 +61,28 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.knackFirstFrame = function () {
     stats.firstFrameMs = performance.now();
     loading.menu();
+    keepOffline();
   };
+
+  // The page's worker (sw.js, written with the page's folder) keeps the
+  // page's files for the next visit and for playing offline. It is asked
+  // for once the game shows, so that its download of the files (answered
+  // from the browser's cache) does not slow the first one. Browsers run
+  // workers only on secure pages (https, localhost).
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    // A worker already in place is asked to look for a new build now: a new
+    // build's worker then takes over while this visit plays (the game's files
+    // are in memory), and the next visit starts the new build.
+    navigator.serviceWorker.register('sw.js').then(function (registration) {
+      stats.worker = 'registered';
+      // Offline the look fails; the cached build plays.
+      if (registration.active) registration.update().catch(function () {});
+    }).catch(function (e) {
+      stats.worker = 'refused';
+      console.warn('The page cannot be kept for playing offline (' + e.message + ').');
+    });
+  }
   Module.knackFigures = function (text) { stats.figures = text; };
   Module.knackEnded = function (code) { stats.ended = code; };
   // The game could not start (options, scene files, store or replay

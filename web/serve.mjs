@@ -5,11 +5,14 @@
 // served, and a build tree (a folder holding CMakeCache.txt) is refused as a
 // root. Only GET and HEAD. A file's precompressed copy beside it
 // (NAME.br, NAME.gz, as the page's folder has them) is sent to a client
-// that accepts its encoding.
+// that accepts its encoding. Every answer carries a tag of its bytes (ETag),
+// and a browser that asks with the tag it holds gets 304; files whose name
+// holds a hash of their content may be kept a year.
 //   node web/serve.mjs [--root build/web-dist] [--port 8080] [--lan] [--extra DIR]
 // --lan listens on every network interface (for a phone on the same
 // network) instead of this machine only. --extra serves a second folder
 // under /extra/, by the same rules (the browser tests' replay files).
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { open, realpath, stat } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -111,6 +114,27 @@ async function read(path) {
   }
 }
 
+// A name that carries its content's hash (game.3f2a9c1d.wasm) never
+// changes its bytes: a browser keeps it a year without asking. Every other
+// file (the page itself, its worker, its manifest) is asked about on each
+// use and, unchanged, answered 304.
+function cachingOf(path) {
+  return /\.[0-9a-f]{8,}\.[a-z0-9]+$/i.test(path) ? 'public, max-age=31536000, immutable' : 'no-cache';
+}
+
+// A file's tag: a hash of the bytes sent, remembered by path and time so
+// that a large file is hashed once per change.
+const tags = new Map();
+function tagOf(path, file, sent) {
+  const key = `${path}\0${file.mtimeMs}\0${sent.length}\0${sent === file.body ? '' : 'copy'}`;
+  let tag = tags.get(key);
+  if (!tag) {
+    tag = createHash('sha256').update(sent).digest('base64url').slice(0, 22);
+    tags.set(key, tag);
+  }
+  return tag;
+}
+
 const server = createServer(async (req, res) => {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
     res.writeHead(405, { Allow: 'GET, HEAD' }).end();
@@ -131,7 +155,7 @@ const server = createServer(async (req, res) => {
   }
   const headers = {
     'Content-Type': types[extname(path)] || 'application/octet-stream',
-    'Cache-Control': 'no-cache',
+    'Cache-Control': cachingOf(path),
     'Vary': 'Accept-Encoding',
     'X-Content-Type-Options': 'nosniff',
   };
@@ -148,6 +172,16 @@ const server = createServer(async (req, res) => {
       headers['Content-Encoding'] = encoding;
       break;
     }
+  }
+  // A browser that holds this very body asks again with its tag and is
+  // answered 304, with nothing to download.
+  const tag = `"${tagOf(path, file, sent)}${headers['Content-Encoding'] ? '-' + headers['Content-Encoding'] : ''}"`;
+  headers['ETag'] = tag;
+  const asked = (req.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+  if (asked.includes(tag) || asked.includes('*')) {
+    delete headers['Content-Type'];
+    res.writeHead(304, headers).end();
+    return;
   }
   headers['Content-Length'] = sent.length;
   res.writeHead(200, headers);

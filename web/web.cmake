@@ -70,5 +70,12 @@ function(knack_web_page target)
             $<TARGET_FILE_DIR:${target}>/game.js $<TARGET_FILE_DIR:${target}>/game.wasm
             $<TARGET_FILE_DIR:${target}>/game.data
     VERBATIM)
+  # The page, its manifest and icons (web/icons, drawn by scripts/web_icons.sh).
   configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+  file(GLOB icons CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
+  foreach(icon ${icons})
+    get_filename_component(name ${icon} NAME)
+    configure_file(${icon} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+  endforeach()
 endfunction()

@@ -1,6 +1,7 @@
 // The web build played in headless Chromium, one case per run:
 //   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
-// Cases: input, replay, reload, screenshot, shake, refused, link, dist, storage, loading. Each starts its own page
+// Cases: input, replay, reload, screenshot, shake, refused, link, dist, storage, loading, install,
+// offline. Each starts its own page
 // server and browser (fresh profile), so cases run side by side. Exit code 77
 // means the tools are missing here (CTest reports the case as skipped).
 import assert from 'node:assert/strict';
@@ -311,7 +312,8 @@ async function link(base, browser) {
 // from a path below the site's root (as a portal does), a player's tab
 // loads it to the menu, the wasm compressed and with its type.
 async function dist(base, browser) {
-  const page = ['index.html', 'game.js', 'game.wasm', 'game.data'];
+  const page = ['index.html', 'game.js', 'game.wasm', 'game.data', 'manifest.webmanifest', 'sw.js',
+    'icon-180.png', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
   const expected = [...page.flatMap((f) => [f, f + '.gz', f + '.br']), '.htaccess', 'web.config'].sort();
   assert.deepEqual(readdirSync(PAGE_DIR).sort(), expected);
   for (const f of page) {
@@ -456,7 +458,94 @@ async function loading(base, browser) {
   }
 }
 
-const CASES = { input, replay, reload, screenshot, shake, refused, link, dist, storage, loading };
+/// Waits until the page's worker controls the tab and holds every file it
+/// lists in its cache; returns the cache's name and the files.
+async function workerReady(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    for (let i = 0; i < 200 && !navigator.serviceWorker.controller; ++i) await new Promise((r) => setTimeout(r, 50));
+    if (!navigator.serviceWorker.controller) throw new Error('the worker does not control the page');
+    const names = (await caches.keys()).filter((n) => n.startsWith('knack-page-'));
+    const held = names.length === 1 ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+    return { names, held };
+  });
+}
+
+// Installable: the manifest, its icons and the worker meet Chromium's
+// criteria (no installability errors), and the page names them for phones.
+async function install(base, browser) {
+  const { page, lines } = await openGame(browser, { developer: false });
+  await load(page, base);
+  const { names, held } = await workerReady(page);
+  assert.equal(names.length, 1, `one cache of the page: ${names}`);
+  const client = await page.createCDPSession();
+  const manifest = await client.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, [], 'the manifest parses without errors');
+  const parsed = JSON.parse(manifest.data);
+  assert.equal(parsed.display, 'fullscreen');
+  assert.equal(parsed.orientation, 'landscape');
+  for (const icon of parsed.icons) {
+    const res = await page.evaluate(async (src) => {
+      const r = await fetch(src);
+      const img = await createImageBitmap(await r.blob());
+      return { type: r.headers.get('content-type'), size: `${img.width}x${img.height}` };
+    }, icon.src);
+    assert.equal(res.type, 'image/png', icon.src);
+    assert.equal(res.size, icon.sizes, `${icon.src} is as large as it says`);
+  }
+  const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, [], 'Chromium finds nothing that stops an install');
+  const head = await page.evaluate(() => ({
+    theme: document.querySelector('meta[name="theme-color"]')?.content,
+    capable: document.querySelector('meta[name="apple-mobile-web-app-capable"]')?.content,
+    touchIcon: document.querySelector('link[rel="apple-touch-icon"]')?.getAttribute('href'),
+  }));
+  assert.deepEqual(head, { theme: parsed.theme_color, capable: 'yes', touchIcon: 'icon-180.png' });
+  assert.ok(held.includes('/game.wasm') && held.includes('/index.html') && held.includes('/icon-512.png'), `the cache holds the page: ${held}`);
+  assert.ok(!lines.some((l) => /cannot be kept for playing offline/.test(l)), JSON.stringify(lines));
+  console.log(`installable: no installability errors; manifest ${parsed.name}, ${parsed.icons.length} icons; cache ${names[0]} holds ${held.join(', ')}`);
+}
+
+// Offline: after a first visit online the page reloads with the network
+// off (and its server stopped) from the worker's cache, to the menu, with
+// the progress that was saved.
+async function offline(base, browser) {
+  const server = await startServer(PAGE_DIR);  // a server of its own, to be stopped
+  const { page } = await openGame(browser);
+  await load(page, server.url, 'seed=1&set.level=5');
+  await page.waitForFunction(() => window.knackStats.persisted >= 1, { timeout: 10000 });
+  // The start's writes (the start count, the journey below level 5) done.
+  for (let before = (await state(page)).store; ; ) {
+    await frames(page, 10);
+    const after = (await state(page)).store;
+    if (JSON.stringify(after) === JSON.stringify(before)) break;
+    before = after;
+  }
+  await sleep(300);  // the last copy to IndexedDB may still be running
+  const online = (await state(page)).store;
+  assert.equal(online.level, 5);
+  await workerReady(page);
+
+  server.stop();
+  await page.setOfflineMode(true);
+  const answered = [];
+  page.on('response', (r) => answered.push({ path: new URL(r.url()).pathname, worker: r.fromServiceWorker(), status: r.status() }));
+  const started = Date.now();
+  await page.goto(server.url);  // a player's start address: no options
+  await page.waitForFunction(() => window.knackStats && window.knackStats.firstFrameMs !== null, { timeout: 30000 });
+  const s = await state(page);
+  assert.equal(s.scene, 'Menu');
+  assert.equal(control(s, 'startCaption').text, 'Continue');
+  assert.deepEqual(s.store, { ...online, gameOpenCounter: online.gameOpenCounter + 1 });
+  for (const file of ['/', '/game.js', '/game.wasm', '/game.data']) {
+    const r = answered.find((a) => a.path === file);
+    assert.ok(r && r.worker && r.status === 200, `${file} came from the worker's cache: ${JSON.stringify(answered)}`);
+  }
+  console.log(`offline: the menu in ${Date.now() - started} ms from the worker's cache, "Continue", level ${s.store.level}`);
+  await page.setOfflineMode(false);
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused, link, dist, storage, loading, install, offline };
 
 async function main() {
   if (!CASES[which]) {

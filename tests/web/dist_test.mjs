@@ -39,6 +39,15 @@ function buildTree(name, { index = INDEX, loader = LOADER } = {}) {
   return tree;
 }
 
+/// The list of files and the version the page's worker was written with.
+function workerOf(dir) {
+  const text = readFileSync(join(dir, 'sw.js'), 'utf8');
+  const version = /var VERSION = '([0-9a-f]{16})';/.exec(text);
+  const files = /var FILES = (\[.*\]);/.exec(text);
+  assert.ok(version && files, `sw.js names its version and files: ${text.slice(0, 400)}`);
+  return { version: version[1], files: JSON.parse(files[1]) };
+}
+
 const run = (args) => spawnSync(process.execPath, [DIST, ...args], { encoding: 'utf8' });
 const listing = (dir) => readdirSync(dir, { recursive: false }).sort();
 
@@ -47,7 +56,7 @@ test('the folder holds only the page\'s files, their copies and the hosts\' type
   const out = join(work, 'out');
   const r = run(['--from', tree, '--out', out]);
   assert.equal(r.status, 0, r.stderr);
-  const expected = [...PAGE.flatMap((f) => [f, f + '.gz', f + '.br']), '.htaccess', 'web.config'].sort();
+  const expected = [...[...PAGE, 'sw.js'].flatMap((f) => [f, f + '.gz', f + '.br']), '.htaccess', 'web.config'].sort();
   assert.deepEqual(listing(out), expected);
   for (const f of PAGE) {
     const body = readFileSync(join(tree, f));
@@ -71,7 +80,9 @@ d = sys.argv[2]
 for n in z.namelist():
     assert z.read(n) == open(d + '/' + n, 'rb').read(), n
 print(json.dumps(z.namelist()))`, zip, out], { encoding: 'utf8' }));
-  assert.deepEqual(names.sort(), [...PAGE, '.htaccess', 'web.config'].sort());
+  assert.deepEqual(names.sort(), [...PAGE, 'sw.js', '.htaccess', 'web.config'].sort());
+  const worker = workerOf(out);
+  assert.deepEqual(worker.files, ['index.html', 'game.data', 'game.js', 'game.wasm']);
 
   // Written again over itself: the same folder, nothing left from before.
   writeFileSync(join(tree, 'game.js'), LOADER + '// a new build');
@@ -79,6 +90,11 @@ print(json.dumps(z.namelist()))`, zip, out], { encoding: 'utf8' }));
   assert.equal(again.status, 0, again.stderr);
   assert.deepEqual(listing(out), expected);
   assert.equal(gunzipSync(readFileSync(join(out, 'game.js.gz'))).toString(), LOADER + '// a new build');
+  // A changed file is a new worker: its cache has a new version.
+  const changed = workerOf(out).version;
+  assert.notEqual(changed, worker.version);
+  assert.equal(run(['--from', tree, '--out', out]).status, 0);
+  assert.equal(workerOf(out).version, changed, 'the same files give the same version');
   assert.ok(!readdirSync(work).some((n) => n.includes('.tmp')), 'no temporary folder is left');
 });
 
@@ -128,4 +144,36 @@ test('an --out that is not a page\'s folder is left as it was', () => {
     if (kept) assert.deepEqual(listing(kept), before, `${kept} is untouched`);
   }
   assert.equal(readFileSync(join(notes, 'index.html'), 'utf8'), 'mine');
+});
+
+test('the manifest\'s icons join the page, and its addresses must be relative', () => {
+  const MANIFEST = { name: 'Game', start_url: './', scope: './', icons: [{ src: 'icon-192.png', sizes: '192x192' }, { src: 'icon-512.png', sizes: '512x512' }] };
+  const withManifest = (name, manifest) => {
+    const tree = buildTree(name, { index: INDEX + '<link rel="manifest" href="app.webmanifest"><link rel="apple-touch-icon" href="icon-180.png">' });
+    writeFileSync(join(tree, 'app.webmanifest'), typeof manifest === 'string' ? manifest : JSON.stringify(manifest));
+    for (const icon of ['icon-180.png', 'icon-192.png', 'icon-512.png']) writeFileSync(join(tree, icon), Buffer.from('\x89PNG' + icon));
+    return tree;
+  };
+  const out = join(work, 'installable');
+  const r = run(['--from', withManifest('installable-tree', MANIFEST), '--out', out]);
+  assert.equal(r.status, 0, r.stderr);
+  const files = [...PAGE, 'app.webmanifest', 'icon-180.png', 'icon-192.png', 'icon-512.png'];
+  assert.deepEqual(listing(out), [...[...files, 'sw.js'].flatMap((f) => [f, f + '.gz', f + '.br']), '.htaccess', 'web.config'].sort());
+  assert.deepEqual(workerOf(out).files, ['index.html', ...files.filter((f) => f !== 'index.html').sort()]);
+  assert.match(readFileSync(join(out, '.htaccess'), 'utf8'), /^AddType application\/manifest\+json \.webmanifest$/m);
+
+  const rows = [
+    [{ ...MANIFEST, start_url: '/' }, /app\.webmanifest names "\/" as its start_url: the page's URLs must be relative/],
+    [{ ...MANIFEST, scope: 'https://example.com/' }, /as its scope: the page's URLs must be relative/],
+    [{ ...MANIFEST, icons: [{ src: '/icon.png' }] }, /app\.webmanifest names "\/icon\.png": the page's URLs must be relative/],
+    [{ ...MANIFEST, icons: [{ src: 'missing.png' }] }, /missing\.png is missing/],
+    ['{ "name": ', /app\.webmanifest is not JSON/],
+  ];
+  rows.forEach(([manifest, says], i) => {
+    const bad = join(work, `bad-manifest-out${i}`);
+    const r2 = run(['--from', withManifest(`bad-manifest${i}`, manifest), '--out', bad]);
+    assert.equal(r2.status, 2, `${JSON.stringify(manifest)}: ${r2.stderr}`);
+    assert.match(r2.stderr, says, JSON.stringify(manifest));
+    assert.ok(!existsSync(bad), 'nothing is written');
+  });
 });

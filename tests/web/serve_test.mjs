@@ -182,3 +182,36 @@ test('a port in use is one clear line, not a stack trace', async () => {
     taken.close();
   }
 });
+
+test('tags every answer, answers a tag it sent with 304, and keeps only hashed names long', async () => {
+  const first = await get(server.port, '/game.wasm', { encoding: 'br' });
+  assert.match(first.headers.etag, /^"[A-Za-z0-9_-]+-br"$/);
+  assert.equal(first.headers['cache-control'], 'no-cache');
+  const plain = await get(server.port, '/game.wasm');
+  assert.notEqual(plain.headers.etag, first.headers.etag, 'each encoding has its own tag');
+  const rows = [
+    [first.headers.etag, 'br', 304],
+    [`W/${first.headers.etag}`, 'br', 304],
+    [`"other", ${first.headers.etag}`, 'br', 304],
+    [first.headers.etag, undefined, 200],   // the tag of the brotli copy, asked for the plain file
+    ['"other"', 'br', 200],
+  ];
+  for (const [tag, encoding, status] of rows) {
+    const res = await new Promise((ok, fail) => {
+      const headers = { 'If-None-Match': tag, ...(encoding ? { 'Accept-Encoding': encoding } : {}) };
+      const req = request({ host: '127.0.0.1', port: server.port, path: '/game.wasm', headers }, (r) => {
+        const chunks = [];
+        r.on('data', (c) => chunks.push(c));
+        r.on('end', () => ok({ status: r.statusCode, headers: r.headers, body: Buffer.concat(chunks) }));
+      });
+      req.on('error', fail);
+      req.end();
+    });
+    assert.equal(res.status, status, `${tag} ${encoding}`);
+    if (status === 304) assert.equal(res.body.length, 0);
+  }
+  writeFileSync(join(root, 'game.3f2a9c1d.wasm'), WASM);
+  const hashed = await get(server.port, '/game.3f2a9c1d.wasm');
+  assert.equal(hashed.headers['cache-control'], 'public, max-age=31536000, immutable');
+  assert.equal((await get(server.port, '/index.html')).headers['cache-control'], 'no-cache');
+});
