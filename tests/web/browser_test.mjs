@@ -447,6 +447,9 @@ async function loading(base, browser) {
 
   for (const file of ['game.wasm', 'game.data']) {
     const { page: tab, lines } = await openGame(browser, { developer: false });
+    // The first visit above left the page's worker in place, which would
+    // answer from its cache: this visit asks the network, as a first one does.
+    await tab.setBypassServiceWorker(true);
     await tab.setRequestInterception(true);
     tab.on('request', (r) => (new URL(r.url()).pathname.endsWith('/' + file) ? r.abort('connectionfailed') : r.continue()));
     await tab.goto(base);
