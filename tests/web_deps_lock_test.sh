@@ -20,6 +20,12 @@ cat > "$tmp/bin/apt-cache" <<'SH'
 #!/bin/sh
 echo "Version: 1.0-1"
 SH
+# Nothing is fetched here: only the fake recipe builds.
+cat > "$tmp/bin/apt-get" <<'SH'
+#!/bin/sh
+echo "apt-get is not used by this test" >&2
+exit 1
+SH
 cat > "$tmp/bin/emcc" <<'SH'
 #!/bin/sh
 echo "emcc (fake) 3.1.6"
@@ -38,7 +44,7 @@ sleep "${FAKE_SLEEP:-2}"
 echo "done" > "$prefix/lib/libfake.a"
 printf 'prefix=%s\nlibdir=%s/lib\n' "$prefix" "$prefix" > "$prefix/lib/pkgconfig/fake.pc"
 SH
-chmod +x "$tmp/bin/apt-cache" "$tmp/bin/emcc" "$tmp/recipe.sh"
+chmod +x "$tmp/bin/apt-cache" "$tmp/bin/apt-get" "$tmp/bin/emcc" "$tmp/recipe.sh"
 export PATH="$tmp/bin:$PATH" KNACK_WEB_DEPS_RECIPE="$tmp/recipe.sh" FAKE_RUNS="$tmp/runs"
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
