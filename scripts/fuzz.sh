@@ -26,6 +26,7 @@ seeds_for() {
     fuzz_replay) echo tests/replays ;;
     fuzz_scene) echo scenes ;;
     fuzz_options) echo fuzz/corpus/options ;;
+    fuzz_address) echo fuzz/corpus/address ;;
     *) echo "" ;;
   esac
 }

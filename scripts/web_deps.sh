@@ -2,12 +2,18 @@
 # Builds the libraries of the web build (zlib, libpng, FreeType, SDL2,
 # SDL2_ttf, Box2D) from Debian's source packages with Debian's Emscripten,
 # as static WebAssembly libraries. Emscripten's own ports download their
-# sources, so they are not used.
+# sources, so they are not used. The recipe is scripts/web_deps_build.sh
+# (KNACK_WEB_DEPS_RECIPE names another one, for the tests).
 #
-# The result is kept outside the checkout, keyed by the versions and this
-# script, so a fresh clone on the same machine reuses it:
+# The result is kept outside the checkout, keyed by the versions and the
+# recipe, so a fresh clone on the same machine reuses it:
 #   ${KNACK_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/twenty-tricks/web-deps}/<key>
 # Prints the prefix's path on its last line.
+#
+# Two builds may run at once: the libraries are built under a lock
+# (<key>.lock, flock) into a temporary folder beside the prefix, which is
+# renamed into place only when complete. A second build waits for the first
+# and then uses its result; a build that was killed leaves no half-built prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +23,12 @@ export EM_CACHE=${EM_CACHE:-}
 # Debian source package -> the version the native build uses (the same
 # library on both sides).
 packages=(zlib libpng1.6 freetype libsdl2 libsdl2-ttf box2d)
+recipe=${KNACK_WEB_DEPS_RECIPE:-$PWD/scripts/web_deps_build.sh}
 
+command -v flock >/dev/null || {
+  echo "web: flock (util-linux) is needed to share the library cache" >&2
+  exit 2
+}
 versions=""
 for p in "${packages[@]}"; do
   v=$(apt-cache showsrc "$p" 2>/dev/null | awk '/^Version:/ {print $2; exit}')
@@ -28,7 +39,7 @@ for p in "${packages[@]}"; do
   versions+="$p=$v "
 done
 emcc_version=$(emcc --version 2>/dev/null | head -1)
-key=$( (echo "$versions"; echo "$emcc_version"; cat "$0") | sha256sum | cut -c1-16)
+key=$( (echo "$versions"; echo "$emcc_version"; cat "$recipe") | sha256sum | cut -c1-16)
 root=${KNACK_WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/twenty-tricks/web-deps}
 prefix=$root/$key
 if [ -f "$prefix/.complete" ]; then
@@ -36,69 +47,38 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
+mkdir -p "$root"
+exec 9>"$root/$key.lock"
+if ! flock -n 9; then
+  echo "web: another build is making the web libraries in $prefix; waiting for it" >&2
+  flock 9
+fi
+# The one holding the lock may have finished them meanwhile.
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+# Whatever lies here now was left by a build that was killed (or by an older
+# version of this script that built in place): nobody else holds the lock.
+rm -rf "$prefix" "$root/.$key".tmp.*
 work=$(mktemp -d "${TMPDIR:-/tmp}/web-deps.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-rm -rf "$prefix"
-mkdir -p "$prefix"
+stage=$(mktemp -d "$root/.$key.tmp.XXXXXX")
+chmod 755 "$stage"
+trap 'rm -rf "$work" "$stage"' EXIT
 log=$root/$key.log
 : > "$log"
 echo "web: building the web libraries into $prefix (once per machine; log: $log)" >&2
 
-(cd "$work" && apt-get source -qq "${packages[@]}" >>"$log" 2>&1) || {
-  echo "web: apt-get source failed; see $log" >&2
-  exit 1
-}
-src() { find "$work" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
+# The recipe's processes inherit the lock: it is free again only when the
+# last of them is gone, even if this script is killed.
+bash "$recipe" "$stage" "$work" "$log" "${packages[@]}"
 
-jobs=$(nproc)
-common=(
-  -G Ninja
-  -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_INSTALL_PREFIX="$prefix"
-  -DCMAKE_FIND_ROOT_PATH="$prefix"
-  -DCMAKE_PREFIX_PATH="$prefix"
-  -DBUILD_SHARED_LIBS=OFF
-  -DCMAKE_POSITION_INDEPENDENT_CODE=OFF
-  -DCMAKE_C_FLAGS="-O2"
-  -DCMAKE_CXX_FLAGS="-O2"
-)
-
-build() {  # name source-dir cmake-args...
-  local name=$1 dir=$2
-  shift 2
-  echo "web:   $name" >&2
-  if ! { emcmake cmake -S "$dir" -B "$work/build-$name" "${common[@]}" "$@" &&
-         cmake --build "$work/build-$name" -j "$jobs" &&
-         cmake --install "$work/build-$name"; } >>"$log" 2>&1; then
-    echo "web: building $name failed; the last lines of $log:" >&2
-    tail -20 "$log" >&2
-    exit 1
-  fi
-}
-
-# Debian's zlib source leaves out the Windows files its CMake list names,
-# so its dozen C files are compiled directly.
-echo "web:   zlib" >&2
-zdir=$(src zlib)
-mkdir -p "$work/build-zlib" "$prefix/lib" "$prefix/include"
-(
-  cd "$work/build-zlib"
-  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
-    emcc -O2 -c "$zdir/$f.c" -o "$f.o"
-  done
-  emar rcs "$prefix/lib/libz.a" ./*.o
-) >>"$log" 2>&1 || { echo "web: building zlib failed; see $log" >&2; exit 1; }
-cp "$zdir/zlib.h" "$zdir/zconf.h" "$prefix/include/"
-build libpng "$(src libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
-build freetype "$(src freetype)" -DFT_REQUIRE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
-  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
-  -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include"
-build sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
-build sdl2_ttf "$(src libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
-  -DSDL2_DIR="$prefix/lib/cmake/SDL2"
-build box2d "$(src box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-
-touch "$prefix/.complete"
+# The libraries' CMake, pkg-config and -config files name the folder they
+# were installed into: point them at the prefix before it takes its name.
+grep -rlIF -- "$stage" "$stage" | while IFS= read -r f; do
+  sed -i "s|$stage|$prefix|g" "$f"
+done
+touch "$stage/.complete"
+mv -T "$stage" "$prefix"
 echo "$prefix"

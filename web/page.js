@@ -17,7 +17,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // The switch is this tab's session storage ("knack.developer" = "1"),
   // which a link cannot set: a developer sets it in the console, the browser
   // tests before the page loads (docs/web.md). Without it every address
-  // option is ignored, and the console says so once.
+  // option is ignored, and the console says so once. fuzz/fuzz_address.cpp
+  // reads addresses the same way: keep the two in step.
   var args = ['--store', SAVE];
   var replayUrl = null;
   var query = new URLSearchParams(window.location.search);
