@@ -17,8 +17,9 @@ constexpr uint32_t Fnv1a32(std::string_view bytes, uint32_t h = kFnv1a32Start) {
     return h;
 }
 
-/// The 64-bit hash of `n` bytes at `p`, going on from `h`.
-inline uint64_t Fnv1a64(const void* p, size_t n, uint64_t h = kFnv1a64Start) {
+/// The 64-bit hash of `n` bytes at `p`, going on from `h`. (A name of its
+/// own: as an overload of Fnv1a64, a string literal and a hash would pick it.)
+inline uint64_t Fnv1a64Bytes(const void* p, size_t n, uint64_t h = kFnv1a64Start) {
     const auto* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     return h;
@@ -26,7 +27,7 @@ inline uint64_t Fnv1a64(const void* p, size_t n, uint64_t h = kFnv1a64Start) {
 
 /// The 64-bit hash of `bytes`, going on from `h`.
 inline uint64_t Fnv1a64(std::string_view bytes, uint64_t h = kFnv1a64Start) {
-    return Fnv1a64(bytes.data(), bytes.size(), h);
+    return Fnv1a64Bytes(bytes.data(), bytes.size(), h);
 }
 
 }  // namespace knack

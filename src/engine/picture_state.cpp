@@ -18,7 +18,7 @@ namespace {
 /// FNV-1a over the bytes of each value added.
 class Digest {
 public:
-    void Bytes(const void* p, size_t n) { h_ = Fnv1a64(p, n, h_); }
+    void Bytes(const void* p, size_t n) { h_ = Fnv1a64Bytes(p, n, h_); }
     template <class T>
     void Add(const T& v) {
         static_assert(std::is_trivially_copyable_v<T>);
