@@ -61,15 +61,39 @@ long Count(knack::Engine& e, const std::string& line) {
     return std::count(l.begin(), l.end(), line);
 }
 
+/// Starts engines on scenes of the test's own, each in a folder of its own
+/// with the store beside the scenes.
+class AdsScene : public ::testing::Test {
+protected:
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+    /// A headless engine on `scene` with the stand-ins set by `sdkSets`,
+    /// reading the scene files `files` (the game's own scenes when none), or
+    /// null with a test failure when it does not start. The engine started
+    /// before, if any, is closed first.
+    knack::Engine* Start(const std::string& scene, const Pairs& files, Pairs sdkSets = {}) {
+        engine_.reset();
+        dir_ = std::make_unique<TempDir>();
+        engine_ = testing_support::StartEngine(
+            {.scene = scene,
+             .storeDir = (dir_->path() / "s").string(),
+             .scenesDir = files.empty() ? std::string() : testing_support::MakeScenesDir(*dir_, files),
+             .sdkSets = std::move(sdkSets)});
+        return engine_.get();
+    }
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<knack::Engine> engine_;
+};
+
 }  // namespace
 
-TEST(PlayVideoAd, PollsAtHalfASecondThenEverySecondAndReportsEachChangeOnce) {
-    TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-    auto e = testing_support::StartEngine({.scene = "3",
-                                           .storeDir = (dir.path() / "s").string(),
-                                           .scenesDir = scenes,
-                                           .sdkSets = {{"video.readyDelay", "0"}}});
+class PlayVideoAd : public AdsScene {};
+class Admanager : public AdsScene {};
+
+TEST_F(PlayVideoAd, PollsAtHalfASecondThenEverySecondAndReportsEachChangeOnce) {
+    knack::Engine* e = Start("3", {{"3.json", PollerScene(true)}}, {{"video.readyDelay", "0"}});
     ASSERT_TRUE(e);
     auto& watch = *e->world().FindById("watch")->Get<knack::Button>();
     RunFrames(*e, 1);
@@ -95,7 +119,7 @@ TEST(PlayVideoAd, PollsAtHalfASecondThenEverySecondAndReportsEachChangeOnce) {
     EXPECT_EQ(Counter(*e).available, 2) << "once per change from unavailable to available";
 }
 
-TEST(PlayVideoAd, ShowResultsReachTheRightEvent) {
+TEST_F(PlayVideoAd, ShowResultsReachTheRightEvent) {
     struct Case {
         const char* outcome;
         bool click;       // the player clicks the video away
@@ -109,13 +133,8 @@ TEST(PlayVideoAd, ShowResultsReachTheRightEvent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.outcome) + (c.click ? " + click" : ""));
-        TempDir dir;
-        auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-        auto e = testing_support::StartEngine(
-            {.scene = "3",
-             .storeDir = (dir.path() / "s").string(),
-             .scenesDir = scenes,
-             .sdkSets = {{"video.readyDelay", "0"}, {"video.outcome", c.outcome}, {"video.length", "2"}}});
+        knack::Engine* e = Start("3", {{"3.json", PollerScene(true)}},
+                                 {{"video.readyDelay", "0"}, {"video.outcome", c.outcome}, {"video.length", "2"}});
         ASSERT_TRUE(e);
         RunFrames(*e, 40);
         Poller(*e).showAd();
@@ -134,17 +153,13 @@ TEST(PlayVideoAd, ShowResultsReachTheRightEvent) {
     }
 }
 
-TEST(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
+TEST_F(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
     for (bool rewardedFill : {true, false}) {
         SCOPED_TRACE(rewardedFill);
-        TempDir dir;
-        auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(false)}});
-        auto e = testing_support::StartEngine({.scene = "3",
-                                               .storeDir = (dir.path() / "s").string(),
-                                               .scenesDir = scenes,
-                                               .sdkSets = {{"video.readyDelay", "0"},
-                                                           {"video.rewarded.fill", rewardedFill ? "true" : "false"},
-                                                           {"video.default.fill", rewardedFill ? "false" : "true"}}});
+        knack::Engine* e = Start("3", {{"3.json", PollerScene(false)}},
+                                 {{"video.readyDelay", "0"},
+                                  {"video.rewarded.fill", rewardedFill ? "true" : "false"},
+                                  {"video.default.fill", rewardedFill ? "false" : "true"}});
         ASSERT_TRUE(e);
         RunFrames(*e, 40);
         EXPECT_EQ(Poller(*e).AdvertisementAvailable(), !rewardedFill);
@@ -159,13 +174,8 @@ TEST(PlayVideoAd, DefaultPlacementIsUsedAloneWhenRewardedAdIsOff) {
     }
 }
 
-TEST(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
-    TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", PollerScene(true)}});
-    auto e = testing_support::StartEngine({.scene = "3",
-                                           .storeDir = (dir.path() / "s").string(),
-                                           .scenesDir = scenes,
-                                           .sdkSets = {{"video.readyDelay", "0"}}});
+TEST_F(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
+    knack::Engine* e = Start("3", {{"3.json", PollerScene(true)}}, {{"video.readyDelay", "0"}});
     ASSERT_TRUE(e);
     RunFrames(*e, 40);
     ASSERT_TRUE(e->world().FindById("watch")->Get<knack::Button>()->interactable);
@@ -174,13 +184,8 @@ TEST(PlayVideoAd, ShowWithNothingReadyFailsAtOnceEvenWhileTheButtonIsEnabled) {
     EXPECT_EQ(Counter(*e).fail, 1);
 }
 
-TEST(Admanager, ShowFullScreenAdNeverStartsALoad) {
-    TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}});
-    auto e = testing_support::StartEngine({.scene = "3",
-                                           .storeDir = (dir.path() / "s").string(),
-                                           .scenesDir = scenes,
-                                           .sdkSets = {{"fullscreen.loadDelay", "1"}}});
+TEST_F(Admanager, ShowFullScreenAdNeverStartsALoad) {
+    knack::Engine* e = Start("3", {{"3.json", kManagerScene}}, {{"fullscreen.loadDelay", "1"}});
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     auto* m = game::Admanager::instance.get();
@@ -203,7 +208,7 @@ TEST(Admanager, ShowFullScreenAdNeverStartsALoad) {
     EXPECT_EQ(e->log().Lines().back(), "Full screen ad not loaded");
 }
 
-TEST(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
+TEST_F(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
     struct Case {
         const char* amount;
         const char* type;
@@ -212,11 +217,9 @@ TEST(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
     const Case cases[] = {{"10", "coins", "Successful Reward10 coins"}, {"2.5", "gems", "Successful Reward2.5 gems"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        TempDir store;
-        auto started = testing_support::StartEngine(
-            {.scene = "3", .storeDir = store.str(),
-             .sdkSets = {{"rewarded.rewardAmount", c.amount}, {"rewarded.rewardType", c.type},
-                         {"rewarded.length", "1"}, {"rewarded.endCard", "1"}}});
+        knack::Engine* started = Start("3", {},
+                                       {{"rewarded.rewardAmount", c.amount}, {"rewarded.rewardType", c.type},
+                                        {"rewarded.length", "1"}, {"rewarded.endCard", "1"}});
         ASSERT_TRUE(started);
         knack::Engine& e = *started;
         RunFrames(e, 150);
@@ -237,13 +240,8 @@ TEST(Admanager, RewardOpensTheLevelsPanelAndAClosedVideoLoadsAnother) {
     }
 }
 
-TEST(Admanager, RewardInTheMenuShowsNothing) {
-    TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", kManagerScene}});
-    auto e = testing_support::StartEngine({.scene = "Menu",
-                                           .storeDir = (dir.path() / "s").string(),
-                                           .scenesDir = scenes,
-                                           .sdkSets = {{"rewarded.length", "1"}}});
+TEST_F(Admanager, RewardInTheMenuShowsNothing) {
+    knack::Engine* e = Start("Menu", {{"Menu.json", kManagerScene}}, {{"rewarded.length", "1"}});
     ASSERT_TRUE(e);
     RunFrames(*e, 150);
     EXPECT_FALSE(game::HintScript::instance);
@@ -252,24 +250,17 @@ TEST(Admanager, RewardInTheMenuShowsNothing) {
     EXPECT_TRUE(Logged(*e, "Successful Reward10 coins"));
 }
 
-TEST(Admanager, FailedLoadIsLoggedWithTheMessageAndNotRetried) {
-    TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}});
-    auto e =
-        testing_support::StartEngine({.scene = "3",
-                                      .storeDir = (dir.path() / "s").string(),
-                                      .scenesDir = scenes,
-                                      .sdkSets = {{"rewarded.fill", "false"}, {"rewarded.failMessage", "No fill"}}});
+TEST_F(Admanager, FailedLoadIsLoggedWithTheMessageAndNotRetried) {
+    knack::Engine* e =
+        Start("3", {{"3.json", kManagerScene}}, {{"rewarded.fill", "false"}, {"rewarded.failMessage", "No fill"}});
     ASSERT_TRUE(e);
     RunFrames(*e, 60 * 10);
     EXPECT_EQ(Count(*e, "Failed to loadNo fill"), 1);
     EXPECT_EQ(Sdk(*e).ads().Rewarded().Loads(), 1);
 }
 
-TEST(Admanager, ASecondManagerStandsDownAndTheFirstSurvivesLoads) {
-    TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(dir, {{"3.json", kManagerScene}, {"4.json", kManagerScene}});
-    auto e = testing_support::StartEngine({.scene = "3", .storeDir = (dir.path() / "s").string(), .scenesDir = scenes});
+TEST_F(Admanager, ASecondManagerStandsDownAndTheFirstSurvivesLoads) {
+    knack::Engine* e = Start("3", {{"3.json", kManagerScene}, {"4.json", kManagerScene}});
     ASSERT_TRUE(e);
     RunFrames(*e, 1);
     knack::Ref<game::Admanager> first = game::Admanager::instance;

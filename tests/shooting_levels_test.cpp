@@ -13,6 +13,7 @@
 #include "game/levels/level_ten.h"
 #include "platform/audio.h"
 #include "platform/drawing.h"
+#include "platform/number_text.h"
 #include "platform/ui.h"
 #include "support/test_support.h"
 
@@ -92,7 +93,7 @@ TEST(CountdownText, WholeSecondsRoundedToNearestAndBelowZeroWithoutMinusZero) {
     for (Case c : {Case{59.98f, "60", "Time Left: 60"}, Case{9.6f, "10", "Time Left: 10"},
                    Case{9.4f, "9", "Time Left: 9"}, Case{0.4f, "0", "Time Left: 0"}, Case{-0.3f, "0", "Time Left: 0"},
                    Case{-0.6f, "-1", "Time Left: -1"}}) {
-        EXPECT_EQ(game::FormatWhole(c.left), c.gun) << c.left;
+        EXPECT_EQ(knack::WholeSecondsText(c.left), c.gun) << c.left;
         EXPECT_EQ(game::LevelTen::TimerText(c.left), c.rain) << c.left;
     }
 }
@@ -372,18 +373,30 @@ struct SwordCase {
     bool restarts;
 };
 
-class SwordOverTheCharacter : public ::testing::TestWithParam<SwordCase> {};
+/// Level 10 after its first frame, with its own swords held back so that a
+/// test drops the ones it means.
+class QuietLevelTen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e = Level(dir, "10");
+        ASSERT_TRUE(e);
+        RunFrames(*e, 1);
+        controller = e->world().FindById("controller");
+        controller->Get<game::LevelTen>()->timer = -100;  // no random swords during the test
+        shield = e->world().FindById("shield");
+    }
+
+    TempDir dir;
+    std::unique_ptr<Engine> e;
+    ObjRef controller;
+    Object* shield = nullptr;
+};
+
+class SwordOverTheCharacter : public QuietLevelTen, public ::testing::WithParamInterface<SwordCase> {};
 
 TEST_P(SwordOverTheCharacter, RestartsAtOnceUnlessItBreaksOnTheShield) {
     const SwordCase& c = GetParam();
-    TempDir dir;
-    auto e = Level(dir, "10");
-    ASSERT_TRUE(e);
-    RunFrames(*e, 1);
-    Object* shield = e->world().FindById("shield");
     shield->transform().SetPosition({c.shieldX, shield->transform().Position().y, 0});
-    ObjRef controller = e->world().FindById("controller");
-    controller->Get<game::LevelTen>()->timer = -100;  // no random swords during the test
     ObjRef sword = DropSword(*e, {0, 1.5f});
     int frames = RunUntilGone(*e, controller, 90);
     if (c.restarts) {
@@ -402,13 +415,9 @@ INSTANTIATE_TEST_SUITE_P(Shield, SwordOverTheCharacter,
                                            SwordCase{"ShieldOffCentreButCovering", 0.9f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DestroySword, ACopyBurstsWithItsOwnEffectAndIsGoneAFifthOfASecondAfterTheHit) {
-    TempDir dir;
-    auto e = Level(dir, "10");
-    ASSERT_TRUE(e);
-    RunFrames(*e, 1);
-    e->world().FindById("controller")->Get<game::LevelTen>()->timer = -100;
-    Object* shield = e->world().FindById("shield");
+class DestroySword : public QuietLevelTen {};
+
+TEST_F(DestroySword, ACopyBurstsWithItsOwnEffectAndIsGoneAFifthOfASecondAfterTheHit) {
     ObjRef sword = DropSword(*e, {shield->transform().Position().x, 0});
     ObjRef burst = sword->Children().back();
     RunFrames(*e, 1);
@@ -426,14 +435,7 @@ TEST(DestroySword, ACopyBurstsWithItsOwnEffectAndIsGoneAFifthOfASecondAfterTheHi
     EXPECT_FALSE(sword);
 }
 
-TEST(DestroySword, AHitSwordThatReachesTheCharacterBeforeItIsGoneStillRestarts) {
-    TempDir dir;
-    auto e = Level(dir, "10");
-    ASSERT_TRUE(e);
-    RunFrames(*e, 1);
-    ObjRef controller = e->world().FindById("controller");
-    controller->Get<game::LevelTen>()->timer = -100;
-    Object* shield = e->world().FindById("shield");
+TEST_F(DestroySword, AHitSwordThatReachesTheCharacterBeforeItIsGoneStillRestarts) {
     ObjRef sword = DropSword(*e, {shield->transform().Position().x, 0});
     ObjRef burst = sword->Children().back();
     for (int i = 0; i < 60 && !burst->ActiveSelf(); ++i) RunFrames(*e, 1);
@@ -456,16 +458,10 @@ struct TiltCase {
     float endX;
 };
 
-class ShieldTilt : public ::testing::TestWithParam<TiltCase> {};
+class ShieldTilt : public QuietLevelTen, public ::testing::WithParamInterface<TiltCase> {};
 
 TEST_P(ShieldTilt, MovesFifteenUnitsASecondPerGAndStopsAtSevenAndAHalf) {
     const TiltCase& c = GetParam();
-    TempDir dir;
-    auto e = Level(dir, "10");
-    ASSERT_TRUE(e);
-    RunFrames(*e, 1);
-    e->world().FindById("controller")->Get<game::LevelTen>()->timer = -100;
-    Object* shield = e->world().FindById("shield");
     float y = shield->transform().Position().y;
     shield->transform().SetPosition({c.startX, y, 0});
     HoldAcceleration(*e, {c.accelX, 0, -1});

@@ -48,152 +48,159 @@ float Midi(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 
 
 }  // namespace
 
-const std::vector<std::string>& ClipNames() {
-    static const std::vector<std::string> names = {"chime", "click", "beep", "shot", "thump", "hop",
-                                                   "land", "tick", "hail", "rain", "music"};
-    return names;
-}
-
 namespace {
 
 size_t Samples(int rate, float seconds) { return static_cast<size_t>(static_cast<float>(rate) * seconds); }
 
-// The lengths of the sounds that draw noise, and how many numbers each draws:
-// every such sound takes its numbers where the one before it left off, so
-// each starts from the same noise whether or not the others were made.
-constexpr float kClickSeconds = 0.04f, kShotSeconds = 0.4f, kLandSeconds = 0.12f, kHailSeconds = 2.0f,
-                kRainSeconds = 2.0f;
 constexpr int kHailTicks = 90;
+constexpr float kBeat = 60.0f / 112.0f;  // the music loop's tempo: 112 beats a minute
 
-Noise NoiseFor(const std::string& name, int rate) {
-    size_t skip = 0;
-    const std::pair<const char*, size_t> drawn[] = {
-        {"click", Samples(rate, kClickSeconds)},
-        {"shot", Samples(rate, kShotSeconds)},
-        {"land", Samples(rate, kLandSeconds)},
-        {"hail", static_cast<size_t>(kHailTicks) * 3},
-    };
-    for (const auto& [before, count] : drawn) {
-        if (name == before) break;
-        skip += count;
-    }
-    Noise noise;
-    for (size_t i = 0; i < skip; ++i) noise.Next();
-    return noise;
-}
+/// How one sound is made: its length, how many noise numbers it draws from a
+/// clip of that many samples (none for a sound without noise), and what it
+/// writes into the silent clip.
+struct ClipRecipe {
+    const char* name;
+    float seconds;
+    size_t (*draws)(size_t samples);
+    void (*fill)(Clip& c, int rate, Noise& noise);
+};
+
+size_t OnePerSample(size_t samples) { return samples; }
+
+// Every sound that draws noise takes its numbers where the one before it in
+// this table left off, so each starts from the same noise whether or not the
+// others were made.
+const ClipRecipe kRecipes[] = {
+    {"chime", 1.2f, nullptr,  // a rising major arpeggio
+     [](Clip& c, int rate, Noise&) {
+         AddBell(c, rate, 0.00f, Midi(84), 5, 0.30f);
+         AddBell(c, rate, 0.09f, Midi(88), 5, 0.28f);
+         AddBell(c, rate, 0.18f, Midi(91), 4, 0.28f);
+         AddBell(c, rate, 0.27f, Midi(96), 3, 0.26f);
+     }},
+    {"click", 0.04f, OnePerSample,
+     [](Clip& c, int rate, Noise& noise) {
+         for (size_t i = 0; i < c.size(); ++i) {
+             float t = static_cast<float>(i) / static_cast<float>(rate);
+             c[i] = std::exp(-t * 250) * (0.5f * std::sin(kTau * 2400 * t) + 0.3f * noise.Next());
+         }
+     }},
+    {"beep", 0.45f, nullptr,  // two low, falling square tones: "wrong"
+     [](Clip& c, int rate, Noise&) {
+         for (size_t i = 0; i < c.size(); ++i) {
+             float t = static_cast<float>(i) / static_cast<float>(rate);
+             float f = t < 0.2f ? 220.0f : 165.0f;
+             float local = t < 0.2f ? t : t - 0.22f;
+             float env = (t < 0.2f || t > 0.22f) ? std::min(1.0f, local * 200) * std::min(1.0f, (0.2f - std::fmod(local, 0.23f)) * 60) : 0;
+             float sq = std::sin(kTau * f * t) > 0 ? 1.0f : -1.0f;
+             c[i] = 0.18f * std::max(0.0f, env) * sq;
+         }
+     }},
+    {"shot", 0.4f, OnePerSample,
+     [](Clip& c, int rate, Noise& noise) {
+         float lp = 0;
+         for (size_t i = 0; i < c.size(); ++i) {
+             float t = static_cast<float>(i) / static_cast<float>(rate);
+             lp += (noise.Next() - lp) * 0.35f;
+             c[i] = 0.7f * std::exp(-t * 14) * lp + 0.5f * std::exp(-t * 20) * std::sin(kTau * (110 - 60 * t) * t);
+         }
+     }},
+    {"thump", 0.3f, nullptr,
+     [](Clip& c, int rate, Noise&) {
+         const float fr = static_cast<float>(rate);
+         float phase = 0;
+         for (size_t i = 0; i < c.size(); ++i) {
+             float t = static_cast<float>(i) / fr;
+             phase += kTau * (90 - 120 * t) / fr;
+             c[i] = 0.8f * std::exp(-t * 16) * std::sin(phase);
+         }
+     }},
+    {"hop", 0.16f, nullptr,  // a quick rising blip: a jump
+     [](Clip& c, int rate, Noise&) {
+         const float fr = static_cast<float>(rate);
+         float phase = 0;
+         for (size_t i = 0; i < c.size(); ++i) {
+             float t = static_cast<float>(i) / fr;
+             phase += kTau * (330 + 2200 * t) / fr;
+             c[i] = 0.3f * std::min(1.0f, t * 300) * std::exp(-t * 18) * std::sin(phase);
+         }
+     }},
+    {"land", 0.12f, OnePerSample,  // a soft, short bump: a landing
+     [](Clip& c, int rate, Noise& noise) {
+         const float fr = static_cast<float>(rate);
+         float phase = 0;
+         for (size_t i = 0; i < c.size(); ++i) {
+             float t = static_cast<float>(i) / fr;
+             phase += kTau * (140 - 300 * t) / fr;
+             c[i] = 0.45f * std::exp(-t * 40) * std::sin(phase) + 0.06f * std::exp(-t * 80) * noise.Next();
+         }
+     }},
+    {"tick", 0.09f, nullptr,  // a clock's tick: a countdown's last seconds
+     [](Clip& c, int rate, Noise&) { AddBell(c, rate, 0, 1318.5f, 45, 0.35f); }},
+    {"hail", 2.0f, [](size_t) { return static_cast<size_t>(kHailTicks) * 3; },  // many small ice ticks, loopable
+     [](Clip& c, int rate, Noise& noise) {
+         for (int k = 0; k < kHailTicks; ++k) {
+             size_t at = static_cast<size_t>((noise.Next() * 0.5f + 0.5f) * static_cast<float>(c.size() - 2000));
+             float f = 2500 + 2000 * (noise.Next() * 0.5f + 0.5f);
+             float amp = 0.15f + 0.15f * (noise.Next() * 0.5f + 0.5f);
+             for (size_t j = 0; j < 1500 && at + j < c.size(); ++j) {
+                 float t = static_cast<float>(j) / static_cast<float>(rate);
+                 c[at + j] += amp * std::exp(-t * 300) * std::sin(kTau * f * t);
+             }
+         }
+     }},
+    {"rain", 2.0f, OnePerSample,  // soft filtered noise, loopable
+     [](Clip& c, int, Noise& noise) {
+         float a = 0, b = 0;
+         for (size_t i = 0; i < c.size(); ++i) {
+             a += (noise.Next() - a) * 0.25f;
+             b += (a - b) * 0.5f;
+             c[i] = 0.35f * (a - 0.6f * b);
+         }
+     }},
+    {"music", kBeat * 16, nullptr,  // four bars of I-vi-IV-V, bass and arpeggio
+     [](Clip& c, int rate, Noise&) {
+         const int roots[4] = {60, 57, 53, 55};
+         const int thirds[4] = {4, 3, 4, 4};
+         for (int bar = 0; bar < 4; ++bar) {
+             float t0 = static_cast<float>(bar) * 4 * kBeat;
+             int r = roots[bar];
+             AddNote(c, rate, t0, kBeat * 3.8f, Midi(r - 24), 0.22f);
+             int chord[3] = {r, r + thirds[bar], r + 7};
+             for (int s = 0; s < 8; ++s) {
+                 int n = chord[s % 3] + (s >= 3 && s < 6 ? 12 : 0);
+                 AddNote(c, rate, t0 + static_cast<float>(s) * kBeat / 2, kBeat * 0.45f, Midi(n), 0.09f);
+             }
+         }
+     }},
+};
 
 }  // namespace
 
+const std::vector<std::string>& ClipNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const ClipRecipe& r : kRecipes) out.emplace_back(r.name);
+        return out;
+    }();
+    return names;
+}
+
 Clip SynthesizeClip(const std::string& name, int rate) {
-    const float fr = static_cast<float>(rate);
-    Noise noise = NoiseFor(name, rate);
-    Clip out;
-    if (name == "chime") {
-        Clip chime = Silence(rate, 1.2f);  // a rising major arpeggio
-        AddBell(chime, rate, 0.00f, Midi(84), 5, 0.30f);
-        AddBell(chime, rate, 0.09f, Midi(88), 5, 0.28f);
-        AddBell(chime, rate, 0.18f, Midi(91), 4, 0.28f);
-        AddBell(chime, rate, 0.27f, Midi(96), 3, 0.26f);
-        out = std::move(chime);
-    } else if (name == "click") {
-        Clip click = Silence(rate, kClickSeconds);
-        for (size_t i = 0; i < click.size(); ++i) {
-            float t = static_cast<float>(i) / fr;
-            click[i] = std::exp(-t * 250) * (0.5f * std::sin(kTau * 2400 * t) + 0.3f * noise.Next());
-        }
-        out = std::move(click);
-    } else if (name == "beep") {
-        Clip beep = Silence(rate, 0.45f);  // two low, falling square tones: "wrong"
-        for (size_t i = 0; i < beep.size(); ++i) {
-            float t = static_cast<float>(i) / fr;
-            float f = t < 0.2f ? 220.0f : 165.0f;
-            float local = t < 0.2f ? t : t - 0.22f;
-            float env = (t < 0.2f || t > 0.22f) ? std::min(1.0f, local * 200) * std::min(1.0f, (0.2f - std::fmod(local, 0.23f)) * 60) : 0;
-            float sq = std::sin(kTau * f * t) > 0 ? 1.0f : -1.0f;
-            beep[i] = 0.18f * std::max(0.0f, env) * sq;
-        }
-        out = std::move(beep);
-    } else if (name == "shot") {
-        Clip shot = Silence(rate, kShotSeconds);
-        float lp = 0;
-        for (size_t i = 0; i < shot.size(); ++i) {
-            float t = static_cast<float>(i) / fr;
-            lp += (noise.Next() - lp) * 0.35f;
-            shot[i] = 0.7f * std::exp(-t * 14) * lp + 0.5f * std::exp(-t * 20) * std::sin(kTau * (110 - 60 * t) * t);
-        }
-        out = std::move(shot);
-    } else if (name == "thump") {
-        Clip thump = Silence(rate, 0.3f);
-        float phase = 0;
-        for (size_t i = 0; i < thump.size(); ++i) {
-            float t = static_cast<float>(i) / fr;
-            phase += kTau * (90 - 120 * t) / fr;
-            thump[i] = 0.8f * std::exp(-t * 16) * std::sin(phase);
-        }
-        out = std::move(thump);
-    } else if (name == "hop") {
-        Clip hop = Silence(rate, 0.16f);  // a quick rising blip: a jump
-        float phase = 0;
-        for (size_t i = 0; i < hop.size(); ++i) {
-            float t = static_cast<float>(i) / fr;
-            phase += kTau * (330 + 2200 * t) / fr;
-            hop[i] = 0.3f * std::min(1.0f, t * 300) * std::exp(-t * 18) * std::sin(phase);
-        }
-        out = std::move(hop);
-    } else if (name == "land") {
-        Clip land = Silence(rate, kLandSeconds);  // a soft, short bump: a landing
-        float phase = 0;
-        for (size_t i = 0; i < land.size(); ++i) {
-            float t = static_cast<float>(i) / fr;
-            phase += kTau * (140 - 300 * t) / fr;
-            land[i] = 0.45f * std::exp(-t * 40) * std::sin(phase) + 0.06f * std::exp(-t * 80) * noise.Next();
-        }
-        out = std::move(land);
-    } else if (name == "tick") {
-        Clip tick = Silence(rate, 0.09f);  // a clock's tick: a countdown's last seconds
-        AddBell(tick, rate, 0, 1318.5f, 45, 0.35f);
-        out = std::move(tick);
-    } else if (name == "hail") {
-        Clip hail = Silence(rate, kHailSeconds);  // many small ice ticks, loopable
-        for (int k = 0; k < kHailTicks; ++k) {
-            size_t at = static_cast<size_t>((noise.Next() * 0.5f + 0.5f) * static_cast<float>(hail.size() - 2000));
-            float f = 2500 + 2000 * (noise.Next() * 0.5f + 0.5f);
-            float amp = 0.15f + 0.15f * (noise.Next() * 0.5f + 0.5f);
-            for (size_t j = 0; j < 1500 && at + j < hail.size(); ++j) {
-                float t = static_cast<float>(j) / fr;
-                hail[at + j] += amp * std::exp(-t * 300) * std::sin(kTau * f * t);
+    Noise noise;
+    for (const ClipRecipe& r : kRecipes) {
+        if (name != r.name) {
+            if (r.draws) {
+                for (size_t i = r.draws(Samples(rate, r.seconds)); i > 0; --i) noise.Next();
             }
+            continue;
         }
-        out = std::move(hail);
-    } else if (name == "rain") {
-        Clip rain = Silence(rate, kRainSeconds);  // soft filtered noise, loopable
-        float a = 0, b = 0;
-        for (size_t i = 0; i < rain.size(); ++i) {
-            a += (noise.Next() - a) * 0.25f;
-            b += (a - b) * 0.5f;
-            rain[i] = 0.35f * (a - 0.6f * b);
-        }
-        out = std::move(rain);
-    } else if (name == "music") {
-        // Four bars of I-vi-IV-V at 112 beats a minute, bass and arpeggio.
-        const float beat = 60.0f / 112.0f;
-        Clip music = Silence(rate, beat * 16);
-        const int roots[4] = {60, 57, 53, 55};
-        const int thirds[4] = {4, 3, 4, 4};
-        for (int bar = 0; bar < 4; ++bar) {
-            float t0 = static_cast<float>(bar) * 4 * beat;
-            int r = roots[bar];
-            AddNote(music, rate, t0, beat * 3.8f, Midi(r - 24), 0.22f);
-            int chord[3] = {r, r + thirds[bar], r + 7};
-            for (int s = 0; s < 8; ++s) {
-                int n = chord[s % 3] + (s >= 3 && s < 6 ? 12 : 0);
-                AddNote(music, rate, t0 + static_cast<float>(s) * beat / 2, beat * 0.45f, Midi(n), 0.09f);
-            }
-        }
-        out = std::move(music);
+        Clip out = Silence(rate, r.seconds);
+        r.fill(out, rate, noise);
+        for (float& s : out) s = std::clamp(s, -1.0f, 1.0f);
+        return out;
     }
-    for (float& s : out) s = std::clamp(s, -1.0f, 1.0f);
-    return out;
+    return {};
 }
 
 std::map<std::string, Clip> SynthesizeClips(int rate) {

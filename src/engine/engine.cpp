@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/browser.h"
+#include "engine/fnv1a.h"
 #include "engine/output_file.h"
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
@@ -218,8 +219,7 @@ void Engine::SeedForScene(const std::string& name) {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     };
-    uint64_t h = 14695981039346656037ull;  // FNV-1a of the name: stable everywhere
-    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    uint64_t h = Fnv1a64(name);  // stable everywhere
     random_.Seed(mix(mix(options_.seed ^ h) + sceneLoads_[name]++));
 }
 

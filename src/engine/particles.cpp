@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "engine/fnv1a.h"
+
 namespace knack {
 
 namespace {
@@ -25,8 +27,7 @@ void ParticleEffects::Step(const std::vector<ParticleSystem*>& shown, float dt) 
             e.system = ps;
             // From the object's id and the order effects began in, so a run's
             // picture is the same every time it is played.
-            uint32_t h = 2166136261u;
-            for (unsigned char c : ps->object().Id()) h = (h ^ c) * 16777619u;
+            uint32_t h = Fnv1a32(ps->object().Id());
             e.seed ^= (h ^ ++begun_) * 2654435761u;
             if (e.seed == 0) e.seed = 1;
         }

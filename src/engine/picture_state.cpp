@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fnv1a.h"
 #include "platform/camera.h"
 #include "platform/joystick.h"
 #include "platform/ui.h"
@@ -17,10 +18,7 @@ namespace {
 /// FNV-1a over the bytes of each value added.
 class Digest {
 public:
-    void Bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
-    }
+    void Bytes(const void* p, size_t n) { h_ = Fnv1a64Bytes(p, n, h_); }
     template <class T>
     void Add(const T& v) {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -43,7 +41,7 @@ public:
     uint64_t Value() const { return h_; }
 
 private:
-    uint64_t h_ = 14695981039346656037ull;
+    uint64_t h_ = kFnv1a64Start;
 };
 
 void AddUi(Digest& d, const Component& c, bool& animating) {

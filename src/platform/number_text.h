@@ -1,6 +1,7 @@
 // Numbers in the game's texts (options, replay lines, scene markup, shown
 // amounts): read from a whole string, and written in the shortest form that
-// reads back to the same value ("50", "63.5").
+// reads back to the same value ("50", "63.5"); and the whole seconds a
+// countdown shows.
 //
 // Standard libraries without floating-point <charconv> (the web build's
 // libc++) use the C library instead, with the same rules: no leading space
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,5 +62,12 @@ std::string ShortestText(T v) {
     return buf;
 #endif
 }
+
+/// `seconds` rounded to the nearest whole second, halves away from zero (9.6
+/// is 10, -0.3 is 0): what a countdown shows.
+inline long WholeSeconds(float seconds) { return std::lround(seconds); }
+
+/// WholeSeconds as text ("10", "0", "-1"); an integer has no "-0".
+inline std::string WholeSecondsText(float seconds) { return std::to_string(WholeSeconds(seconds)); }
 
 }  // namespace knack

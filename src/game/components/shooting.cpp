@@ -1,16 +1,9 @@
 #include "game/components/shooting.h"
 
-#include <cmath>
-
 #include "platform/declare.h"
+#include "platform/number_text.h"
 
 namespace game {
-
-std::string FormatWhole(float seconds) {
-    long whole = std::lround(seconds);
-    if (whole == 0) whole = 0;  // lround(-0.3) is 0, but keep it plain
-    return std::to_string(whole);
-}
 
 namespace {
 void Hide(const knack::ObjRef& o) {
@@ -25,7 +18,7 @@ void ShootingScript::BeforeFirstFrame() { Hide(particles); }
 
 void ShootingScript::EveryFrame() {
     Timer -= time().Delta();
-    if (knack::Label* label = timer.get()) label->text = FormatWhole(Timer);
+    if (knack::Label* label = timer.get()) label->text = knack::WholeSecondsText(Timer);
     if (Timer > 0 || shot) return;
     if (knack::AudioSource* s = gunShot.get()) s->Play();
     knack::Object* tmpl = projectile.get();

@@ -11,10 +11,6 @@
 
 namespace game {
 
-/// `seconds` as a whole number, rounded to nearest ("F0": 9.6 shows "10");
-/// never "-0".
-std::string FormatWhole(float seconds);
-
 /// Counts down from 10 s on a visible timer and fires one projectile when the
 /// count reaches zero.
 class ShootingScript : public knack::Component {

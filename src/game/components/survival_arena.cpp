@@ -1,10 +1,9 @@
 #include "game/components/survival_arena.h"
 
-#include <cmath>
-
 #include "game/components/gun.h"
 #include "game/flow/feedback.h"
 #include "platform/declare.h"
+#include "platform/number_text.h"
 
 namespace game {
 
@@ -109,9 +108,7 @@ knack::Routine DepressionMove::Explode() {
 // --- DepressionBox -----------------------------------------------------------
 
 std::string DepressionBox::TimerText(float secondsLeft) {
-    long whole = std::lround(secondsLeft);
-    if (whole == 0) whole = 0;  // -0.4 rounds to zero, written without a sign
-    return std::to_string(whole) + " Seconds";
+    return knack::WholeSecondsText(secondsLeft) + " Seconds";
 }
 
 void DepressionBox::BeforeFirstFrame() {

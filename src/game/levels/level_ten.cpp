@@ -1,16 +1,15 @@
 #include "game/levels/level_ten.h"
 
-#include <cmath>
-
 #include "game/components/shooting.h"
 #include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
+#include "platform/number_text.h"
 #include "platform/physics.h"
 
 namespace game {
 
-std::string LevelTen::TimerText(float secondsLeft) { return "Time Left: " + FormatWhole(secondsLeft); }
+std::string LevelTen::TimerText(float secondsLeft) { return "Time Left: " + knack::WholeSecondsText(secondsLeft); }
 
 void LevelTen::BeforeFirstFrame() {
     if (knack::Object* s = sword.get()) {
@@ -37,7 +36,7 @@ void LevelTen::EveryFrame() {
     mainTimer -= dt;
     if (knack::Label* label = mainTimerText.get()) {
         // The text changes once a second: it is made again only then.
-        long whole = std::lround(mainTimer);
+        long whole = knack::WholeSeconds(mainTimer);
         if (whole != shownWhole_) {
             shownWhole_ = whole;
             timerText_ = TimerText(mainTimer);

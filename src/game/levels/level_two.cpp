@@ -1,17 +1,14 @@
 #include "game/levels/level_two.h"
 
-#include <cmath>
-
 #include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
+#include "platform/number_text.h"
 
 namespace game {
 
 std::string LevelTwo::TimerText(float secondsLeft) {
-    long whole = std::lround(secondsLeft);
-    if (whole == 0) whole = 0;  // never "-0"
-    return "Restart in: " + std::to_string(whole);
+    return "Restart in: " + knack::WholeSecondsText(secondsLeft);
 }
 
 void LevelTwo::EveryFrame() {
