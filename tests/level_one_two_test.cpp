@@ -196,6 +196,26 @@ TEST(LevelOne, TheWordsRockUntilOneIsPickedUp) {
     }
 }
 
+// An arrow held into level 1's door is not level 2's: the character there
+// stands until the player presses it again (he would walk into the pit).
+TEST(LevelOne, AnArrowHeldIntoTheDoorDoesNotWalkTheNextLevel) {
+    TempDir dir;
+    auto e = MakeEngine(dir.str(), "1", dir.Write("hold.replay", "2 key down Right\n"));
+    ASSERT_TRUE(e);
+    RunFrames(*e, 5);
+    e->world().FindById("player")->transform().SetPosition(e->world().FindById("door")->transform().Position());
+    ASSERT_TRUE(RunUntilScene(*e, "2", 60));
+    RunFrames(*e, 2);
+    ASSERT_TRUE(e->input().KeyHeld(knack::Key::Right)) << "still held on the keyboard";
+    const float x = e->world().FindById("player")->transform().Position().x;
+    RunFrames(*e, 60);
+    EXPECT_NEAR(e->world().FindById("player")->transform().Position().x, x, 0.05f) << "he waits";
+    testing_support::FrameWith(*e, [](knack::InputState& in) { in.SetKey(knack::Key::Right, false); });
+    testing_support::FrameWith(*e, [](knack::InputState& in) { in.SetKey(knack::Key::Right, true); });
+    RunFrames(*e, 30);
+    EXPECT_GT(e->world().FindById("player")->transform().Position().x, x + 0.3f) << "a new press walks";
+}
+
 TEST(LevelSolves, LevelTwoByDrawingABridge) {
     TempDir dir;
     auto e = MakeEngine(dir.str(), "2", ReplayPath("level2.replay"));

@@ -60,6 +60,11 @@ private:
         }
         if (scene != scene_) {
             scene_ = scene;
+            // A player lets go of the keys between levels: a key held into
+            // the next level is not that level's until pressed again.
+            for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+                if (e_.input().KeyHeld(static_cast<Key>(k))) e_.input().SetKey(static_cast<Key>(k), false);
+            }
             visits_.push_back({scene, 0});
             pendingVisit_ = true;
             // A replay whose last lines come after its scene ended (a finger

@@ -186,6 +186,7 @@ bool Engine::LoadNow(const std::string& name) {
     for (auto& o : built.objects) adopted.push_back(drive().Adopt(std::move(o)));
     drive().Announce(adopted);
     backend_->SceneLoaded();
+    gate_.ClaimHeldKeys(input_);
     skipNextDelta_ = true;
     if (name == options_.untilScene) reachedScene_ = true;
     return true;

@@ -9,6 +9,10 @@ bool InputGate::Claims() const {
            std::any_of(keyClaimed_.begin(), keyClaimed_.end(), [](bool c) { return c; });
 }
 
+void InputGate::ClaimHeldKeys(const InputState& device) {
+    for (size_t i = 0; i < kKeys; ++i) keyClaimed_[i] = keyClaimed_[i] || device.held_[i];
+}
+
 void InputGate::Pass(const InputState& device, bool covered, InputState& game) {
     if (covered) {
         // Everything held now is the ad's, including what was held before it

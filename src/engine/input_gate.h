@@ -22,6 +22,11 @@ public:
     /// phone's own state).
     void Pass(const InputState& device, bool covered, InputState& game);
 
+    /// A scene was loaded: the keys held now belong to the scene that was
+    /// left until they are let go, so an arrow held into the door of one
+    /// level does not walk the character of the next one into its pit.
+    void ClaimHeldKeys(const InputState& device);
+
     /// True while something held under an ad is still held.
     bool Claims() const;
 
