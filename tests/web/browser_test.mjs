@@ -25,7 +25,7 @@ const outDir = option('--out', join(REPO, 'build/default/web_test_output'));
 // The road from the menu to scene 3 (Play, level 1, level 2) and the frame
 // after which the desktop has loaded scene 3 with it.
 const MENU_TO_3 = 'menu_to_3.replay';
-const MENU_TO_3_FRAMES = 795;
+const MENU_TO_3_FRAMES = 860;
 // The journey the menu_to_3 road leaves in the store beside "level": 1 and 2
 // solved, 3 reached (docs/journey.md).
 const ROAD_TO_3 = { levelState1: 3, levelState2: 3, levelState3: 1 };
