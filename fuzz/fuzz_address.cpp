@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "engine/options.h"
+#include "option_parse.h"
 #include "platform/number_text.h"
 
 namespace {
 
-constexpr size_t kLongestMessage = 800;
 const std::string kSave = "/save";
 const std::string kReplayFile = "/tmp/input.replay";
 
@@ -131,26 +131,15 @@ Address Read(std::string_view query) {
     return a;
 }
 
-knack::Result<knack::Options> Parse(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    static std::string program = "puzzle";
-    argv.push_back(program.data());
-    for (std::string& s : args) argv.push_back(s.data());
-    return knack::ParseOptions(static_cast<int>(argv.size()), argv.data());
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;  // longer addresses say nothing new
     const Address a = Read(std::string_view(reinterpret_cast<const char*>(data), size));
-    knack::Result<knack::Options> parsed = Parse(a.args);
+    knack::Result<knack::Options> parsed = fuzzing::ParseArgs(a.args);
     if (!parsed) {
-        const std::string& m = parsed.message();
-        if (m.empty() || m.size() > kLongestMessage) std::abort();
-        for (char c : m) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) std::abort();
-        }
+        fuzzing::CheckRefusal(parsed.message());
         return 0;
     }
     const knack::Options& o = *parsed;

@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "engine/options.h"
+#include "option_parse.h"
 #include "platform/number_text.h"
 
 namespace {
 
-// Messages quote at most 80 characters of a name (each at most a 4-byte
-// escape) besides their own words.
-constexpr size_t kLongestMessage = 800;
 
 /// The options --help lists, and whether each takes a value.
 struct Listed {
@@ -51,14 +49,6 @@ const std::vector<Listed>& ListedOptions() {
     return listed;
 }
 
-knack::Result<knack::Options> Parse(const std::vector<std::string>& args) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    static std::string program = "puzzle";
-    argv.push_back(program.data());
-    for (std::string& a : copy) argv.push_back(a.data());
-    return knack::ParseOptions(static_cast<int>(argv.size()), argv.data());
-}
 
 /// The arguments that ask for `o` again.
 std::vector<std::string> Arguments(const knack::Options& o) {
@@ -124,13 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size == 0) args.clear();
 
-    knack::Result<knack::Options> parsed = Parse(args);
+    knack::Result<knack::Options> parsed = fuzzing::ParseArgs(args);
     if (!parsed) {
-        const std::string& m = parsed.message();
-        if (m.empty() || m.size() > kLongestMessage) std::abort();
-        for (char c : m) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) std::abort();
-        }
+        fuzzing::CheckRefusal(parsed.message());
         return 0;
     }
     const knack::Options& o = *parsed;
@@ -150,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [k, v] : o.sdkSets) {
         if (k.empty()) std::abort();
     }
-    knack::Result<knack::Options> again = Parse(Arguments(o));
+    knack::Result<knack::Options> again = fuzzing::ParseArgs(Arguments(o));
     if (!again || !Same(o, *again)) std::abort();
     return 0;
 }

@@ -47,7 +47,6 @@ knack::ShowOptions PlayVideoAd::Options() {
 void PlayVideoAd::showRewardedAd() {
     knack::VideoAds& ads = knack::VideoAdsOf(world());
     if (ads.IsReady(placement)) {
-        showing_ = true;
         ads.Show(placement, Options());
     } else {
         onAdFail.Invoke();
@@ -57,7 +56,6 @@ void PlayVideoAd::showRewardedAd() {
 void PlayVideoAd::showDefaultAd() {
     knack::VideoAds& ads = knack::VideoAdsOf(world());
     if (ads.IsReady()) {
-        showing_ = true;
         ads.Show(Options());
     } else {
         onAdFail.Invoke();
@@ -65,7 +63,6 @@ void PlayVideoAd::showDefaultAd() {
 }
 
 void PlayVideoAd::HandleShowResult(knack::ShowResult result) {
-    showing_ = false;
     switch (result) {
         case knack::ShowResult::Failed:
         case knack::ShowResult::Skipped: onAdFail.Invoke(); break;

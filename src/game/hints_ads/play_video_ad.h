@@ -29,8 +29,6 @@ public:
     void BeforeFirstFrame() override;
 
     bool AdvertisementAvailable() const { return advertisementAvailable; }
-    /// True from a show until its result arrives: the video covers the game.
-    bool Showing() const { return showing_; }
 
 private:
     void showRewardedAd();
@@ -40,7 +38,6 @@ private:
     knack::ShowOptions Options();
 
     bool advertisementAvailable = false;
-    bool showing_ = false;
 };
 
 }  // namespace game
