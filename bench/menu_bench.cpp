@@ -177,9 +177,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(store);
 
     long rss0 = bench::ResidentKb();
-    double bare = BareSoftware();
+    double bareMs = BareSoftware();
     long rssBare = bench::ResidentKb();
-    std::printf("bare SDL2 software renderer, start to first present: %.2f ms, VmRSS %ld kB\n", bare, rssBare);
+    std::printf("bare SDL2 software renderer, start to first present: %.2f ms, VmRSS %ld kB\n", bareMs, rssBare);
 
     knack::Options o;
     o.headless = true;
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     engine.Frame();
     auto t1 = Clock::now();
     std::printf("game, headless software renderer, start to first drawn menu frame: %.2f ms (%.1fx the bare program)\n",
-                Ms(t0, t1), Ms(t0, t1) / bare);
+                Ms(t0, t1), Ms(t0, t1) / bareMs);
     long rssMenu = bench::ResidentKb();
     std::printf("VmRSS after the menu is shown: %ld kB (bare program %ld kB, before either %ld kB; +%ld kB over bare)\n",
                 rssMenu, rssBare, rss0, rssMenu - rssBare);
@@ -295,10 +295,10 @@ int main(int argc, char** argv) {
             }
             wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
         }
-        auto wall = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.wallMs); return o; };
-        auto rss = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.maxRssKb / 1024.0); return o; };
+        auto wall = [](const std::vector<Run>& v) { std::vector<double> w; for (const Run& r : v) w.push_back(r.wallMs); return w; };
+        auto rss = [](const std::vector<Run>& v) { std::vector<double> m; for (const Run& r : v) m.push_back(static_cast<double>(r.maxRssKb) / 1024.0); return m; };
         std::vector<double> rssDiff;
-        for (int i = 0; i < rounds; ++i) rssDiff.push_back((games[i].maxRssKb - bares[i].maxRssKb) / 1024.0);
+        for (size_t i = 0; i < static_cast<size_t>(rounds); ++i) rssDiff.push_back(static_cast<double>(games[i].maxRssKb - bares[i].maxRssKb) / 1024.0);
         std::printf("windowed, separate processes, %d interleaved rounds (min / median / max):\n", rounds);
         PrintSpread("  bare SDL2 window, start to exit after one present, ms", wall(bares));
         PrintSpread("  game --frames 1, start to exit after the first menu frame, ms", wall(games));
@@ -307,13 +307,13 @@ int main(int argc, char** argv) {
         PrintSpread("  game peak resident MB", rss(games));
         PrintSpread("  game - bare peak resident MB, pair by pair (goal <= 15)", rssDiff);
         auto pairwise = [&](const std::vector<Run>& v, const std::vector<Run>& ref, auto figure) {
-            std::vector<double> o;
-            for (int i = 0; i < rounds; ++i) o.push_back(figure(v[i], ref[i]));
-            return o;
+            std::vector<double> each;
+            for (size_t i = 0; i < static_cast<size_t>(rounds); ++i) each.push_back(figure(v[i], ref[i]));
+            return each;
         };
         auto ratioTo = [&](const std::vector<Run>& v, auto figure) { return pairwise(v, bares, figure); };
         auto wallOver = [](const Run& a, const Run& b) { return a.wallMs / b.wallMs; };
-        auto rssOver = [](const Run& a, const Run& b) { return (a.maxRssKb - b.maxRssKb) / 1024.0; };
+        auto rssOver = [](const Run& a, const Run& b) { return static_cast<double>(a.maxRssKb - b.maxRssKb) / 1024.0; };
         PrintSpread("  game with a sound device (SDL_AUDIODRIVER=dummy) / bare, pair by pair", ratioTo(gamesSound, wallOver));
         PrintSpread("  game with a sound device - bare peak resident MB", ratioTo(gamesSound, rssOver));
         PrintSpread("  bare SDL2 window drawn by SDL's software renderer, ms", wall(bareSofts));

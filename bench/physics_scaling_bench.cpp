@@ -76,7 +76,7 @@ Arrangement Spread(int n) {
     Arrangement a{"spread"};
     int side = 1;
     while (side * side < n) ++side;
-    for (int i = 0; i < n; ++i) a.bodies.push_back({1.5f * (i % side), 1.5f * (i / side), true, 0.4f, b2_dynamicBody, 0});
+    for (int i = 0; i < n; ++i) a.bodies.push_back({1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(i / side), true, 0.4f, b2_dynamicBody, 0});
     return a;
 }
 
@@ -90,8 +90,8 @@ Arrangement Asking(int n) {
 
 Arrangement Resting(int n) {
     Arrangement a{"resting"};
-    a.bodies.push_back({0.6f * n / 2, -1, false, 0, b2_staticBody});  // the ground, sized below
-    for (int i = 0; i < n; ++i) a.bodies.push_back({0.6f * i, 0.26f, false, 0.5f, b2_dynamicBody});
+    a.bodies.push_back({0.3f * static_cast<float>(n), -1, false, 0, b2_staticBody});  // the ground, sized below
+    for (int i = 0; i < n; ++i) a.bodies.push_back({0.6f * static_cast<float>(i), 0.26f, false, 0.5f, b2_dynamicBody});
     return a;
 }
 
@@ -99,7 +99,7 @@ Arrangement Pile(int n) {
     Arrangement a{"pile"};
     int across = 60;
     for (int i = 0; i < n; ++i) {
-        a.bodies.push_back({0.5f * (i % across) + 0.1f * ((i / across) % 2), 0.5f * (i / across), true, 0.2f,
+        a.bodies.push_back({0.5f * static_cast<float>(i % across) + 0.1f * static_cast<float>((i / across) % 2), 0.5f * static_cast<float>(i / across), true, 0.2f,
                             b2_dynamicBody});
     }
     return a;
@@ -107,9 +107,9 @@ Arrangement Pile(int n) {
 
 Arrangement Kinematic(int n) {
     Arrangement a{"kinematic"};
-    a.bodies.push_back({0.6f * n / 2, -1, false, 0, b2_staticBody});
-    for (int i = 0; i < n / 2; ++i) a.bodies.push_back({0.6f * i, 0.26f, false, 0.5f, b2_dynamicBody});
-    for (int i = 0; i < n - n / 2; ++i) a.bodies.push_back({0.6f * i, 3.0f, false, 0.5f, b2_kinematicBody});
+    a.bodies.push_back({0.3f * static_cast<float>(n), -1, false, 0, b2_staticBody});
+    for (int i = 0; i < n / 2; ++i) a.bodies.push_back({0.6f * static_cast<float>(i), 0.26f, false, 0.5f, b2_dynamicBody});
+    for (int i = 0; i < n - n / 2; ++i) a.bodies.push_back({0.6f * static_cast<float>(i), 3.0f, false, 0.5f, b2_kinematicBody});
     return a;
 }
 

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"ControlCharactersInAnId", Scene(R"({"id": "x\ny\u0007"}, {"id": "x\ny\u0007"})"),
                  {"object 'x\\ny\\x07'", "twice"}},
         BadScene{"NulInAnId", Scene(R"({"id": "a\u0000b"}, {"id": "a\u0000b"})"), {"object 'a\\0b'", "twice"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(BadScenes, NumbersUpToTheLimitStillLoad) {
     TempDir dir;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuildList{"Folder", MakeFolder, "is a folder, not a file"},
         BadBuildList{"Fifo", MakeFifo, "not a regular file"},
         BadBuildList{"Missing", [](const fs::path&) {}, "the build list is missing"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- Replay files ------------------------------------------------------------------
 
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         std::ofstream(p) << "3 key down " << std::string(100000, 'k') << "\n";
                                     },
                                     "kkkkkkkk\u2026' (names as in docs/replay.md"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct FrameNumber {
     const char* name;
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameNumber{"BeyondUInt64", "18446744073709551616 key down Left", 0, "too large"},
                       FrameNumber{"Negative", "-1 key down Left", 0, "0 or more"},
                       FrameNumber{"Signed", "+5 key down Left", 0, "0 or more"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(ReplayLineMessages, QuoteLongWordsClipped) {
     const std::string word(1u << 20, 'w');
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionMessage{"FlagTwice", {"--headless", "--headless"}, "--headless is given twice; give it once"},
         OptionMessage{"HugeUnknownOption", {"--" + std::string(10u << 20, 'q')},
                       "unknown option '--" + std::string(78, 'q') + "\u2026' (see --help)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(OptionValues, FramesUpToItsBoundAreAccepted) {
     Result<Options> o = ParseArgs({"--frames", "9223372036854775807"});
@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingValue{"ShortHelpAsAValue", {"--log", "-h"}, "--log needs a value (FILE), not the option -h"},
         MissingValue{"AtTheEnd", {"--headless", "--scene"}, "--scene needs a value (NAME)"},
         MissingValue{"UnknownOptionWithALineBreak", {"--fl\ny"}, "unknown option '--fl\\ny' (see --help)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(PrintedMessages, ANulFromAFileIsShownNotCutShort) {
     TempDir dir;

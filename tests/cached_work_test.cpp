@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"({"objects": [{"id": "sign", "components": [{"type": "Label", "txt": "x"}]}]})",
                      "2.json: object 'sign', field 'Label.txt': unknown field", false},
                     {SceneWithLabel("mended"), "mended"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // A level built again from what its first load kept plays exactly as one
 // built with every check: its replay solves it on the same frame.
@@ -122,7 +122,7 @@ TEST_P(KeptLevel, SolvesOnTheSameFrameAsAFreshBuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KeptLevel, testing::Range(1, 21),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& tc) { return "Level" + std::to_string(tc.param); });
 
 // --- frames whose picture did not change -------------------------------------
 
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"ParticlesPlayed", [](World& w) { Find(w, "sparks")->Get<ParticleSystem>()->Play(); }, true, true},
         // The caret blinks while the field has the focus.
         PictureCase{"FieldFocused", [](World& w) { Find(w, "field")->Get<InputField>()->SetFocused(true); }, true, true}),
-    [](const auto& info) { return TestName(info.param.name); });
+    [](const auto& tc) { return TestName(tc.param.name); });
 
 TEST(PresentGate, ARepaintOrANewViewPresentsAnUnchangedPicture) {
     PresentGate gate;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                        w.Remove(w.FindById("b"));
                    },
                    0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(MainCamera, FollowsItsHolderEveryCall) {
     SceneFixture f(R"({"id": "a", "components": [{"type": "Camera", "halfHeight": 5}]})");

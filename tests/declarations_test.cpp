@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto* e = o.Get<knack::EdgeCollider>();
                        return e->isTrigger && e->friction == 0.9f;
                    }}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StoredCase>& tc) { return std::string(tc.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "EdgeCollider declares isTrigger, offset, friction, bounciness, points, edgeRadius"},
         RefusedCase{"MisspeltBaseFieldOnPanel", R"({"type": "Panel", "rectangle": [0, 0, 1, 1]})",
                     "Panel declares rect, catchesPointer, color"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedCase>& tc) { return std::string(tc.param.name); });
 
 // Mistakes in declaring or calling are refused where they are made, not
 // left to fail silently later.

@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.25}]},
             {"id": "target", "position": [5, 5], "components": [
                {"type": "BoxCollider", "size": [1, 1]}, {"type": "PointerProbe"}]})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -247,6 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EdgeOfOnePoint", R"({"type": "EdgeCollider", "points": [[0, 0]]})", "no points or at least 2"},
         RefusedCase{"UnknownBodyType", R"({"type": "RigidBody", "bodyType": "floaty"})",
                     "use dynamic, kinematic or static"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

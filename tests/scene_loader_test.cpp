@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"DanglingListItem", kListItem.c_str(), {"Wired.list", "ghost"}},
         BadCase{"MissingPrefab", kMissingPrefab.c_str(), {"no_such_prefab"}},
         BadCase{"MisspeltObjectKey", kBadKey.c_str(), {"object 'a'", "positon"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(SceneLoader, SetsFieldsAndBindsOperationsWithArguments) {
     TempDir dir;
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NearestNames,
                                            Nearest{"LevelTwoo", "LevelTwo"}, Nearest{"Wired", "Wired"},
                                            Nearest{"Wi", "Wired"}, Nearest{"W", ""}, Nearest{"", ""}, Nearest{"Zzzzzz", ""},
                                            Nearest{"LevelOneAndMore", ""}),
-                         [](const auto& info) { return testing_support::TestName(info.param.name); });
+                         [](const auto& tc) { return testing_support::TestName(tc.param.name); });
 
 TEST(NearestName, SkipsNamesThatTheirLengthAloneRulesOut) {
     // A 10 MiB name compared with every declared name took most of a minute;

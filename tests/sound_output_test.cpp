@@ -40,8 +40,8 @@ std::vector<ClipCase> AllClips() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClip, ClipAlone, testing::ValuesIn(AllClips()),
-                         [](const testing::TestParamInfo<ClipCase>& info) {
-                             return info.param.clip + "At" + std::to_string(info.param.rate);
+                         [](const testing::TestParamInfo<ClipCase>& tc) {
+                             return tc.param.clip + "At" + std::to_string(tc.param.rate);
                          });
 
 TEST(SoundOutput, NamesNoClipOutsideTheGamesSounds) {

@@ -63,7 +63,7 @@ const std::string& Animator::CurrentEmoji() const {
 bool Animator::CurrentColor(Color& out) const {
     size_t i = static_cast<size_t>(current_);
     if (i >= stateColor.size() || stateColor[i].size() < 7 || stateColor[i][0] != '#') return false;
-    auto hex = [&](size_t at) { return std::stoi(stateColor[i].substr(at, 2), nullptr, 16) / 255.0f; };
+    auto hex = [&](size_t at) { return static_cast<float>(std::stoi(stateColor[i].substr(at, 2), nullptr, 16)) / 255.0f; };
     out = Color{hex(1), hex(3), hex(5), stateColor[i].size() >= 9 ? hex(7) : 1.0f};
     return true;
 }

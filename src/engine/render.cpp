@@ -389,7 +389,7 @@ void Renderer::DrawWorld(World& world, float dt) {
             }
         }
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.layer < b.layer; });
+    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.layer < y.layer; });
     // The effects move on before anything is drawn; drawing only reads them.
     particles_.Step(systems, dt);
     for (const Item& it : items) {

@@ -913,8 +913,8 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
             return out;
         }
         {
-            auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
-            const json& doc = *kept;
+            auto parsed = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
+            const json& doc = *parsed;
             if (!doc.is_object() || !doc.contains("objects")) {
                 Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
             }
