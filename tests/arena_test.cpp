@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/components/gun.h"
+#include "game/components/weapon.h"
 #include "game/components/survival_arena.h"
 #include "platform/audio.h"
 #include "platform/physics.h"

@@ -8,7 +8,7 @@
 
 #include "game/components/blood_swords.h"
 #include "game/components/drag_and_drop.h"
-#include "game/components/shooting.h"
+#include "game/components/shooting_script.h"
 #include "game/levels/level_four.h"
 #include "game/levels/level_ten.h"
 #include "platform/audio.h"

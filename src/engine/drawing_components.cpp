@@ -1,5 +1,7 @@
-// The drawing model: sprites, lines, particle settings and the animator's
-// state machine, with their scene declarations.
+// The drawing components of platform/drawing.h and their scene declarations:
+// the drawing model of sprites, lines, particle settings and the animator's
+// state machine. Classes: Sprite, LineRenderer, ParticleSystem, Animator.
+// How they look on screen is render.cpp; moving particles, particles.cpp.
 #include <sstream>
 
 #include "platform/declare.h"

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "engine/parsed_files.h"
+#include "engine/prefab_expander.h"
+#include "engine/scene_file.h"
 #include "engine/text_file.h"
 #include "platform/declare.h"
 
@@ -17,218 +19,16 @@ using nlohmann::json;
 
 namespace {
 
-/// Thrown inside the loader only; Build turns it into the scene's error.
-struct LoadError {
-    std::string message;
-};
-
-/// Where a problem is: views of texts that outlive it (the node's strings,
-/// the loader's locals), so naming a place costs nothing until a load fails.
-/// A field of a component is `field` "." `sub` ("Label" and "text").
-struct Where {
-    std::string_view file;
-    std::string_view object;
-    std::string_view field;
-    std::string_view sub = {};
-    std::string Text() const {
-        std::string s(file);
-        if (!object.empty()) s.append(": object '").append(Clipped(object)).append("'");
-        if (!field.empty()) {
-            s.append(", field '").append(Clipped(field));
-            if (!sub.empty()) s.append(".").append(Clipped(sub));
-            s.append("'");
-        }
-        return s;
-    }
-};
-
-[[noreturn]] void Fail(const Where& w, const std::string& what) { throw LoadError{w.Text() + ": " + what}; }
-
-/// The text of a scene, prefab or build file, or why it cannot be read (a
-/// folder, a FIFO, unreadable), in a message that starts with `shown`.
-/// `missing` is the whole message for a missing file.
-std::string ReadFile(const std::filesystem::path& path, const std::string& shown, const std::string& missing) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw LoadError{missing};
-    Result<std::string> text = ReadTextFile(path.string(), shown);
-    if (!text) throw LoadError{text.message()};
-    return std::move(*text);
-}
-
-json Parse(const std::string& text, const Where& w) {
-    // Deep nesting is refused before anything walks it: the parser's result
-    // is copied and destroyed recursively.
-    if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; no scene needs that many");
-    if (Status st = CheckJsonTextLengths(text, kMaxSceneTextBytes); !st) Fail(w, st.message());
-    try {
-        return json::parse(text);
-    } catch (const json::exception& e) {
-        // A syntax error or a number out of range (1e99999); nlohmann's
-        // message gives the line and column.
-        Fail(w, std::string("not valid JSON: ") + e.what());
-    }
-}
-
-/// One object entry after prefabs are expanded.
-struct Node {
-    json entry;           // the object's entry of its file, overrides applied
-    std::string id;
-    int parent = -1;
-    std::string prefix;   // id prefix of the prefab instance it came from
-    std::string file;     // the file that authored it
-    std::map<std::string, std::string> setIn;  // field ("position", "Label.text") -> the file whose "set" gave it
-};
-
-/// Where a field of a node was written: the file of the override that set
-/// it, else the node's own file.
-Where At(const Node& n, std::string_view field, std::string_view sub = {}) {
-    if (n.setIn.empty()) return Where{n.file, n.id, field, sub};
-    std::string key(field);
-    if (!sub.empty()) key.append(".").append(sub);
-    auto it = n.setIn.find(key);
-    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field, sub};
-}
-
-void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
-                   const std::string& prefix, const Where& w) {
-    // "objectId.field" (transform, tag, active) or "objectId.Component.field".
-    auto dot = key.find('.');
-    if (dot == std::string::npos) Fail(w, "override '" + Clipped(key) + "' must read objectId.Component.field");
-    std::string id = prefix + key.substr(0, dot);
-    std::string rest = key.substr(dot + 1);
-    for (size_t i = first; i < nodes.size(); ++i) {
-        if (nodes[i].id != id) continue;
-        json& entry = nodes[i].entry;
-        auto dot2 = rest.find('.');
-        if (dot2 == std::string::npos) {
-            entry[rest] = value;
-            nodes[i].setIn[rest] = std::string(w.file);
-            return;
-        }
-        std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
-        if (entry.contains("components") && entry["components"].is_array()) {
-            for (json& c : entry["components"]) {
-                if (c.is_object() && c.value("type", "") == type) {
-                    c[field] = value;
-                    nodes[i].setIn[rest] = std::string(w.file);
-                    return;
-                }
-            }
-        }
-        Fail(w, "override '" + Clipped(key) + "': object '" + Clipped(id) + "' has no component " + Clipped(type));
-    }
-    Fail(w, "override '" + Clipped(key) + "': the prefab has no object '" + Clipped(id) + "'");
-}
-
-class Expander {
-public:
-    Expander(const std::filesystem::path& folder, std::vector<Node>& nodes) : folder_(folder), nodes_(nodes) {}
-
-    /// Every prefab file read, once each, with the text it had.
-    std::vector<SourceText>& Sources() { return sources_; }
-
-    void Expand(const json& list, int parent, const std::string& prefix, const std::string& file, int depth) {
-        Where w{file, "", ""};
-        if (!list.is_array()) Fail(w, "\"objects\" must be a list of objects");
-        for (const json& entry : list) {
-            if (!entry.is_object()) Fail(w, "every entry of \"objects\" must be a JSON object");
-            if (entry.contains("prefab")) {
-                ExpandPrefab(entry, parent, prefix, file, depth);
-                continue;
-            }
-            if (!entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
-                Fail(w, "an object has no \"id\" (every object needs a unique text id)");
-            }
-            Node n;
-            n.id = prefix + entry["id"].get<std::string>();
-            // The entry without its children: they become nodes of their own,
-            // so copying them here would copy each subtree once per level.
-            n.entry = json::object();
-            for (auto it = entry.begin(); it != entry.end(); ++it) {
-                if (it.key() != "children") n.entry[it.key()] = it.value();
-            }
-            n.parent = parent;
-            n.prefix = prefix;
-            n.file = file;
-            int index = static_cast<int>(nodes_.size());
-            nodes_.push_back(std::move(n));
-            // Recursion is bounded: the file's nesting was checked when read.
-            if (entry.contains("children")) Expand(entry["children"], index, prefix, file, depth);
-        }
-    }
-
-private:
-    void ExpandPrefab(const json& entry, int parent, const std::string& prefix, const std::string& file,
-                      int depth) {
-        Where w{file, "", ""};
-        if (!entry["prefab"].is_string()) Fail(w, "\"prefab\" must name a file of scenes/prefabs/");
-        std::string name = entry["prefab"];
-        if (depth > 8) Fail(w, "prefab '" + Clipped(name) + "' nests more than 8 deep (does it include itself?)");
-        if (name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
-            Fail(w, "prefab name '" + Clipped(name) + "' must be a plain file name of scenes/prefabs/");
-        }
-        std::string prefabFile = "prefabs/" + name + ".json";
-        // Messages name the file with the name clipped, as every quoted name is.
-        std::string shownFile = "prefabs/" + Clipped(name) + ".json";
-        std::string shown = (folder_.filename() / shownFile).string();
-        std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + Clipped(name) + "' not found at " + shownFile);
-        std::string path = (folder_ / prefabFile).string();
-        auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{shown, "", ""}); });
-        if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceText& s) { return s.path == path; })) {
-            sources_.push_back(SourceText{path, text});
-        }
-        const json& doc = *kept;
-        if (!doc.is_object() || !doc.contains("objects")) {
-            Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
-        }
-        std::string inner = prefix + entry.value("prefix", std::string());
-        size_t first = nodes_.size();
-        Expand(doc["objects"], parent, inner, shown, depth + 1);
-        if (entry.contains("set")) {
-            if (!entry["set"].is_object()) Fail(w, "\"set\" of prefab '" + Clipped(name) + "' must be an object");
-            for (auto& [key, value] : entry["set"].items()) ApplyOverride(nodes_, first, key, value, inner, w);
-        }
-        // "add": {"objectId": [components]} appends components to a prefab
-        // object (a level's controller on the shared character).
-        if (entry.contains("add")) {
-            if (!entry["add"].is_object()) Fail(w, "\"add\" of prefab '" + Clipped(name) + "' must map object ids to component lists");
-            for (auto& item : entry["add"].items()) {
-                const std::string& id = item.key();  // a name the lambdas below can capture
-                auto& list = item.value();
-                if (!list.is_array()) Fail(w, "\"add\" of '" + Clipped(id) + "' must be a list of components");
-                auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
-                                       [&](const Node& n) { return n.id == inner + id; });
-                if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + Clipped(inner + id) + "'");
-                if (!it->entry.contains("components")) it->entry["components"] = json::array();
-                for (const json& c : list) {
-                    it->entry["components"].push_back(c);
-                    // Problems in them are the placing file's.
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-                    std::string type = c["type"];
-                    it->setIn[type] = std::string(w.file);
-                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = std::string(w.file);
-                }
-            }
-        }
-        // "addChildren": {"objectId": [objects]} places the scene's own objects
-        // under a prefab object (a gun in the shared character's hand).
-        if (entry.contains("addChildren")) {
-            if (!entry["addChildren"].is_object()) Fail(w, "\"addChildren\" of prefab '" + Clipped(name) + "' must map object ids to object lists");
-            for (auto& item : entry["addChildren"].items()) {
-                const std::string& id = item.key();  // a name the lambdas below can capture
-                auto& list = item.value();
-                auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
-                                       [&](const Node& n) { return n.id == inner + id; });
-                if (it == nodes_.end()) Fail(w, "\"addChildren\": the prefab has no object '" + Clipped(inner + id) + "'");
-                Expand(list, static_cast<int>(it - nodes_.begin()), prefix, file, depth);
-            }
-        }
-    }
-
-    const std::filesystem::path& folder_;
-    std::vector<Node>& nodes_;
-    std::vector<SourceText> sources_;
-};
+// Reading a file and naming a problem's place (scene_file.h); expanding
+// prefabs into one list of object entries (prefab_expander.h).
+using scene_file::At;
+using scene_file::Expander;
+using scene_file::Fail;
+using scene_file::LoadError;
+using scene_file::Node;
+using scene_file::Parse;
+using scene_file::ReadFile;
+using scene_file::Where;
 
 // --- value parsing ----------------------------------------------------------
 

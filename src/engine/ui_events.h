@@ -1,5 +1,6 @@
 // Step 3 of the frame: pointer and touch presses on controls, button and
-// toggle presses, and typing into the focused input field.
+// toggle presses, and typing into the focused input field. The controls
+// themselves are ui_components.cpp; how they look, control_drawing.cpp.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// Classes: LevelLoader, StartOverControl (described in level_loader.h).
 #include "game/flow/level_loader.h"
 
 #include <array>

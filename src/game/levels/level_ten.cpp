@@ -1,6 +1,6 @@
 #include "game/levels/level_ten.h"
 
-#include "game/components/shooting.h"
+#include "game/components/shooting_script.h"
 #include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
