@@ -1,6 +1,7 @@
 // The page's side of the web build (run before the game starts): the
 // options from the address, the save folder in IndexedDB, the phone's
-// motion, sound after the first touch, and saving when the tab is hidden.
+// motion, sound after the first touch, saving when the tab is hidden, the
+// game standing still while hidden or held upright, and the canvas backing.
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function () {
