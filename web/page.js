@@ -325,6 +325,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   // Browsers start sound only after a touch, a click or a key.
   function resumeAudio() {
+    // A tap on the turn picture does not start the sound of a game standing
+    // still; it starts when the game goes on (the tap allowed it).
+    if (stats.paused) return;
     var sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
   }
@@ -434,7 +437,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function standStillWhenAway() {
     var upright = phone && window.matchMedia ? window.matchMedia('(orientation: portrait)') : null;
     var turn = document.getElementById('turn');
-    var started = false, stopped = false, soundWasOn = false;
+    var started = false, stopped = false;
     stats.paused = false;
     function apply() {
       var isUpright = !!(upright && upright.matches);
@@ -447,12 +450,11 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       stopped = stop;
       stats.paused = stop;
       var sound = Module.SDL2 && Module.SDL2.audioContext;
-      if (stop) {
-        soundWasOn = !!sound && sound.state === 'running';
-        if (soundWasOn) sound.suspend().catch(function () {});
-      }
+      if (stop && sound && sound.state === 'running') sound.suspend().catch(function () {});
       Module._knack_browser_pause(stop ? 1 : 0);
-      if (!stop && sound && soundWasOn) sound.resume().catch(function () {});
+      // Before the first touch the browser refuses the sound; it starts on
+      // that touch as always.
+      if (!stop && sound && sound.state === 'suspended') sound.resume().catch(function () {});
     }
     var firstFrame = Module.knackFirstFrame;
     Module.knackFirstFrame = function () {

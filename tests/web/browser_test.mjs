@@ -599,6 +599,8 @@ async function upright(base, browser) {
   assert.equal(s.frame, before.frame, 'no frame runs while the phone is upright');
   assert.equal(countdown(s), countdown(before));
   assert.deepEqual(await page.evaluate(() => window.asked), ['fullscreen'], 'the tap asked for full screen once');
+  const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  assert.notEqual(await sound(), 'running', 'the tap on the picture starts no sound under it');
   assert.ok(!lines.some((l) => /^page error/.test(l)), JSON.stringify(lines));
   // Refused full screen asks for no lock; the refusal is one console line.
   assert.equal(lines.filter((l) => /Full screen or a fixed landscape was not granted/.test(l)).length, 1, JSON.stringify(lines));
@@ -610,6 +612,8 @@ async function upright(base, browser) {
   assert.ok(played <= (Date.now() - turnedAt) / 1000 + 0.1, `${played.toFixed(2)} s of game time ran, most of them upright`);
   picture = await turnPicture(page);
   assert.deepEqual(picture, { shown: false, words: 'turn your phone', paused: false });
+  await page.waitForFunction(() => !Module.SDL2 || !Module.SDL2.audioContext || Module.SDL2.audioContext.state === 'running',
+                             { timeout: 5000 });
   // The three seconds upright did not count: the countdown stands where it
   // stood, give or take the second it was in.
   assert.ok(countdown(before) - countdown(s) <= 1, `countdown ${countdown(before)} before, ${countdown(s)} after turning`);
