@@ -708,7 +708,7 @@ async function hidden(base, browser) {
 // backing store held to the game's own pixels across the picture while the
 // canvas still covers the screen.
 async function shell(base, browser) {
-  const { page } = await openGame(browser, { developer: false });
+  const { page, lines } = await openGame(browser, { developer: false });
   await page.setViewport(TURNED);
   await load(page, base);
   const facts = await page.evaluate(() => {
@@ -742,9 +742,14 @@ async function shell(base, browser) {
   assert.ok(facts.backing[0] * pictureShare <= 1281, `backing ${facts.backing.join('x')} holds more than 1280 pixels across the picture`);
   assert.ok(facts.backing[0] * pictureShare >= 1270, `backing ${facts.backing.join('x')} is below the game's own pixels`);
   assert.ok(Math.abs(facts.backing[0] / facts.backing[1] - TURNED.width / TURNED.height) < 0.01, 'the backing keeps the canvas shape');
-  // As a game kept on the home screen shows it: full screen, the menu.
-  await page.evaluate(() => document.documentElement.requestFullscreen().catch(() => {}));
+  // The first tap (on the letterbox bar beside the picture, where it
+  // presses nothing) shows the game full screen, as a game kept on the home
+  // screen shows it; this browser has no orientation lock, and says so once.
+  await page.touchscreen.tap(20, TURNED.height / 2);
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 });
   await frames(page, 10);
+  assert.equal((await state(page)).scene, 'Menu');
+  assert.ok(lines.filter((l) => /Full screen or a fixed landscape was not granted/.test(l)).length <= 1, JSON.stringify(lines));
   mkdirSync(outDir, { recursive: true });
   await page.screenshot({ path: join(outDir, 'web_fullscreen_menu.png') });  // docs/web_fullscreen_menu.png
   console.log(`shell: ${JSON.stringify(facts)}`);
