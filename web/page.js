@@ -435,7 +435,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // first one: a page loaded upright shows the menu's first frame under the
   // picture and then waits.
   function standStillWhenAway() {
-    var upright = phone && window.matchMedia ? window.matchMedia('(orientation: portrait)') : null;
+    // Upright is a screen clearly taller than wide: a near-square one (a
+    // folding phone opened) plays on, letterboxed.
+    var upright = phone && window.matchMedia ? window.matchMedia('(orientation: portrait) and (max-aspect-ratio: 4/5)') : null;
     var turn = document.getElementById('turn');
     var started = false, stopped = false;
     stats.paused = false;

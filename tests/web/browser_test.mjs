@@ -618,6 +618,10 @@ async function upright(base, browser) {
   // stood, give or take the second it was in.
   assert.ok(countdown(before) - countdown(s) <= 1, `countdown ${countdown(before)} before, ${countdown(s)} after turning`);
   assert.equal(s.scene, '2', 'the level goes on (no restart)');
+  // Turned, the canvas backs the landscape picture with the game's own
+  // pixels across it (the cap follows the new size), not the upright backing.
+  const backing = await page.evaluate(() => document.getElementById('canvas').width);
+  assert.ok(Math.abs(backing * ((TURNED.height * 16 / 9) / TURNED.width) - 1280) < 2, `backing ${backing} px wide once turned`);
 
   // Upright again in the middle of the level, and turned back.
   await page.setViewport(UPRIGHT);
@@ -626,7 +630,11 @@ async function upright(base, browser) {
   await sleep(1200);
   assert.equal((await state(page)).frame, again.frame);
   await page.setViewport(TURNED);
-  await waitForState(page, 'frames after turning back', (t) => t.frame > again.frame + 10);
+  const back = await waitForState(page, 'frames after turning back', (t) => t.frame > again.frame + 10);
+  // A near-square screen (a folding phone opened, 832 x 884) plays on, letterboxed.
+  await page.setViewport({ ...UPRIGHT, width: 832, height: 884 });
+  await waitForState(page, 'frames on a near-square screen', (t) => t.frame > back.frame + 10);
+  assert.equal((await turnPicture(page)).shown, false);
   console.log(`upright: stood at frame ${before.frame} ("${control(before, 'countdown').text}") for 3 s, ` +
               `turned: "${control(s, 'countdown').text}" at frame ${s.frame}; asked for ${await page.evaluate(() => window.asked.join(', '))}`);
 }
