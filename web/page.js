@@ -374,10 +374,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       .then(function () { return screen.orientation && screen.orientation.lock ? screen.orientation.lock('landscape') : null; })
       .catch(function (e) { console.warn('Full screen or a fixed landscape was not granted (' + e.message + ').'); });
   }
+  // Browsers grant full screen, a fixed orientation and motion only during an
+  // event that counts as the player's activation: a key, a mouse button
+  // pressed, a finger lifted (pointerup of a touch, touchend). A finger put
+  // down does not count, so asking then would be refused and, asked once,
+  // never asked again.
+  function activates(e) {
+    if (e.type === 'pointerdown') return e.pointerType === 'mouse';
+    if (e.type === 'pointerup') return e.pointerType !== 'mouse';
+    return e.type === 'touchend' || e.type === 'keydown';
+  }
   function onGesture(e) {
     resumeAudio();
-    askForMotion();
-    if (e.type !== 'keydown') askForScreen();
+    if (activates(e)) {
+      askForMotion();
+      if (e.type !== 'keydown') askForScreen();
+    }
     if (e.target === canvas && !wantsKeyboard) canvas.focus({ preventScroll: true });
     // Some phones (iOS) show the keyboard only for a focus given during a tap.
     if (wantsKeyboard && box && document.activeElement !== box) box.focus({ preventScroll: true });

@@ -574,7 +574,11 @@ async function upright(base, browser) {
   await page.evaluateOnNewDocument(() => {
     window.asked = [];
     Element.prototype.requestFullscreen = function () {
-      window.asked.push('fullscreen');
+      // A real browser grants it only during the player's activation: a
+      // finger lifted, not one put down.
+      const e = window.event;
+      const lifted = e && (e.type === 'touchend' || (e.type === 'pointerup' && e.pointerType !== 'mouse'));
+      window.asked.push(lifted ? 'fullscreen' : `fullscreen during ${e ? e.type : 'no event'}`);
       return Promise.reject(new TypeError('fullscreen is not allowed here'));
     };
     if (screen.orientation) {
