@@ -27,6 +27,7 @@ Vec3 AccelerationFromMotion(double x, double y, double z, double screenAngle) {
 namespace {
 BrowserMotion pending;
 BrowserTyping typing;
+bool resumed = false;
 }  // namespace
 
 bool InBrowser() { return true; }
@@ -67,6 +68,12 @@ BrowserMotion TakeBrowserMotion() {
     return out;
 }
 
+bool TakeBrowserResumed() {
+    bool out = resumed;
+    resumed = false;
+    return out;
+}
+
 }  // namespace knack
 
 // Called by the page's event listeners (web/page.js).
@@ -79,6 +86,22 @@ EMSCRIPTEN_KEEPALIVE void knack_browser_motion(double x, double y, double z, dou
 EMSCRIPTEN_KEEPALIVE void knack_browser_typed(const char* utf8) { knack::typing.text += utf8; }
 
 EMSCRIPTEN_KEEPALIVE void knack_browser_erased() { ++knack::typing.erased; }
+
+// The page stops the frame loop while the tab is hidden or a phone is held
+// upright (web/page.js), and lets it go on when it is shown and turned: no
+// frame runs meanwhile, so no game time, routine or ad moves on and the tab
+// costs no work. Asked twice alike, the second does nothing.
+EMSCRIPTEN_KEEPALIVE void knack_browser_pause(int on) {
+    static bool stopped = false;
+    if ((on != 0) == stopped) return;
+    stopped = on != 0;
+    if (stopped) {
+        emscripten_pause_main_loop();
+    } else {
+        knack::resumed = true;
+        emscripten_resume_main_loop();
+    }
+}
 
 EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, double gamma, double screenAngle) {
     knack::pending.attitude = knack::AttitudeFromOrientation(alpha, beta, gamma, screenAngle);
@@ -94,6 +117,7 @@ void NoteBrowserPresent(const std::string&) {}
 void ShowBrowserKeyboard(bool) {}
 BrowserTyping TakeBrowserTyping() { return {}; }
 BrowserMotion TakeBrowserMotion() { return {}; }
+bool TakeBrowserResumed() { return false; }
 
 }  // namespace knack
 

@@ -239,6 +239,9 @@ bool Engine::Frame() {
     recorder_.Observe(clock_.frame, input_);
     if (inputObserver_) inputObserver_(clock_.frame, input_);
     double now = backend_->Now();
+    // A page that stopped the frame loop (a hidden tab) resumes where it
+    // stood: the time in between is not played.
+    if (TakeBrowserResumed()) lastNow_ = now;
     double real = now - lastNow_;
     lastNow_ = now;
     double dt = backend_->FixedTime() ? options_.dt : std::min(real, 1.0 / 3.0);
