@@ -210,65 +210,45 @@ std::vector<std::string> SdkConfigKeys() {
     return keys;
 }
 
-bool ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out, std::string& error) {
-    if (Status nesting = CheckJsonNesting(text); !nesting) {
-        error = name + ": " + nesting.message();
-        return false;
-    }
+Status ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out) {
+    if (Status nesting = CheckJsonNesting(text); !nesting) return Status::Fail(name + ": " + nesting.message());
     json doc;
     try {
         doc = json::parse(text);
     } catch (const json::exception& e) {
         // Syntax errors, and numbers out of range such as 1e99999.
-        error = name + ": not valid JSON: " + e.what();
-        return false;
+        return Status::Fail(name + ": not valid JSON: " + e.what());
     }
-    if (!doc.is_object()) {
-        error = name + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}";
-        return false;
-    }
+    if (!doc.is_object()) return Status::Fail(name + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}");
     std::vector<std::pair<std::string, json>> leaves;
     Flatten(doc, "", leaves);
     for (const auto& [key, value] : leaves) {
         if (key == "about") continue;  // a free comment
         auto it = Settings().find(key);
-        if (it == Settings().end()) {
-            error = name + ": " + UnknownKey(key);
-            return false;
-        }
+        if (it == Settings().end()) return Status::Fail(name + ": " + UnknownKey(key));
         std::string why = it->second.fromJson(out, value);
-        if (!why.empty()) {
-            error = name + ": setting '" + key + "': " + why;
-            return false;
-        }
+        if (!why.empty()) return Status::Fail(name + ": setting '" + key + "': " + why);
     }
-    return true;
+    return Status::Ok();
 }
 
-bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
-    out = SdkConfig{};
+Result<SdkConfig> ReadSdkConfig(const Options& options) {
+    SdkConfig out;
     if (!options.sdkConfig.empty()) {
         Result<std::string> text = ReadTextFile(options.sdkConfig);
-        if (!text) {
-            error = text.message();
-            return false;
-        }
-        if (!ApplySdkConfigText(*text, options.sdkConfig, out, error)) return false;
+        if (!text) return text.status();
+        if (Status st = ApplySdkConfigText(*text, options.sdkConfig, out); !st) return st;
     }
     for (const auto& [key, value] : options.sdkSets) {
         auto it = Settings().find(key);
-        if (it == Settings().end()) {
-            error = "--sdk " + Clipped(key) + "=...: " + UnknownKey(key);
-            return false;
-        }
+        if (it == Settings().end()) return Status::Fail("--sdk " + Clipped(key) + "=...: " + UnknownKey(key));
         std::string why = it->second.fromText(out, value);
         if (!why.empty()) {
             std::string shown = it->second.secret ? "(hidden)" : "'" + Clipped(value) + "'";
-            error = "--sdk " + key + ": " + shown + " is not valid; " + why;
-            return false;
+            return Status::Fail("--sdk " + key + ": " + shown + " is not valid; " + why);
         }
     }
-    return true;
+    return out;
 }
 
 }  // namespace knack
