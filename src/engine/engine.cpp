@@ -99,12 +99,13 @@ Status Engine::Start() {
     // Printing the store reads it, and writes only --log and --set.
     static constexpr Step kPrintStore[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore,
                                            &Engine::OpenLog, &Engine::ApplySets};
-    // No output is opened before every input has been read: a refused run
-    // changes nothing.
-    static constexpr Step kPlay[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs,  &Engine::OpenStore,
-                                     &Engine::MakeWorld,         &Engine::MakeSdk,       &Engine::ReadBuildList,
-                                     &Engine::LoadReplay,        &Engine::BuildFirstScene, &Engine::OpenLog,
-                                     &Engine::OpenRecording,     &Engine::ApplySets,     &Engine::EnterFirstScene};
+    static constexpr Step kPlay[] = {
+        // Everything the run reads...
+        &Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore, &Engine::MakeWorld, &Engine::MakeSdk,
+        &Engine::ReadBuildList, &Engine::LoadReplay, &Engine::BuildFirstScene,
+        // ...before any output is opened: a refused run changes nothing.
+        &Engine::OpenLog, &Engine::OpenRecording, &Engine::ApplySets, &Engine::EnterFirstScene,
+    };
     for (Step step : options_.printStore ? std::span<const Step>(kPrintStore) : std::span<const Step>(kPlay)) {
         if (Status st = (this->*step)(); !st) return st;
     }
