@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/png_file.h"

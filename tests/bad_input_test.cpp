@@ -545,3 +545,46 @@ TEST(PrintedMessages, PrintableEscapesOnlyControlCharacters) {
 }
 
 }  // namespace
+
+// The one reader behind the store file and every other text file: what it
+// found, for each kind of thing that may stand at a file's name.
+TEST(WholeFiles, SayWhatStandsAtTheNameAndReadOnlyRegularFilesUpToTheLimit) {
+    using Outcome = FileBytes::Outcome;
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  ///< makes it; returns its path
+        Outcome outcome;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a file", [&] { return dir.Write("a.txt", "12345"); }, Outcome::Read, "12345"},
+        {"an empty file", [&] { return dir.Write("empty.txt", ""); }, Outcome::Read, ""},
+        {"a file exactly at the limit", [&] { return dir.Write("at.txt", "12345678"); }, Outcome::Read, "12345678"},
+        // What was read before the limit was passed stays, for a caller that keeps it.
+        {"a file past the limit", [&] { return dir.Write("past.txt", std::string(20000, 'x')); }, Outcome::TooLarge, ""},
+        {"nothing", [&] { return (dir.path() / "none.txt").string(); }, Outcome::Missing, ""},
+        {"a folder", [&] {
+             std::filesystem::create_directory(dir.path() / "folder");
+             return (dir.path() / "folder").string();
+         }, Outcome::Folder, ""},
+        {"a FIFO, which must not block", [&] {
+             std::string p = (dir.path() / "fifo").string();
+             EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
+             return p;
+         }, Outcome::NotRegular, ""},
+        {"a device", [] { return std::string("/dev/null"); }, Outcome::NotRegular, ""},
+        {"a name under a file", [&] { return dir.Write("plain.txt", "x") + "/inside"; }, Outcome::OpenFailed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileBytes got = ReadWholeFile(c.make(), 8);
+        EXPECT_EQ(got.outcome, c.outcome);
+        if (c.outcome == Outcome::TooLarge) {
+            EXPECT_GT(got.bytes.size(), 8u);
+        } else {
+            EXPECT_EQ(got.bytes, c.bytes);
+        }
+        EXPECT_EQ(got.error != 0, c.outcome == Outcome::OpenFailed) << ErrnoText(got.error);
+    }
+}

@@ -55,15 +55,15 @@ TEST_P(SceneReload, EveryLoadSeesTheFileAsItIsNow) {
     for (size_t i = 0; i < c.versions.size(); ++i) {
         const Version& v = c.versions[i];
         dir.Write(std::string("scenes/") + c.file, v.text);
-        BuiltScene built = loader.Build(std::string(c.file) == "2.json" ? "2" : "Menu", e->world());
+        Result<BuiltScene> built = loader.Build(std::string(c.file) == "2.json" ? "2" : "Menu", e->world());
         if (!v.loads) {
             EXPECT_FALSE(built.ok()) << "version " << i;
-            EXPECT_NE(built.error.find(v.expected), std::string::npos) << built.error;
+            EXPECT_NE(built.message().find(v.expected), std::string::npos) << built.message();
             continue;
         }
-        ASSERT_TRUE(built.ok()) << "version " << i << ": " << built.error;
-        ASSERT_EQ(built.objects.size(), 1u);
-        EXPECT_EQ(built.objects[0]->Get<Label>()->text, v.expected) << "version " << i;
+        ASSERT_TRUE(built.ok()) << "version " << i << ": " << built.message();
+        ASSERT_EQ(built->objects.size(), 1u);
+        EXPECT_EQ(built->objects[0]->Get<Label>()->text, v.expected) << "version " << i;
     }
 }
 

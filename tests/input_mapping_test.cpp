@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "engine/window.h"
 
 using namespace knack;

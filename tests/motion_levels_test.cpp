@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "game/components/device_motion.h"
 #include "game/levels/motion_levels.h"
 #include "platform/audio.h"

@@ -228,10 +228,10 @@ TEST_P(DegenerateShape, IsRefusedByTheLoaderWithAClearMessage) {
     ASSERT_TRUE(f.engine);
     SceneLoader loader((f.dir.path() / "scenes").string());
     std::string text = std::string(R"({"objects": [{"id": "thing", "components": [)") + GetParam().component + "]}]}";
-    BuiltScene built = loader.BuildFromText(text, "scenes/bad.json", f.engine->world());
+    Result<BuiltScene> built = loader.BuildFromText(text, "scenes/bad.json", f.engine->world());
     EXPECT_FALSE(built.ok());
-    EXPECT_NE(built.error.find("scenes/bad.json: object 'thing'"), std::string::npos) << built.error;
-    EXPECT_NE(built.error.find(GetParam().message), std::string::npos) << built.error;
+    EXPECT_NE(built.message().find("scenes/bad.json: object 'thing'"), std::string::npos) << built.message();
+    EXPECT_NE(built.message().find(GetParam().message), std::string::npos) << built.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(

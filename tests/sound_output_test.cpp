@@ -95,8 +95,8 @@ TEST(SoundOutput, SoundsPlayedBeforeTheDeviceOpensPlayOnceItOpens) {
     EXPECT_TRUE(out.IsPlaying(&rain));
     EXPECT_FALSE(out.IsPlaying(&stopped));
 
-    std::string why;
-    ASSERT_TRUE(out.Open(why)) << why;
+    knack::Status opened = out.Open();
+    ASSERT_TRUE(opened) << opened.message();
     EXPECT_TRUE(out.IsOpen());
     EXPECT_TRUE(FinishesWithin(out, &click, std::chrono::seconds(3)));  // mixed to its end
     EXPECT_TRUE(out.IsPlaying(&rain));                                   // a loop goes on

@@ -625,23 +625,24 @@ std::string NearestName(std::string_view name, const std::vector<std::string>& n
     return best;
 }
 
-std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
+Result<std::vector<std::string>> SceneLoader::ReadBuildList() const {
+    using Names = Result<std::vector<std::string>>;
     std::string file = (folder_.filename() / "build.json").string();
+    std::vector<std::string> names;
     try {
         std::string text = ReadFile(folder_ / "build.json", file, file + ": the build list is missing");
         json doc = Parse(text, Where{file, "", ""});
         if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-            return file + ": expected {\"scenes\": [names in build order]}";
+            return Names::Fail(file + ": expected {\"scenes\": [names in build order]}");
         }
-        names.clear();
         for (const json& n : doc["scenes"]) {
-            if (!n.is_string()) return file + ": every scene name must be a text";
+            if (!n.is_string()) return Names::Fail(file + ": every scene name must be a text");
             names.push_back(n);
         }
     } catch (const LoadError& e) {
-        return Printable(e.message);
+        return Names::Fail(Printable(e.message));
     } catch (const json::exception& e) {
-        return Printable(file + ": " + e.what());
+        return Names::Fail(Printable(file + ": " + e.what()));
     }
     // Levels load "the next scene" by build index, so the order is a contract.
     auto at = [&](const std::string& n) {
@@ -649,26 +650,27 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
         return it == names.end() ? -1 : static_cast<int>(it - names.begin());
     };
     int one = at("1");
-    if (one < 0) return file + ": scene \"1\" is missing from the build list";
+    if (one < 0) return Names::Fail(file + ": scene \"1\" is missing from the build list");
     for (int i = 2; i <= 20; ++i) {
         if (at(std::to_string(i)) != one + i - 1) {
-            return file + ": scenes \"1\" to \"20\" must follow each other in order; \"" + std::to_string(i) +
-                   "\" is out of place";
+            return Names::Fail(file + ": scenes \"1\" to \"20\" must follow each other in order; \"" +
+                               std::to_string(i) + "\" is out of place");
         }
     }
-    if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
+    if (at("LAST") != one + 20) return Names::Fail(file + ": \"LAST\" must come right after \"20\"");
     for (const auto& n : names) {
         // A name too long for the file system has no file either (the
         // throwing form would end the game on it).
         std::error_code ec;
         if (!std::filesystem::exists(folder_ / (n + ".json"), ec)) {
-            return file + ": scene \"" + Clipped(n) + "\" has no file " + (folder_.filename() / (Clipped(n) + ".json")).string();
+            return Names::Fail(file + ": scene \"" + Clipped(n) + "\" has no file " +
+                               (folder_.filename() / (Clipped(n) + ".json")).string());
         }
     }
-    return "";
+    return names;
 }
 
-BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
+Result<BuiltScene> SceneLoader::Build(const std::string& name, World& world) const {
     std::string file = (folder_.filename() / (name + ".json")).string();
     std::string text;
     try {
@@ -681,17 +683,14 @@ BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
         }
         text = ReadFile(folder_ / (name + ".json"), shown, shown + ": no such scene file");
     } catch (const LoadError& e) {
-        BuiltScene out;
-        out.name = name;
-        out.error = Printable(e.message);
-        return out;
+        return Result<BuiltScene>::Fail(Printable(e.message));
     }
-    BuiltScene out = BuildFromText(text, file, world);
-    out.name = name;
+    Result<BuiltScene> out = BuildFromText(text, file, world);
+    if (out) out->name = name;
     return out;
 }
 
-BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
+Result<BuiltScene> SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
     BuiltScene out;
     try {
         // The expanded objects of this text are kept while the scene and
@@ -740,11 +739,9 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
             KeepWork(path, std::move(sources), done);
         }
     } catch (const LoadError& e) {
-        out.objects.clear();
-        out.error = Printable(e.message);
+        return Result<BuiltScene>::Fail(Printable(e.message));
     } catch (const json::exception& e) {
-        out.objects.clear();
-        out.error = Printable(file + ": " + e.what());
+        return Result<BuiltScene>::Fail(Printable(file + ": " + e.what()));
     }
     return out;
 }
