@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/text_file.h"
+#include "engine/window.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -113,6 +114,7 @@ int RunHere(const knack::Options& options) {
 
 int main(int argc, char** argv) {
     using knack::ExitCode;
+    knack::MarkStartStep("main");
     knack::Result<knack::Options> options = knack::ParseOptions(argc, argv);
     if (!options) return Fail(options.status(), ExitCode::Refused);
     if (options->help) {
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
 #else
     int code = RunHere(*options);
     SDL_Quit();
+    knack::MarkStartStep("end");
     return code;
 #endif
 }

@@ -138,6 +138,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
     bool audioDue_ = false;  // a frame was presented: open the device in the next
+    bool presentedOnce_ = false;
     double freq_ = 1;
     bool vsync_ = false;
     bool fixed_ = false;
@@ -190,6 +191,7 @@ Status DesktopBackend::Open(const Options& o) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("Twenty Tricks", at.x, at.y, state_.w, state_.h, flags);
     if (!window_) return Status::Fail(std::string("cannot open the window: ") + SDL_GetError());
+    MarkStartStep("window");
     SDL_SetWindowMinimumSize(window_, 320, 180);
     if (state_.fullscreen) {
         state_.fullscreen = false;  // opened windowed at the remembered place; now cover the display
@@ -205,6 +207,7 @@ Status DesktopBackend::Open(const Options& o) {
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
+    MarkStartStep("renderer");
     SDL_RendererInfo info;
     // SDL's software renderer claims vsync but presents at once.
     vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
@@ -641,6 +644,10 @@ void DesktopBackend::Present(World& world) {
     if (present) {
         renderer_->Draw(world, world.time().deltaTime);
         SDL_RenderPresent(sdl_);
+        if (!presentedOnce_) {
+            presentedOnce_ = true;
+            MarkStartStep("first-present");
+        }
     }
     // The next frame opens the sound device, after this one is shown.
     if (audio_ && !audio_->IsOpen()) audioDue_ = true;

@@ -15,6 +15,7 @@
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
+#include "engine/window.h"
 #include "platform/declare.h"
 #include "platform/number_text.h"
 #include "sdk/sdk_services.h"
@@ -348,9 +349,13 @@ ExitCode Engine::Run() {
         }
         return ExitCode::Ok;
     }
+    MarkStartStep("started");
     bool go = options_.frames != 0;
     while (go) go = Frame();
-    return Finish();
+    MarkStartStep("quit");
+    ExitCode code = Finish();
+    MarkStartStep("finished");
+    return code;
 }
 
 ExitCode Engine::Finish() {

@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 namespace knack {
@@ -72,6 +75,15 @@ WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts) {
     if (soft == "1" || soft == "true" || soft == "yes" || soft == "y") return WindowDrawing::Software;
     if (facts.videoDriver == "x11" && facts.directRendering == false) return WindowDrawing::Software;
     return WindowDrawing::Accelerated;
+}
+
+void MarkStartStep(const char* step) {
+    static const bool marks = std::getenv("KNACK_START_MARKS") != nullptr;
+    if (!marks) return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(stderr, "start-mark %s %lld\n", step,
+                 static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec));
 }
 
 }  // namespace knack
