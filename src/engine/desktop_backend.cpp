@@ -96,6 +96,7 @@ public:
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
     bool Windowed() const override { return true; }
+    void Leave() override { SaveWindowState(); }
 
 private:
     int FreeFinger() const;

@@ -64,6 +64,10 @@ void Engine::SaveStore() {
     if (store_ && store_->Dirty()) store_->Save();
 }
 
+void Engine::Leave() {
+    if (backend_) backend_->Leave();
+}
+
 std::vector<RunInput> Engine::Inputs() const {
     std::vector<RunInput> in;
     if (!options_.replay.empty()) in.push_back({"--replay " + options_.replay, options_.replay, {}});
