@@ -4,14 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 
 namespace knack {
 
 namespace {
 
-constexpr int kEmojiFontSize = 109;  // Noto Color Emoji is a bitmap font of this one size
+constexpr int kEmojiFontSize = 109;
+constexpr uint64_t kPreparedFrames = 600;  // 10 s: the prepared file is closed after them  // Noto Color Emoji is a bitmap font of this one size
 
 std::string Existing(const std::string& path) { return std::filesystem::exists(path) ? path : std::string(); }
 
@@ -227,7 +231,247 @@ SDL_Surface* Compose(const std::vector<Line>& lines, const std::vector<Seg>& seg
     return block;
 }
 
+// --- Pictures rendered ahead of time ---------------------------------------
+// The file: a magic string, a version and a byte-order mark (it is made and
+// read on one machine), the font files it was made with, then the index of
+// its pictures (kind, key, size, where its pixels are) and the pixels.
+
+constexpr char kPreparedMagic[16] = {'k', 'n', 'a', 'c', 'k', '-', 't', 'e', 'x', 't', '-', 'a', 't', 'l', 'a', 's'};
+constexpr uint32_t kPreparedVersion = 1;
+constexpr uint32_t kByteOrder = 0x01020304;
+constexpr uint32_t kMaxPictures = 100000;
+constexpr uint32_t kMaxKeyBytes = 1u << 20;
+constexpr int kMaxSide = 16384;
+
+std::optional<std::string>& PreparedSetting() {
+    static std::optional<std::string> path;
+    return path;
+}
+
+std::vector<PreparedPicture>*& Collector() {
+    static std::vector<PreparedPicture>* into = nullptr;
+    return into;
+}
+
+/// Copies an ARGB8888 surface's pixels, row by row.
+void CollectSurface(bool emoji, const std::string& key, SDL_Surface* s, float imageW, float imageH) {
+    std::vector<PreparedPicture>* into = Collector();
+    if (!into || !s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    PreparedPicture p{emoji, key, s->w, s->h, imageW, imageH, {}};
+    p.pixels.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        std::memcpy(p.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s->w),
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
+                    static_cast<size_t>(s->w) * 4);
+    }
+    SDL_UnlockSurface(s);
+    into->push_back(std::move(p));
+}
+
+void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutU64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
+void PutF32(std::string& out, float v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutText(std::string& out, const std::string& t) {
+    PutU32(out, static_cast<uint32_t>(t.size()));
+    out += t;
+}
+
+/// Reads the fixed-size fields of the index from a stream, failing once.
+struct IndexReader {
+    std::istream& in;
+    bool ok = true;
+    template <typename T>
+    T Get() {
+        T v{};
+        if (ok && !in.read(reinterpret_cast<char*>(&v), sizeof v)) ok = false;
+        return v;
+    }
+    std::string Text(uint32_t limit) {
+        uint32_t n = Get<uint32_t>();
+        if (!ok || n > limit) {
+            ok = false;
+            return {};
+        }
+        std::string t(n, '\0');
+        if (n > 0 && !in.read(t.data(), n)) ok = false;
+        return t;
+    }
+};
+
 }  // namespace
+
+struct TextCache::PreparedFile {
+    struct Entry {
+        int w = 0, h = 0;
+        float imageW = 0, imageH = 0;
+        uint64_t offset = 0;
+    };
+    std::ifstream in;
+    std::map<std::pair<bool, std::string>, Entry> index;
+
+    /// Reads the index; false when the file is missing, damaged, or was made
+    /// with other fonts.
+    bool Open(const std::string& path, const std::vector<FontFileStamp>& fonts) {
+        in.open(path, std::ios::binary);
+        if (!in) return false;
+        in.seekg(0, std::ios::end);
+        const auto fileSize = static_cast<uint64_t>(in.tellg());
+        in.seekg(0);
+        char magic[sizeof kPreparedMagic];
+        if (!in.read(magic, sizeof magic) || std::memcmp(magic, kPreparedMagic, sizeof magic) != 0) return false;
+        IndexReader r{in};
+        if (r.Get<uint32_t>() != kPreparedVersion || r.Get<uint32_t>() != kByteOrder || !r.ok) return false;
+        uint32_t fontCount = r.Get<uint32_t>();
+        if (!r.ok || fontCount != fonts.size()) return false;
+        for (const FontFileStamp& f : fonts) {
+            FontFileStamp made;
+            made.path = r.Text(kMaxKeyBytes);
+            made.size = r.Get<uint64_t>();
+            made.changed = r.Get<int64_t>();
+            if (!r.ok || !(made == f)) return false;
+        }
+        uint32_t count = r.Get<uint32_t>();
+        if (!r.ok || count > kMaxPictures) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            bool emoji = r.Get<uint8_t>() != 0;
+            std::string key = r.Text(kMaxKeyBytes);
+            Entry e;
+            e.w = r.Get<int32_t>();
+            e.h = r.Get<int32_t>();
+            e.imageW = r.Get<float>();
+            e.imageH = r.Get<float>();
+            e.offset = r.Get<uint64_t>();
+            if (!r.ok || e.w < 1 || e.h < 1 || e.w > kMaxSide || e.h > kMaxSide || e.offset > fileSize ||
+                static_cast<uint64_t>(e.w) * static_cast<uint64_t>(e.h) * 4 > fileSize - e.offset) {
+                return false;
+            }
+            index[{emoji, std::move(key)}] = e;
+        }
+        return true;
+    }
+};
+
+std::string PreparedKey(const TextRequest& r) {
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers, "%a %d %d %a %a %a %a %d %a %d %a", static_cast<double>(r.style.size),
+                  r.style.bold ? 1 : 0, r.style.italic ? 1 : 0, static_cast<double>(r.style.color.r),
+                  static_cast<double>(r.style.color.g), static_cast<double>(r.style.color.b),
+                  static_cast<double>(r.style.color.a), r.rich ? 1 : 0, static_cast<double>(r.wrapWidth), r.align,
+                  static_cast<double>(r.scale));
+    return std::string(numbers) + '\n' + r.text;
+}
+
+bool WritePreparedPictures(const std::string& path, const std::vector<FontFileStamp>& fonts,
+                           const std::vector<PreparedPicture>& pictures) {
+    std::string head(kPreparedMagic, sizeof kPreparedMagic);
+    PutU32(head, kPreparedVersion);
+    PutU32(head, kByteOrder);
+    PutU32(head, static_cast<uint32_t>(fonts.size()));
+    for (const FontFileStamp& f : fonts) {
+        PutText(head, f.path);
+        PutU64(head, f.size);
+        PutU64(head, static_cast<uint64_t>(f.changed));
+    }
+    PutU32(head, static_cast<uint32_t>(pictures.size()));
+    // The index's own size, to know where the pixels start.
+    size_t indexBytes = 0;
+    for (const PreparedPicture& p : pictures) indexBytes += 1 + 4 + p.key.size() + 4 + 4 + 4 + 4 + 8;
+    uint64_t offset = head.size() + indexBytes;
+    std::string index;
+    for (const PreparedPicture& p : pictures) {
+        index += static_cast<char>(p.emoji ? 1 : 0);
+        PutText(index, p.key);
+        PutU32(index, static_cast<uint32_t>(p.w));
+        PutU32(index, static_cast<uint32_t>(p.h));
+        PutF32(index, p.imageW);
+        PutF32(index, p.imageH);
+        PutU64(index, offset);
+        offset += p.pixels.size() * 4;
+    }
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << head << index;
+        for (const PreparedPicture& p : pictures) {
+            out.write(reinterpret_cast<const char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size() * 4));
+        }
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code failed;
+    std::filesystem::rename(temp, path, failed);
+    return !failed;
+}
+
+void TextCache::SetPreparedFile(const std::string& path) { PreparedSetting() = path; }
+
+void TextCache::CollectRendered(std::vector<PreparedPicture>* into) { Collector() = into; }
+
+std::vector<FontFileStamp> TextCache::FontFiles() {
+    const std::string dir = FontDir();
+    std::vector<FontFileStamp> out;
+    for (const char* name : {"/dejavu/DejaVuSans.ttf", "/dejavu/DejaVuSans-Bold.ttf", "/dejavu/DejaVuSans-Oblique.ttf",
+                             "/dejavu/DejaVuSans-BoldOblique.ttf", "/noto/NotoColorEmoji.ttf"}) {
+        FontFileStamp f;
+        f.path = dir + name;
+        std::error_code none;
+        uintmax_t size = std::filesystem::file_size(f.path, none);
+        if (!none) {
+            f.size = size;
+            auto when = std::filesystem::last_write_time(f.path, none);
+            if (!none) f.changed = static_cast<int64_t>(when.time_since_epoch().count());
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+SDL_Texture* TextCache::MakeTexture(SDL_Surface* s) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextImage& image) {
+    if (!preparedTried_) {
+        preparedTried_ = true;
+        std::string path;
+        if (PreparedSetting()) {
+            path = *PreparedSetting();
+        } else if (char* base = SDL_GetBasePath()) {
+            path = std::string(base) + "text_atlas.bin";
+            SDL_free(base);
+        }
+        if (!path.empty()) {
+            prepared_ = std::make_unique<PreparedFile>();
+            if (!prepared_->Open(path, FontFiles())) prepared_.reset();
+        }
+    }
+    if (!prepared_) return nullptr;
+    auto it = prepared_->index.find({emoji, key});
+    if (it == prepared_->index.end()) return nullptr;
+    const PreparedFile::Entry& e = it->second;
+    std::vector<uint32_t> pixels(static_cast<size_t>(e.w) * static_cast<size_t>(e.h));
+    prepared_->in.clear();
+    prepared_->in.seekg(static_cast<std::streamoff>(e.offset));
+    if (!prepared_->in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4))) {
+        prepared_.reset();  // cut short since it was opened: no more from it
+        return nullptr;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), e.w, e.h, 32, e.w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_Texture* t = MakeTexture(s);
+    SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    image.w = e.imageW;
+    image.h = e.imageH;
+    ++preparedTaken_;
+    return t;
+}
 
 char32_t NextCodePoint(const std::string& s, size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -340,14 +584,13 @@ const TextImage& TextCache::Emoji(const std::string& glyph) {
     auto it = emojis_.find(glyph);
     if (it == emojis_.end()) {
         Cached c;
-        if (SDL_Surface* s = RenderEmojiSurface(glyph)) {
-            c.image.texture = SDL_CreateTextureFromSurface(renderer_, s);
-            if (c.image.texture) {
-                SDL_SetTextureBlendMode(c.image.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(c.image.texture, SDL_ScaleModeLinear);
-            }
+        if ((c.image.texture = TakePrepared(true, glyph, c.image))) {
+            ++renders_;
+        } else if (SDL_Surface* s = RenderEmojiSurface(glyph)) {
+            c.image.texture = MakeTexture(s);
             c.image.w = static_cast<float>(s->w);
             c.image.h = static_cast<float>(s->h);
+            CollectSurface(true, glyph, s, c.image.w, c.image.h);
             SDL_FreeSurface(s);
             ++renders_;
         }
@@ -383,15 +626,15 @@ const TextImage& TextCache::Text(const TextRequest& r) {
     if (it == texts_.end()) {
         Cached c;
         if (HasFonts() && !r.text.empty()) {
-            if (SDL_Surface* s = RenderBlock(r)) {
-                c.image.texture = SDL_CreateTextureFromSurface(renderer_, s);
-                if (c.image.texture) {
-                    SDL_SetTextureBlendMode(c.image.texture, SDL_BLENDMODE_BLEND);
-                    SDL_SetTextureScaleMode(c.image.texture, SDL_ScaleModeLinear);
-                }
+            const std::string prepared = PreparedKey(r);
+            if ((c.image.texture = TakePrepared(false, prepared, c.image))) {
+                // rendered ahead of time
+            } else if (SDL_Surface* s = RenderBlock(r)) {
+                c.image.texture = MakeTexture(s);
                 float sc = r.scale > 0 ? r.scale : 1;
                 c.image.w = static_cast<float>(s->w) / sc;
                 c.image.h = static_cast<float>(s->h) / sc;
+                CollectSurface(false, prepared, s, c.image.w, c.image.h);
                 SDL_FreeSurface(s);
             }
             ++renders_;
@@ -408,6 +651,9 @@ const TextImage& TextCache::Text(const TextRequest& r) {
 
 void TextCache::EndFrame(int frames) {
     ++frame_;
+    // The prepared pictures are the first frames'; later ones are made as
+    // they come.
+    if (frame_ == kPreparedFrames) prepared_.reset();
     auto sweep = [&](auto& map) {
         for (auto it = map.begin(); it != map.end();) {
             if (frame_ - it->second.lastUsed > static_cast<uint64_t>(frames)) {
