@@ -72,11 +72,19 @@ struct Run {
 /// Environment settings of a child process.
 using Env = std::vector<std::pair<const char*, const char*>>;
 
+/// Where bench_measured_run is (beside this bench).
+std::string& MeasuredRun() {
+    static std::string path;
+    return path;
+}
+
 /// Runs a program to its end with its output thrown away, with `env` added to
-/// its environment and KNACK_START_MARKS set; the steps it marks on its
-/// standard error are read back.
+/// its environment and KNACK_START_MARKS set, through bench_measured_run
+/// (started straight from here, its peak memory would be at least this
+/// bench's); the steps it marks on its standard error are read back.
 Run Spawn(const std::vector<std::string>& args, const Env& env = {}) {
     std::vector<char*> argv;
+    argv.push_back(MeasuredRun().data());
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     char marksPath[] = "/tmp/knack-menu-bench-marks-XXXXXX";
@@ -86,7 +94,6 @@ Run Spawn(const std::vector<std::string>& args, const Env& env = {}) {
         std::exit(1);
     }
     unlink(marksPath);
-    auto t0 = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
@@ -97,29 +104,32 @@ Run Spawn(const std::vector<std::string>& args, const Env& env = {}) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    Run r;
     int status = 0;
-    rusage use{};
-    if (pid > 0) wait4(pid, &status, 0, &use);
-    r.wallMs = Ms(t0, Clock::now());
-    r.maxRssKb = use.ru_maxrss;
-    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s did not run to a clean end\n", args[0].c_str());
-        std::exit(1);
-    }
-    // steady_clock is CLOCK_MONOTONIC, the clock the marks are written in.
-    const double spawnNs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count());
+    if (pid > 0) waitpid(pid, &status, 0);
     std::string text;
     char buf[4096];
     lseek(marksFd, 0, SEEK_SET);
     for (ssize_t n; (n = read(marksFd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
     close(marksFd);
+    long long start = 0, end = 0;
+    long peak = 0;
+    int code = -1;
+    size_t report = text.rfind("measured-run ");
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || report == std::string::npos ||
+        std::sscanf(text.c_str() + report, "measured-run %lld %lld %ld %d", &start, &end, &peak, &code) != 4 ||
+        code != 0) {
+        std::fprintf(stderr, "%s did not run to a clean end\n", args[0].c_str());
+        std::exit(1);
+    }
+    Run r;
+    r.wallMs = static_cast<double>(end - start) / 1e6;
+    r.maxRssKb = peak;
     size_t at = 0;
     while ((at = text.find("start-mark ", at)) != std::string::npos) {
         char step[64] = {0};
         long long ns = 0;
         if (std::sscanf(text.c_str() + at, "start-mark %63s %lld", step, &ns) == 2) {
-            r.marks.emplace_back(step, (static_cast<double>(ns) - spawnNs) / 1e6);
+            r.marks.emplace_back(step, static_cast<double>(ns - start) / 1e6);
         }
         at += 11;
     }
@@ -240,6 +250,7 @@ void WindowedStarts(int argc, char** argv, const std::filesystem::path& storeRoo
     const std::string storeArg = (storeRoot / "windowed").string();
     const std::string earlier = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 31;
+    MeasuredRun() = (dir / "bench_measured_run").string();
 
     const bool software = GamesDrawing() == knack::WindowDrawing::Software;
     const char* path = software ? "SDL's software renderer" : "the accelerated renderer (OpenGL)";
