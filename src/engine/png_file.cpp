@@ -1,87 +1,60 @@
 #include "engine/png_file.h"
 
-#include <algorithm>
-#include <cstring>
+#include <csetjmp>
+#include <vector>
 
 #include <SDL.h>
-#if KNACK_HAVE_SDL_IMAGE
-#include <SDL_image.h>
-#endif
+#include <png.h>
 
 #include "engine/output_file.h"
 
 namespace knack {
 
-#if KNACK_HAVE_SDL_IMAGE
 namespace {
 
-// The PNG is encoded into memory first and written with the checked writer:
-// SDL_image's own file output does not report a write that a full disk cut
-// short.
-struct MemoryOut {
-    std::string bytes;
-    size_t at = 0;
-};
-
-MemoryOut& Of(SDL_RWops* rw) { return *static_cast<MemoryOut*>(rw->hidden.unknown.data1); }
-
-Sint64 MemSize(SDL_RWops* rw) { return static_cast<Sint64>(Of(rw).bytes.size()); }
-
-Sint64 MemSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    MemoryOut& m = Of(rw);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.at)
-                                                                     : static_cast<Sint64>(m.bytes.size());
-    if (base + offset < 0) return SDL_SetError("seek before the start");
-    m.at = static_cast<size_t>(base + offset);
-    return static_cast<Sint64>(m.at);
+// The PNG is encoded into memory first and written with the checked writer,
+// so a write that a full disk cuts short is reported.
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
 }
 
-size_t MemRead(SDL_RWops* rw, void* ptr, size_t size, size_t count) {
-    MemoryOut& m = Of(rw);
-    if (size == 0 || m.at >= m.bytes.size()) return 0;
-    size_t n = std::min(count, (m.bytes.size() - m.at) / size);
-    std::memcpy(ptr, m.bytes.data() + m.at, n * size);
-    m.at += n * size;
-    return n;
-}
-
-size_t MemWrite(SDL_RWops* rw, const void* ptr, size_t size, size_t count) {
-    MemoryOut& m = Of(rw);
-    size_t n = size * count;
-    if (m.bytes.size() < m.at + n) m.bytes.resize(m.at + n);
-    std::memcpy(m.bytes.data() + m.at, ptr, n);
-    m.at += n;
-    return count;
-}
-
-int MemClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
+void NoFlush(png_structp) {}
 
 }  // namespace
-#endif
 
 Status SavePng(SDL_Surface* surface, const std::string& path) {
-#if KNACK_HAVE_SDL_IMAGE
-    MemoryOut png;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return Status::Fail("cannot write the screenshot " + path + ": " + SDL_GetError());
-    rw->size = MemSize;
-    rw->seek = MemSeek;
-    rw->read = MemRead;
-    rw->write = MemWrite;
-    rw->close = MemClose;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &png;
-    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
-        return Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
+    auto fail = [&](const std::string& why) { return Status::Fail("cannot write the screenshot " + path + ": " + why); };
+    // 8-bit RGBA, one byte a channel in that order.
+    SDL_Surface* rgba = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (!rgba) return fail(surface ? SDL_GetError() : "no picture");
+    std::string bytes;
+    std::vector<png_bytep> rows(static_cast<size_t>(rgba->h));
+    for (int y = 0; y < rgba->h; ++y) {
+        rows[static_cast<size_t>(y)] = static_cast<png_bytep>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
     }
-    return WriteWholeFile(path, png.bytes, "the screenshot");
-#else
-    (void)surface;
-    return Status::Fail("cannot write the screenshot " + path + ": this build has no PNG writer");
-#endif
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        SDL_FreeSurface(rgba);
+        return fail("out of memory");
+    }
+    // libpng reports its errors by jumping back here; nothing made after this
+    // point needs a destructor.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        SDL_FreeSurface(rgba);
+        return fail("the PNG encoder failed");
+    }
+    png_set_write_fn(png, &bytes, AppendBytes, NoFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgba->w), static_cast<png_uint_32>(rgba->h), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    SDL_FreeSurface(rgba);
+    return WriteWholeFile(path, bytes, "the screenshot");
 }
 
 }  // namespace knack
