@@ -93,7 +93,6 @@ class PreparedText : public ::testing::Test {
 protected:
     void SetUp() override {
         SDL_Init(0);
-        TTF_Init();
         TextCache probe(canvas_.sdl);
         if (!probe.HasFonts() || !probe.HasEmoji()) GTEST_SKIP() << "the game's fonts are not installed";
         // The pictures the fonts draw, collected into a prepared file.
@@ -109,7 +108,6 @@ protected:
     }
     void TearDown() override {
         TextCache::SetPreparedFile("");
-        TTF_Quit();
     }
 
     Canvas canvas_;

@@ -9,10 +9,82 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace knack {
 
 namespace {
+
+/// SDL2_ttf's functions. A desktop build loads the library when the first
+/// font is needed rather than at the start: the menu's first frame needs
+/// none (its pictures are prepared), and the library brings FreeType,
+/// HarfBuzz and GLib with it. The web build links it in.
+struct TtfFunctions {
+    bool loaded = false;
+    decltype(&::TTF_Init) Init = nullptr;
+    decltype(&::TTF_WasInit) WasInit = nullptr;
+    decltype(&::TTF_Quit) Quit = nullptr;
+    decltype(&::TTF_OpenFont) OpenFont = nullptr;
+    decltype(&::TTF_CloseFont) CloseFont = nullptr;
+    decltype(&::TTF_SetFontStyle) SetFontStyle = nullptr;
+    decltype(&::TTF_SetFontKerning) SetFontKerning = nullptr;
+    decltype(&::TTF_FontLineSkip) FontLineSkip = nullptr;
+    decltype(&::TTF_FontAscent) FontAscent = nullptr;
+    decltype(&::TTF_SizeUTF8) SizeUTF8 = nullptr;
+    decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended = nullptr;
+    decltype(&::TTF_GlyphIsProvided32) GlyphIsProvided32 = nullptr;
+};
+
+const TtfFunctions& Ttf() {
+    static const TtfFunctions functions = [] {
+        TtfFunctions t;
+#if defined(KNACK_TTF_LIBRARY)
+        void* lib = SDL_LoadObject(KNACK_TTF_LIBRARY);
+        if (!lib) {
+            std::fprintf(stderr, "text: SDL2_ttf cannot be loaded (%s; install libsdl2-ttf-2.0-0); text is drawn as boxes\n",
+                         SDL_GetError());
+            return t;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, name));
+            all = all && fn != nullptr;
+        };
+        get(t.Init, "TTF_Init");
+        get(t.WasInit, "TTF_WasInit");
+        get(t.Quit, "TTF_Quit");
+        get(t.OpenFont, "TTF_OpenFont");
+        get(t.CloseFont, "TTF_CloseFont");
+        get(t.SetFontStyle, "TTF_SetFontStyle");
+        get(t.SetFontKerning, "TTF_SetFontKerning");
+        get(t.FontLineSkip, "TTF_FontLineSkip");
+        get(t.FontAscent, "TTF_FontAscent");
+        get(t.SizeUTF8, "TTF_SizeUTF8");
+        get(t.RenderUTF8_Blended, "TTF_RenderUTF8_Blended");
+        get(t.GlyphIsProvided32, "TTF_GlyphIsProvided32");
+        if (!all) {
+            std::fprintf(stderr, "text: %s lacks a function the game uses; text is drawn as boxes\n", KNACK_TTF_LIBRARY);
+            return TtfFunctions{};
+        }
+#else
+        t.Init = &::TTF_Init;
+        t.WasInit = &::TTF_WasInit;
+        t.Quit = &::TTF_Quit;
+        t.OpenFont = &::TTF_OpenFont;
+        t.CloseFont = &::TTF_CloseFont;
+        t.SetFontStyle = &::TTF_SetFontStyle;
+        t.SetFontKerning = &::TTF_SetFontKerning;
+        t.FontLineSkip = &::TTF_FontLineSkip;
+        t.FontAscent = &::TTF_FontAscent;
+        t.SizeUTF8 = &::TTF_SizeUTF8;
+        t.RenderUTF8_Blended = &::TTF_RenderUTF8_Blended;
+        t.GlyphIsProvided32 = &::TTF_GlyphIsProvided32;
+#endif
+        t.loaded = true;
+        return t;
+    }();
+    return functions;
+}
 
 constexpr int kEmojiFontSize = 109;
 constexpr uint64_t kPreparedFrames = 600;  // 10 s: the prepared file is closed after them  // Noto Color Emoji is a bitmap font of this one size
@@ -73,7 +145,7 @@ SDL_Surface* RenderEmoji(TTF_Font* emoji, const std::string& glyph) {
         if (cp != 0xFE0F && cp != 0xFE0E) Utf8Append(clean, cp);
     }
     if (clean.empty()) return nullptr;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(emoji, clean.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = Ttf().RenderUTF8_Blended(emoji, clean.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return nullptr;
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(s);
@@ -98,7 +170,7 @@ std::vector<Seg> SplitIntoSegments(const std::vector<TextRun>& runs, TTF_Font* e
             if (cp == '\n') push(Seg::Kind::Break, run.style, cp);
             else if (cp == ' ' || cp == '\t') push(Seg::Kind::Space, run.style, ' ');
             else if (emoji && IsEmojiCodePoint(cp) && (cp == 0x200D || cp == 0xFE0F || cp == 0x20E3 || cp >= 0xE0020 ||
-                                                       TTF_GlyphIsProvided32(emoji, cp)))
+                                                       Ttf().GlyphIsProvided32(emoji, cp)))
                 push(Seg::Kind::Emoji, run.style, cp);
             else push(Seg::Kind::Letters, run.style, cp);
         }
@@ -129,12 +201,12 @@ void RenderSegments(std::vector<Seg>& segs, const FontFor& font, TTF_Font* emoji
     for (Seg& g : segs) {
         TTF_Font* f = font(g.style);
         if (!f) continue;
-        g.lineSkip = TTF_FontLineSkip(f);
-        g.ascent = TTF_FontAscent(f);
+        g.lineSkip = Ttf().FontLineSkip(f);
+        g.ascent = Ttf().FontAscent(f);
         if (g.kind == Seg::Kind::Letters || g.kind == Seg::Kind::Space) {
-            TTF_SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
+            Ttf().SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
             if (g.kind == Seg::Kind::Letters) {
-                SDL_Surface* t = TTF_RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
+                SDL_Surface* t = Ttf().RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
                 if (t) {
                     g.surface = SDL_ConvertSurfaceFormat(t, SDL_PIXELFORMAT_ARGB8888, 0);
                     SDL_FreeSurface(t);
@@ -505,13 +577,6 @@ std::string TextCache::FontDir() {
 }
 
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
-    if (!TTF_WasInit()) {
-        if (TTF_Init() != 0) {
-            std::fprintf(stderr, "text: SDL2_ttf could not start (%s); text is drawn as boxes\n", TTF_GetError());
-            return;
-        }
-        ownsTtf_ = true;
-    }
     std::string dir = FontDir();
     regularPath_ = Existing(dir + "/dejavu/DejaVuSans.ttf");
     boldPath_ = Existing(dir + "/dejavu/DejaVuSans-Bold.ttf");
@@ -524,13 +589,30 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
     emojiPath_ = dir + "/noto/NotoColorEmoji.ttf";
 }
 
+bool TextCache::TtfReady() const {
+    // Started when the first font is opened, not with the cache.
+    if (ttfState_ == 0) {
+        ttfState_ = -1;
+        if (!Ttf().loaded) return false;
+        if (!Ttf().WasInit()) {
+            if (Ttf().Init() != 0) {
+                std::fprintf(stderr, "text: SDL2_ttf could not start (%s); text is drawn as boxes\n", SDL_GetError());
+                return false;
+            }
+            ownsTtf_ = true;
+        }
+        ttfState_ = 1;
+    }
+    return ttfState_ > 0;
+}
+
 TTF_Font* TextCache::EmojiFont() const {
     // Opened when the first emoji is drawn: a large file, and not every
     // screen shows one.
     if (emojiTried_) return emoji_;
     emojiTried_ = true;
-    if (!TTF_WasInit()) return nullptr;  // SDL2_ttf did not start: said at construction
-    emoji_ = std::filesystem::exists(emojiPath_) ? TTF_OpenFont(emojiPath_.c_str(), kEmojiFontSize) : nullptr;
+    if (!TtfReady()) return nullptr;  // SDL2_ttf did not start: said then
+    emoji_ = std::filesystem::exists(emojiPath_) ? Ttf().OpenFont(emojiPath_.c_str(), kEmojiFontSize) : nullptr;
     if (!emoji_) {
         std::fprintf(stderr, "text: emoji font %s cannot be opened (install fonts-noto-color-emoji); emoji are drawn as boxes\n",
                      emojiPath_.c_str());
@@ -543,13 +625,13 @@ bool TextCache::HasEmoji() const { return EmojiFont() != nullptr; }
 TextCache::~TextCache() {
     for (auto& [k, c] : texts_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
     for (auto& [k, c] : emojis_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
-    for (auto& [k, f] : fonts_) if (f) TTF_CloseFont(f);
-    if (emoji_) TTF_CloseFont(emoji_);
-    if (ownsTtf_) TTF_Quit();
+    for (auto& [k, f] : fonts_) if (f) Ttf().CloseFont(f);
+    if (emoji_) Ttf().CloseFont(emoji_);
+    if (ownsTtf_) Ttf().Quit();
 }
 
 TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
-    if (regularPath_.empty()) return nullptr;
+    if (regularPath_.empty() || !TtfReady()) return nullptr;
     int px = std::clamp(static_cast<int>(std::lround(style.size * scale)), 4, 512);
     auto key = std::make_tuple(px, style.bold, style.italic);
     auto it = fonts_.find(key);
@@ -566,13 +648,13 @@ TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
         if (!italicPath_.empty()) path = &italicPath_;
         else synth = TTF_STYLE_ITALIC;
     }
-    TTF_Font* f = TTF_OpenFont(path->c_str(), px);
-    if (f) TTF_SetFontStyle(f, synth);
+    TTF_Font* f = Ttf().OpenFont(path->c_str(), px);
+    if (f) Ttf().SetFontStyle(f, synth);
 #if KNACK_TEXT_WITHOUT_SHAPING
     // Without a shaper SDL2_ttf kerns Latin text from the font's old kern
     // table; shaped, it does not (the default script's kerning holds no Latin
     // pairs). Off, a build without the shaper sets text as wide as one with it.
-    if (f) TTF_SetFontKerning(f, 0);
+    if (f) Ttf().SetFontKerning(f, 0);
 #endif
     fonts_[key] = f;
     return f;
@@ -611,7 +693,7 @@ SDL_Surface* TextCache::RenderBlock(const TextRequest& r) {
     TTF_Font* emoji = mayHaveEmoji ? EmojiFont() : nullptr;
     std::vector<Seg> segs = SplitIntoSegments(runs, emoji);
     int baseSkip = 0;
-    if (TTF_Font* f = Font(r.style, s)) baseSkip = TTF_FontLineSkip(f);
+    if (TTF_Font* f = Font(r.style, s)) baseSkip = Ttf().FontLineSkip(f);
     RenderSegments(segs, [&](const TextStyle& st) { return Font(st, s); }, emoji, s);
     std::vector<Line> lines = WrapIntoLines(segs, r.wrapWidth > 0 ? static_cast<int>(r.wrapWidth * s) : 0);
     BlockSize block = FitLines(lines, segs, baseSkip);
@@ -625,23 +707,27 @@ const TextImage& TextCache::Text(const TextRequest& r) {
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         Cached c;
-        if (HasFonts() && !r.text.empty()) {
-            const std::string prepared = PreparedKey(r);
-            if ((c.image.texture = TakePrepared(false, prepared, c.image))) {
-                // rendered ahead of time
-            } else if (SDL_Surface* s = RenderBlock(r)) {
-                c.image.texture = MakeTexture(s);
-                float sc = r.scale > 0 ? r.scale : 1;
-                c.image.w = static_cast<float>(s->w) / sc;
-                c.image.h = static_cast<float>(s->h) / sc;
-                CollectSurface(false, prepared, s, c.image.w, c.image.h);
-                SDL_FreeSurface(s);
+        const std::string prepared = HasFonts() && !r.text.empty() ? PreparedKey(r) : std::string();
+        if (!prepared.empty() && (c.image.texture = TakePrepared(false, prepared, c.image))) {
+            ++renders_;  // rendered ahead of time
+        } else {
+            // Without SDL2_ttf the fonts cannot be read: boxes, as without fonts.
+            if (!prepared.empty() && !TtfReady()) regularPath_.clear();
+            if (HasFonts() && !r.text.empty()) {
+                if (SDL_Surface* s = RenderBlock(r)) {
+                    c.image.texture = MakeTexture(s);
+                    float sc = r.scale > 0 ? r.scale : 1;
+                    c.image.w = static_cast<float>(s->w) / sc;
+                    c.image.h = static_cast<float>(s->h) / sc;
+                    CollectSurface(false, prepared, s, c.image.w, c.image.h);
+                    SDL_FreeSurface(s);
+                }
+                ++renders_;
+            } else if (!r.text.empty()) {
+                // No font: the caller draws a box of about this size.
+                c.image.w = std::min(r.wrapWidth > 0 ? r.wrapWidth : 1e9f, 0.55f * r.style.size * static_cast<float>(r.text.size()));
+                c.image.h = r.style.size * 1.2f;
             }
-            ++renders_;
-        } else if (!r.text.empty()) {
-            // No font: the caller draws a box of about this size.
-            c.image.w = std::min(r.wrapWidth > 0 ? r.wrapWidth : 1e9f, 0.55f * r.style.size * static_cast<float>(r.text.size()));
-            c.image.h = r.style.size * 1.2f;
         }
         it = texts_.emplace(key, c).first;
     }

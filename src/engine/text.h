@@ -138,7 +138,10 @@ private:
     std::map<std::string, Cached> emojis_;
     uint64_t frame_ = 0;
     int renders_ = 0;
-    bool ownsTtf_ = false;
+    /// Loads and starts SDL2_ttf on first use; false when it cannot.
+    bool TtfReady() const;
+    mutable int ttfState_ = 0;  // 0 not asked yet, 1 started, -1 cannot start
+    mutable bool ownsTtf_ = false;
 };
 
 /// True when the code point is drawn from the emoji font (when it has it).
