@@ -149,6 +149,7 @@ private:
     PresentGate gate_;      // an unchanged picture is not presented again
     WindowState state_;     // the windowed placement, and whether full screen is on
     std::string statePath_;
+    std::optional<WindowState> savedState_;  // what the file holds, when known
 
     MotionEmulator motion_;
     bool realSensors_ = false;
@@ -237,6 +238,7 @@ void DesktopBackend::LoadWindowState(const std::string& storeDir) {
     Result<std::string> text = ReadTextFile(statePath_);
     std::optional<WindowState> s = text ? ParseWindowState(*text) : std::nullopt;
     state_ = s ? *s : WindowState{};
+    savedState_ = s;
 }
 
 SDL_Point DesktopBackend::RememberedPlace() {
@@ -293,6 +295,8 @@ void DesktopBackend::OpenAudio(World& world) {
 
 void DesktopBackend::SaveWindowState() {
     if (statePath_.empty() || !window_) return;
+    // The file already holds this placement: nothing to write.
+    if (savedState_ && *savedState_ == state_) return;
     // A whole new file renamed over the old one: a quit cut short leaves the
     // old placement, and whatever stood at that name (a FIFO) cannot block.
     const std::string temp = statePath_ + ".tmp";
@@ -303,7 +307,11 @@ void DesktopBackend::SaveWindowState() {
     }
     std::error_code ignored;
     std::filesystem::rename(temp, statePath_, ignored);
-    if (ignored) std::filesystem::remove(temp, ignored);
+    if (ignored) {
+        std::filesystem::remove(temp, ignored);
+        return;
+    }
+    savedState_ = state_;
 }
 
 SDL_Point DesktopBackend::FramePosition() const {
@@ -429,8 +437,13 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     if (audioDue_) OpenAudio(world);
     endedThisFrame_.clear();
     FollowTextFocus(world);
+    // The first frame reads no device events: its window has only just
+    // opened, so nothing can have been pressed in it yet, and what the window
+    // system says of the new window (mapped, exposed, focused: a dozen round
+    // trips to an X server) is read in the next frame, once the first
+    // picture is up.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (presentedOnce_ && SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
         HandleEvent(e, in, quit);
     }
