@@ -527,18 +527,24 @@ SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextIma
     auto it = prepared_->index.find({emoji, key});
     if (it == prepared_->index.end()) return nullptr;
     const PreparedFile::Entry& e = it->second;
-    std::vector<uint32_t> pixels(static_cast<size_t>(e.w) * static_cast<size_t>(e.h));
+    // Read straight into a buffer the texture copies once: no surface, no
+    // blit, no cleared memory that is written over at once.
+    const size_t bytes = static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
+    std::unique_ptr<char[]> pixels(new char[bytes]);
     prepared_->in.clear();
     prepared_->in.seekg(static_cast<std::streamoff>(e.offset));
-    if (!prepared_->in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4))) {
+    if (!prepared_->in.read(pixels.get(), static_cast<std::streamsize>(bytes))) {
         prepared_.reset();  // cut short since it was opened: no more from it
         return nullptr;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), e.w, e.h, 32, e.w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
-    SDL_Texture* t = MakeTexture(s);
-    SDL_FreeSurface(s);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, e.w, e.h);
     if (!t) return nullptr;
+    if (SDL_UpdateTexture(t, nullptr, pixels.get(), e.w * 4) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     image.w = e.imageW;
     image.h = e.imageH;
     ++preparedTaken_;
