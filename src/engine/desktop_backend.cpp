@@ -301,9 +301,11 @@ void DesktopBackend::SaveWindowState() {
     // old placement, and whatever stood at that name (a FIFO) cannot block.
     const std::string temp = statePath_ + ".tmp";
     {
-        std::ofstream out(temp, std::ios::trunc);
-        out << FormatWindowState(state_);
+        std::FILE* out = std::fopen(temp.c_str(), "w");
         if (!out) return;
+        const std::string text = FormatWindowState(state_);
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (std::fclose(out) != 0 || !written) return;
     }
     std::error_code ignored;
     std::filesystem::rename(temp, statePath_, ignored);

@@ -1,6 +1,7 @@
 #include "engine/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -349,14 +350,14 @@ void PutText(std::string& out, const std::string& t) {
     out += t;
 }
 
-/// Reads the fixed-size fields of the index from a stream, failing once.
+/// Reads the fixed-size fields of the index from a file, failing once.
 struct IndexReader {
-    std::istream& in;
+    std::FILE* in;
     bool ok = true;
     template <typename T>
     T Get() {
         T v{};
-        if (ok && !in.read(reinterpret_cast<char*>(&v), sizeof v)) ok = false;
+        if (ok && std::fread(&v, sizeof v, 1, in) != 1) ok = false;
         return v;
     }
     std::string Text(uint32_t limit) {
@@ -366,32 +367,38 @@ struct IndexReader {
             return {};
         }
         std::string t(n, '\0');
-        if (n > 0 && !in.read(t.data(), n)) ok = false;
+        if (n > 0 && std::fread(t.data(), 1, n, in) != n) ok = false;
         return t;
     }
 };
 
 }  // namespace
 
+// Read with C stdio, not streams: the first C++ stream a process makes sets
+// up its locale (some 600 kB of library pages), which the start does not need.
 struct TextCache::PreparedFile {
     struct Entry {
         int w = 0, h = 0;
         float imageW = 0, imageH = 0;
         uint64_t offset = 0;
     };
-    std::ifstream in;
+    std::FILE* in = nullptr;
     std::map<std::pair<bool, std::string>, Entry> index;
+
+    ~PreparedFile() {
+        if (in) std::fclose(in);
+    }
 
     /// Reads the index; false when the file is missing, damaged, or was made
     /// with other fonts.
     bool Open(const std::string& path, const std::vector<FontFileStamp>& fonts) {
-        in.open(path, std::ios::binary);
-        if (!in) return false;
-        in.seekg(0, std::ios::end);
-        const auto fileSize = static_cast<uint64_t>(in.tellg());
-        in.seekg(0);
+        in = std::fopen(path.c_str(), "rb");
+        if (!in || std::fseek(in, 0, SEEK_END) != 0) return false;
+        const long end = std::ftell(in);
+        if (end < 0 || std::fseek(in, 0, SEEK_SET) != 0) return false;
+        const auto fileSize = static_cast<uint64_t>(end);
         char magic[sizeof kPreparedMagic];
-        if (!in.read(magic, sizeof magic) || std::memcmp(magic, kPreparedMagic, sizeof magic) != 0) return false;
+        if (std::fread(magic, sizeof magic, 1, in) != 1 || std::memcmp(magic, kPreparedMagic, sizeof magic) != 0) return false;
         IndexReader r{in};
         if (r.Get<uint32_t>() != kPreparedVersion || r.Get<uint32_t>() != kByteOrder || !r.ok) return false;
         uint32_t fontCount = r.Get<uint32_t>();
@@ -421,6 +428,14 @@ struct TextCache::PreparedFile {
             index[{emoji, std::move(key)}] = e;
         }
         return true;
+    }
+
+    /// The pixels of `e` into `out`; false when the file no longer has them.
+    bool Read(const Entry& e, char* out, size_t bytes) {
+        if (e.offset > static_cast<uint64_t>(LONG_MAX) || std::fseek(in, static_cast<long>(e.offset), SEEK_SET) != 0) {
+            return false;
+        }
+        return std::fread(out, 1, bytes, in) == bytes;
     }
 };
 
@@ -531,9 +546,7 @@ SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextIma
     // blit, no cleared memory that is written over at once.
     const size_t bytes = static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
     std::unique_ptr<char[]> pixels(new char[bytes]);
-    prepared_->in.clear();
-    prepared_->in.seekg(static_cast<std::streamoff>(e.offset));
-    if (!prepared_->in.read(pixels.get(), static_cast<std::streamsize>(bytes))) {
+    if (!prepared_->Read(e, pixels.get(), bytes)) {
         prepared_.reset();  // cut short since it was opened: no more from it
         return nullptr;
     }
