@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
+#include "engine/render.h"
 #include "engine/text.h"
 #include "support/test_support.h"
 
@@ -170,6 +172,57 @@ TEST_F(PreparedText, AStaleDamagedOrMissingFileIsLeftUnused) {
         ASSERT_EQ(got.size(), drawn_.size()) << c.what;
         for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == drawn_[i]) << c.what << ": picture " << i;
     }
+}
+
+// A whole frame with turned, tinted and flipped emoji and a label: drawn from
+// the prepared file, it is the frame drawn from the fonts, pixel for pixel.
+TEST_F(PreparedText, AFrameWithTurnedEmojiDrawsTheSameFromThePreparedFile) {
+    const char* scene = R"({"objects": [
+      {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#203040"}]},
+      {"id": "a", "position": [-4, 1], "rotation": [0, 0, 35], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🗡️", "size": [1.5, 1.5]}]},
+      {"id": "b", "position": [0, 1], "rotation": [0, 0, -18.5], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🍩", "size": [1.3, 1.3], "color": "#ff8080c0"}]},
+      {"id": "c", "position": [4, 1], "rotation": [0, 0, 90], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🧊", "size": [1.1, 1.1], "flipX": true}]},
+      {"id": "caption", "components": [
+        {"type": "Label", "rect": [100, 600, 400, 80], "text": "Hello <b>there</b>", "rich": true, "fontSize": 40}]}
+    ]})";
+    std::string scenes = testing_support::MakeScenesDir(dir_, {{"Menu.json", scene}});
+    auto engine = testing_support::MakeFixtureEngine(scenes, (dir_.path() / "store").string(), "Menu");
+    ASSERT_TRUE(engine);
+    testing_support::RunFrames(*engine, 1);
+    auto frame = [&](int& prepared) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        std::vector<uint32_t> px;
+        {
+            Renderer renderer(sdl);
+            renderer.Draw(engine->world(), 0);
+            prepared = renderer.text().PreparedCount();
+            const auto* p = static_cast<const uint32_t*>(surface->pixels);
+            px.assign(p, p + 1280 * 720);
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        return px;
+    };
+    std::vector<PreparedPicture> pictures;
+    TextCache::SetPreparedFile("");
+    TextCache::CollectRendered(&pictures);
+    int none = 0;
+    const std::vector<uint32_t> drawn = frame(none);
+    TextCache::CollectRendered(nullptr);
+    const std::string file = (dir_.path() / "frame_atlas.bin").string();
+    ASSERT_TRUE(WritePreparedPictures(file, TextCache::FontFiles(), pictures));
+    TextCache::SetPreparedFile(file);
+    int taken = 0;
+    const std::vector<uint32_t> again = frame(taken);
+    // Three emoji, three turned pictures of them and the label.
+    EXPECT_EQ(taken, 7);
+    int differ = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) differ += drawn[i] != again[i];
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

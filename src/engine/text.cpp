@@ -310,7 +310,7 @@ SDL_Surface* Compose(const std::vector<Line>& lines, const std::vector<Seg>& seg
 // its pictures (kind, key, size, where its pixels are) and the pixels.
 
 constexpr char kPreparedMagic[16] = {'k', 'n', 'a', 'c', 'k', '-', 't', 'e', 'x', 't', '-', 'a', 't', 'l', 'a', 's'};
-constexpr uint32_t kPreparedVersion = 1;
+constexpr uint32_t kPreparedVersion = 2;
 constexpr uint32_t kByteOrder = 0x01020304;
 constexpr uint32_t kMaxPictures = 100000;
 constexpr uint32_t kMaxKeyBytes = 1u << 20;
@@ -562,6 +562,38 @@ SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextIma
     image.h = e.imageH;
     ++preparedTaken_;
     return t;
+}
+
+std::string TextCache::TurnedKey(const std::string& glyph, float w, float h, double angle, int flip) {
+    // An emoji picture's key is its glyph; a turned one's starts with a byte
+    // no glyph does.
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "\x01turned %a %a %a %d\n", static_cast<double>(w), static_cast<double>(h),
+                  angle, flip);
+    return numbers + glyph;
+}
+
+SDL_Texture* TextCache::PreparedTurned(const std::string& key, int side) {
+    TextImage image;
+    SDL_Texture* t = TakePrepared(true, key, image);
+    int w = 0, h = 0;
+    if (t && (SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0 || w != side || h != side)) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void TextCache::CollectTurned(const std::string& key, SDL_Texture* texture, int side) {
+    std::vector<PreparedPicture>* into = Collector();
+    if (!into || !texture || side <= 0) return;
+    PreparedPicture p{true, key, side, side, static_cast<float>(side), static_cast<float>(side), {}};
+    p.pixels.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    bool read = SDL_SetRenderTarget(renderer_, texture) == 0 &&
+                SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, p.pixels.data(), side * 4) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    if (read) into->push_back(std::move(p));
 }
 
 char32_t NextCodePoint(const std::string& s, size_t& i) {

@@ -40,12 +40,12 @@ struct TextImage {
     float w = 0, h = 0;
 };
 
-/// One picture rendered ahead of time: a text block or an emoji glyph,
-/// keyed as the text cache keys it, its ARGB8888 pixels and its size in
+/// One picture rendered ahead of time: a text block, an emoji glyph or a
+/// turned emoji (as the renderer keeps it), keyed as its cache keys it, its ARGB8888 pixels and its size in
 /// game-view pixels.
 struct PreparedPicture {
     bool emoji = false;
-    std::string key;  ///< PreparedKey(request) for a text, the glyph for an emoji
+    std::string key;  ///< PreparedKey(request) for a text, the glyph for an emoji, TurnedKey for a turned one
     int w = 0, h = 0;
     float imageW = 0, imageH = 0;
     std::vector<uint32_t> pixels;  ///< w * h, rows from the top
@@ -106,6 +106,14 @@ public:
     /// When set, every picture this process rasterises is also added to
     /// `into` (the build's tool that writes the prepared file).
     static void CollectRendered(std::vector<PreparedPicture>* into);
+    /// A turned emoji's picture (the renderer keeps one per glyph, size,
+    /// angle and flip) from the prepared file: a texture `side` pixels square
+    /// the caller owns, or null. `key` is TurnedKey(...).
+    SDL_Texture* PreparedTurned(const std::string& key, int side);
+    /// Adds a turned picture just made to the collected ones (CollectRendered).
+    void CollectTurned(const std::string& key, SDL_Texture* texture, int side);
+    /// The key of a turned emoji: its glyph, drawn size, angle and flip.
+    static std::string TurnedKey(const std::string& glyph, float w, float h, double angle, int flip);
     /// How many pictures were taken from the prepared file.
     int PreparedCount() const { return preparedTaken_; }
 
