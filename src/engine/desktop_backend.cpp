@@ -145,6 +145,7 @@ private:
     bool fixed_ = false;
     bool paced_ = !InBrowser();  // a browser paces the frames itself (one per animation frame)
     double lastPresent_ = 0;
+    double paceUntil_ = 0;  // the next frame starts no sooner (0: at once)
     double workFrom_ = 0;   // when this frame's work began (the last wait's end)
     PresentGate gate_;      // an unchanged picture is not presented again
     WindowState state_;     // the windowed placement, and whether full screen is on
@@ -436,6 +437,13 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     // In a browser the frame's work begins here, when the animation frame
     // calls; the time before it is the browser's.
     if (!paced_) workFrom_ = Now();
+    if (paceUntil_ > 0) {
+        // The 60 Hz beat the last present was held to.
+        double now = Now();
+        if (now < paceUntil_) SDL_Delay(static_cast<Uint32>((paceUntil_ - now) * 1000.0));
+        paceUntil_ = 0;
+        workFrom_ = Now();
+    }
     if (audioDue_) OpenAudio(world);
     endedThisFrame_.clear();
     FollowTextFocus(world);
@@ -686,12 +694,14 @@ void DesktopBackend::Present(World& world) {
         return;
     }
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
-    // second rather than spinning.
+    // second rather than spinning. The wait for the beat comes before the
+    // next frame (ReadInput), not after this present, so a run's last frame
+    // ends at once.
     if (!vsync_ || fixed_) {
         double next = lastPresent_ + 1.0 / 60.0;
-        if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0));
-        now = std::max(Now(), next);
+        now = std::max(now, next);
         if (now - next > 0.1) now = Now();
+        paceUntil_ = now;
     }
     lastPresent_ = now;
     workFrom_ = Now();
