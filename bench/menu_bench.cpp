@@ -191,7 +191,7 @@ bool WriteMenuEmoji(const std::filesystem::path& dir) {
 }
 
 /// Arguments 3 and 4 of the bench: seconds of each run (10, at least 4; 0
-/// leaves this part out) and rounds (3).
+/// skips the animated menu) and rounds (3).
 void MenuBesidePeer(int argc, char** argv) {
     if (argc > 3 && std::string(argv[3]) == "0") return;
     std::printf("animated menu beside LOVE, CPU seconds per wall second:\n");

@@ -1,5 +1,5 @@
-// Writing a surface as a PNG file, with libpng (which the fonts' library
-// loads anyway): the game needs no image library of its own to start.
+// Writing a surface as a PNG file, with libpng, loaded when the first
+// screenshot is written: a start loads no image library.
 #pragma once
 
 #include <string>
