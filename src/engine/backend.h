@@ -38,6 +38,10 @@ public:
     /// True for a window (or a browser's canvas) a person plays in; a
     /// windowed run takes its random seed from the clock unless told one.
     virtual bool Windowed() const { return false; }
+    /// Called when the run is over and the process ends without tearing the
+    /// engine down: writes what must outlive it (the desktop's window
+    /// placement), as the destructor would.
+    virtual void Leave() {}
     /// Called when the game should save: a quit, a phone sent to the
     /// background, and in a browser after every frame (a tab can be closed
     /// or discarded at any moment, with no time to save on the way out).

@@ -16,6 +16,7 @@
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
+#include "engine/window.h"
 #include "platform/declare.h"
 #include "platform/number_text.h"
 #include "sdk/sdk_services.h"
@@ -63,6 +64,10 @@ Engine::~Engine() {
 void Engine::SaveStore() {
     // A refused save is told to the player through the refusal listener.
     if (store_ && store_->Dirty()) (void)store_->Save();
+}
+
+void Engine::Leave() {
+    if (backend_) backend_->Leave();
 }
 
 std::vector<RunInput> Engine::Inputs() const {
@@ -396,9 +401,13 @@ ExitCode Engine::Run() {
         }
         return ExitCode::Ok;
     }
+    MarkStartStep("started");
     bool go = options_.frames != 0;
     while (go) go = Frame();
-    return Finish();
+    MarkStartStep("quit");
+    ExitCode code = Finish();
+    MarkStartStep("finished");
+    return code;
 }
 
 ExitCode Engine::Finish() {

@@ -48,6 +48,11 @@ public:
     ExitCode Finish();
     /// Saves unsaved store writes (on quit and when sent to the background).
     void SaveStore();
+    /// The run is over (Run or Finish returned) and the process ends now,
+    /// without tearing the engine down: the backend writes what must outlive
+    /// it (the window's placement). The store and the outputs were saved and
+    /// closed by then.
+    void Leave();
     /// The web build: how the page's copy of the saved data to IndexedDB
     /// ended (Store::NoteBrowserCopy); a refusal is told to the player as a
     /// refused save is.

@@ -539,7 +539,13 @@ bool Renderer::DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, co
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h))) + 4;
         const int margin = (side - std::min(w, h)) / 2 + 1;
         const int size = std::max(w, h) + 2 * margin;
-        SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size, size);
+        // Turned ahead of time at build time, for the menu's first frames.
+        const std::string prepared = TextCache::TurnedKey(glyph, dst.w, dst.h, angle, static_cast<int>(flip));
+        SDL_Texture* t = text_.PreparedTurned(prepared, size);
+        if (t) {
+            it = turned_.emplace(key, Turned{t, size, margin, frame_}).first;
+        } else {
+        t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, size, size);
         if (!t) return false;
         SDL_ScaleMode scale = SDL_ScaleModeLinear;
         SDL_GetTextureScaleMode(source, &scale);
@@ -565,7 +571,9 @@ bool Renderer::DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, co
             return false;
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        text_.CollectTurned(prepared, t, size);
         it = turned_.emplace(key, Turned{t, size, margin, frame_}).first;
+        }
     }
     Turned& turned = it->second;
     turned.lastUsed = frame_;

@@ -96,6 +96,7 @@ public:
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
     bool Windowed() const override { return true; }
+    void Leave() override { SaveWindowState(); }
 
 private:
     int FreeFinger() const;
@@ -138,15 +139,18 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
     bool audioDue_ = false;  // a frame was presented: open the device in the next
+    bool presentedOnce_ = false;
     double freq_ = 1;
     bool vsync_ = false;
     bool fixed_ = false;
     bool paced_ = !InBrowser();  // a browser paces the frames itself (one per animation frame)
     double lastPresent_ = 0;
+    double paceUntil_ = 0;  // the next frame starts no sooner (0: at once)
     double workFrom_ = 0;   // when this frame's work began (the last wait's end)
     PresentGate gate_;      // an unchanged picture is not presented again
     WindowState state_;     // the windowed placement, and whether full screen is on
     std::string statePath_;
+    std::optional<WindowState> savedState_;  // what the file holds, when known
 
     MotionEmulator motion_;
     bool realSensors_ = false;
@@ -190,6 +194,7 @@ Status SdlBackend::Open(const Options& o) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("Twenty Tricks", at.x, at.y, state_.w, state_.h, flags);
     if (!window_) return Status::Fail(std::string("cannot open the window: ") + SDL_GetError());
+    MarkStartStep("window");
     SDL_SetWindowMinimumSize(window_, 320, 180);
     if (state_.fullscreen) {
         state_.fullscreen = false;  // opened windowed at the remembered place; now cover the display
@@ -205,6 +210,7 @@ Status SdlBackend::Open(const Options& o) {
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
+    MarkStartStep("renderer");
     SDL_RendererInfo info;
     // SDL's software renderer claims vsync but presents at once.
     vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
@@ -233,6 +239,7 @@ void SdlBackend::LoadWindowState(const std::string& storeDir) {
     Result<std::string> text = ReadTextFile(statePath_);
     std::optional<WindowState> s = text ? ParseWindowState(*text) : std::nullopt;
     state_ = s ? *s : WindowState{};
+    savedState_ = s;
 }
 
 SDL_Point SdlBackend::RememberedPlace() {
@@ -289,17 +296,25 @@ void SdlBackend::OpenAudio(World& world) {
 
 void SdlBackend::SaveWindowState() {
     if (statePath_.empty() || !window_) return;
+    // The file already holds this placement: nothing to write.
+    if (savedState_ && *savedState_ == state_) return;
     // A whole new file renamed over the old one: a quit cut short leaves the
     // old placement, and whatever stood at that name (a FIFO) cannot block.
     const std::string temp = statePath_ + ".tmp";
     {
-        std::ofstream out(temp, std::ios::trunc);
-        out << FormatWindowState(state_);
+        std::FILE* out = std::fopen(temp.c_str(), "w");
         if (!out) return;
+        const std::string text = FormatWindowState(state_);
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (std::fclose(out) != 0 || !written) return;
     }
     std::error_code ignored;
     std::filesystem::rename(temp, statePath_, ignored);
-    if (ignored) std::filesystem::remove(temp, ignored);
+    if (ignored) {
+        std::filesystem::remove(temp, ignored);
+        return;
+    }
+    savedState_ = state_;
 }
 
 SDL_Point SdlBackend::FramePosition() const {
@@ -422,11 +437,23 @@ void SdlBackend::ReadInput(InputState& in, World& world, bool& quit) {
     // In a browser the frame's work begins here, when the animation frame
     // calls; the time before it is the browser's.
     if (!paced_) workFrom_ = Now();
+    if (paceUntil_ > 0) {
+        // The 60 Hz beat the last present was held to.
+        double now = Now();
+        if (now < paceUntil_) SDL_Delay(static_cast<Uint32>((paceUntil_ - now) * 1000.0));
+        paceUntil_ = 0;
+        workFrom_ = Now();
+    }
     if (audioDue_) OpenAudio(world);
     endedThisFrame_.clear();
     FollowTextFocus(world);
+    // The first frame reads no device events: its window has only just
+    // opened, so nothing can have been pressed in it yet, and what the window
+    // system says of the new window (mapped, exposed, focused: a dozen round
+    // trips to an X server) is read in the next frame, once the first
+    // picture is up.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (presentedOnce_ && SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
         HandleEvent(e, in, quit);
     }
@@ -641,6 +668,10 @@ void SdlBackend::Present(World& world) {
     if (present) {
         renderer_->Draw(world, world.time().deltaTime);
         SDL_RenderPresent(sdl_);
+        if (!presentedOnce_) {
+            presentedOnce_ = true;
+            MarkStartStep("first-present");
+        }
     }
     // The next frame opens the sound device, after this one is shown.
     if (audio_ && !audio_->IsOpen()) audioDue_ = true;
@@ -666,12 +697,14 @@ void SdlBackend::Present(World& world) {
         return;
     }
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
-    // second rather than spinning.
+    // second rather than spinning. The wait for the beat comes before the
+    // next frame (ReadInput), not after this present, so a run's last frame
+    // ends at once.
     if (!vsync_ || fixed_) {
         double next = lastPresent_ + 1.0 / 60.0;
-        if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0));
-        now = std::max(Now(), next);
+        now = std::max(now, next);
         if (now - next > 0.1) now = Now();
+        paceUntil_ = now;
     }
     lastPresent_ = now;
     workFrom_ = Now();
