@@ -30,6 +30,7 @@ struct BodyEntry {
     float seenAngle = 0;            // radians
     bool massDirty = false;   // shapes came or went since the mass was last worked out
     bool bodySought = false;  // a collider has looked for the object's RigidBody
+    bool child = false;       // the object has a parent (the entry is on the world's list of those)
 };
 
 namespace {
@@ -45,8 +46,8 @@ float ZAngle(const Transform& t) { return ZAngle(t.Rotation()); }
 
 /// World position and rotation; most bodies' objects are roots, whose local
 /// place is their world place.
-Vec2 WorldPos(const Transform& t) { return t.Parent() ? t.Position().xy() : t.localPosition.xy(); }
-Quat WorldRotation(const Transform& t) { return t.Parent() ? t.Rotation() : t.localRotation; }
+Vec2 WorldPos(const Transform& t) { return t.Parent() ? t.Position().xy() : t.LocalPosition().xy(); }
+Quat WorldRotation(const Transform& t) { return t.Parent() ? t.Rotation() : t.LocalRotation(); }
 
 b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 
@@ -157,7 +158,10 @@ public:
     explicit PhysicsWorld(World& world) : world_(world), b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
 
     ~PhysicsWorld() override {
-        for (auto& [obj, e] : entries_) Unlink(*e);
+        for (auto& [obj, e] : entries_) {
+            Unwatch(*e);
+            Unlink(*e);
+        }
     }
 
     // --- bodies -------------------------------------------------------------
@@ -181,6 +185,13 @@ public:
         e->frozenPos = def.position;
         BodyEntry& raw = *e;
         entries_[o.Life().Key()] = std::move(e);
+        // From now on every write to the object's transform puts the entry
+        // on the list of moved bodies; the first comparison places the body.
+        detail::MoveWatch& watch = o.transform().watch_;
+        watch.log = &moved_;
+        watch.tag = &raw;
+        watch.logged = false;
+        watch.Note();
         return raw;
     }
 
@@ -190,6 +201,7 @@ public:
         // the listener queues them with handles, delivered at the next step.
         b2_.DestroyBody(e->body);
         e->body = nullptr;
+        Unwatch(*e);
         Unlink(*e);
         entries_.erase(e->object.Id().Key());
     }
@@ -203,7 +215,8 @@ public:
 
     void Step(float seconds) override {
         Deliver();
-        bool children = SyncFromObjects(true);
+        SyncMoved(nullptr);
+        for (auto& [obj, e] : entries_) BeforeStep(*e);
         b2_.Step(seconds, 8, 3);
         for (auto& [obj, e] : entries_) {
             b2Body* b = e->body;
@@ -235,23 +248,19 @@ public:
                 e->seenAngle = e->syncedAngle = ZAngle(e->seenRotation);
             }
         }
-        // Every body now agrees with its object. That holds until game code
-        // runs: a contact delivered now, or anything after the step. A body
-        // on a child object may also have been left behind by its parent.
-        bool delivered = Deliver();
-        placedByStep_ = !children && !delivered;
+        // The only writes since the sync were the write-back's, which left
+        // every body and its object agreeing: the list of moved bodies
+        // starts again empty. Code that runs from here on (the contacts
+        // delivered now, anything after the step) puts what it moves on it.
+        ClearMoved();
+        Deliver();
     }
 
     void ReportPointer(const InputState& in, const CameraView& camera) override {
-        // The engine reports the pointer right after the frame's steps: when
-        // the last one left every body where its object is, no code has
-        // moved one since.
-        bool placed = placedByStep_;
-        placedByStep_ = false;
         if (!in.PointerWentDown() && !in.PointerHeld() && !in.PointerWentUp()) return;
         Vec2 p = camera.ScreenToWorld(in.PointerPosition()).xy();
         std::vector<ObjRef> hits;
-        for (Object* o : Hits(p, placed)) hits.emplace_back(o);
+        for (Object* o : Hits(p)) hits.emplace_back(o);
         auto send = [](const ObjRef& target, void (Component::*fn)()) {
             Object* o = target.get();
             if (!o || o->PendingRemoval()) return;
@@ -286,16 +295,16 @@ public:
     Vec2 Gravity() const override { return V2(b2_.GetGravity()); }
     void SetGravity(Vec2 g) override { b2_.SetGravity(B2(g)); }
 
-    std::vector<Object*> ObjectsAt(Vec2 p) override { return Hits(p, false); }
+    std::vector<Object*> ObjectsAt(Vec2 p) override { return Hits(p); }
 
-    /// The objects whose shapes hold `p`; unless every body is known to be
-    /// where its object is, objects dragged since the last step are placed
-    /// first, so they are hit where they are drawn.
-    std::vector<Object*> Hits(Vec2 p, bool placed) {
+    /// The objects whose shapes hold `p`. The bodies of objects moved by code
+    /// since the last step that could be at `p` are placed first, so that
+    /// objects are hit where they are drawn.
+    std::vector<Object*> Hits(Vec2 p) {
         b2AABB box;
         box.lowerBound = B2(p) - b2Vec2(0.001f, 0.001f);
         box.upperBound = B2(p) + b2Vec2(0.001f, 0.001f);
-        if (!placed) SyncFromObjects(false, &box);
+        SyncMoved(&box);
         struct Query : b2QueryCallback {
             b2Vec2 point;
             std::vector<Object*> out;
@@ -406,37 +415,84 @@ private:
         }
     }
 
-    /// Places the bodies of objects that code has moved since the last step;
-    /// `beforeStep` also settles masses and stops frozen axes' velocity.
-    /// Returns whether a body belongs to a child object.
-    /// With `onlyNear` (a hit test), a body that only slid and is far from
-    /// that box, where it is and where it goes, is left for the step.
-    bool SyncFromObjects(bool beforeStep, const b2AABB* onlyNear = nullptr) {
-        bool children = false;
-        for (auto& [obj, e] : entries_) {
-            children = SyncFromObject(*e, onlyNear) || children;
-            if (beforeStep) BeforeStep(*e);
+    /// Places the bodies of the objects that code moved since they were last
+    /// compared: those on the list of moved bodies (their transforms were
+    /// written) and every body of a child object (a parent's move carries
+    /// it). With `onlyNear` (a hit test), a body that only slid and is far
+    /// from that box, where it is and where it goes, stays on the list for
+    /// the next sync. The cost is that of the moved and the child bodies,
+    /// whatever the number of bodies.
+    void SyncMoved(const b2AABB* onlyNear) {
+        // Hit tests between two steps would each look at the bodies left on
+        // the list again (N objects that each move and then ask make N
+        // looks at up to N bodies): once they have looked at a few times
+        // as many as are listed, the next one places them all.
+        if (onlyNear) {
+            looked_ += moved_.size();
+            if (looked_ > 4 * moved_.size() + 64) onlyNear = nullptr;
         }
-        return children;
+        if (!onlyNear) looked_ = 0;
+        size_t kept = 0;
+        for (void* tag : moved_) {
+            auto* e = static_cast<BodyEntry*>(tag);
+            Object* o = e->object.get();
+            if (!o) continue;  // gone: its entry leaves at the sweep
+            if (!SyncFromObject(*e, onlyNear)) {
+                moved_[kept++] = e;
+                continue;
+            }
+            o->transform().watch_.logged = false;
+            // Only a write puts a body's object under a parent or takes it out.
+            bool child = o->transform().Parent() != nullptr;
+            if (child != e->child) {
+                e->child = child;
+                if (child) {
+                    children_.push_back(e);
+                } else {
+                    std::erase(children_, e);
+                }
+            }
+        }
+        moved_.resize(kept);
+        for (BodyEntry* e : children_) SyncFromObject(*e, onlyNear);
     }
 
-    /// Returns whether the body's object is a child.
-    static inline bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear) {
+    /// Empties the list of moved bodies (each of them agrees with its object).
+    void ClearMoved() {
+        for (void* tag : moved_) {
+            if (Object* o = static_cast<BodyEntry*>(tag)->object.get()) o->transform().watch_.logged = false;
+        }
+        moved_.clear();
+    }
+
+    /// Stops watching the transform of the entry's object and takes the
+    /// entry off the lists.
+    void Unwatch(BodyEntry& e) {
         Object* o = e.object.get();
-        if (!o) return false;
-        if (e.tag != o->Tag()) e.tag = o->Tag();
-        // Most objects are where they were at the last comparison (or where
-        // the last step put them): nothing to work out.
+        if (o) o->transform().watch_.Stop();
+        // A gone object's transform cannot say whether the entry was listed.
+        std::erase(moved_, static_cast<void*>(&e));
+        if (e.child) std::erase(children_, &e);
+        e.child = false;
+    }
+
+    /// Compares the body with its object and places it where the object is;
+    /// false when the body was left where it is (see SyncMoved).
+    static bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear) {
+        Object* o = e.object.get();
+        if (!o) return true;
+        // Most objects on the list are where they were at the last
+        // comparison (or where the last step put them): nothing to work out.
         const Transform& t = o->transform();
         Vec2 seen = WorldPos(t);
         Quat rot = WorldRotation(t);
-        if (!(seen == e.seenPos && rot == e.seenRotation)) PlaceBody(e, seen, rot, onlyNear);
-        return t.Parent() != nullptr;
+        if (seen == e.seenPos && rot == e.seenRotation) return true;
+        return PlaceBody(e, seen, rot, onlyNear);
     }
 
     /// Puts the body where its object now is, at `seen` turned by `rot`
-    /// (see SyncFromObjects for `onlyNear`).
-    [[gnu::noinline]] static void PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear) {
+    /// (see SyncMoved for `onlyNear`); false when it was left where it is.
+    [[gnu::noinline]] static bool PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear) {
         // Most bodies keep their turn from step to step: the angle of an
         // unchanged rotation is not worked out again.
         float angle = rot == e.seenRotation ? e.seenAngle : BoundedAngle(ZAngle(rot));
@@ -444,12 +500,12 @@ private:
         bool moved = !(pos == e.syncedPos && angle == e.syncedAngle);
         // Left where it is, the body is compared again at the next sync.
         if (moved && onlyNear && angle == e.syncedAngle && FarFrom(*e.body, pos - e.body->GetPosition(), *onlyNear)) {
-            return;
+            return false;
         }
         e.seenPos = seen;
         e.seenRotation = rot;
         e.seenAngle = angle;
-        if (!moved) return;
+        if (!moved) return true;
         // A static or kinematic body moved by code leaves, or comes to,
         // bodies that may be asleep on it: they are woken, so a character
         // whose step is dragged away falls at once instead of resting on
@@ -461,6 +517,7 @@ private:
         e.syncedPos = pos;
         e.syncedAngle = angle;
         e.frozenPos = pos;
+        return true;
     }
 
     static void WakeTouching(b2Body& b) {
@@ -503,7 +560,10 @@ private:
         return true;
     }
 
+    /// Settles the mass and stops frozen axes' velocity; keeps the object's
+    /// tag, which contacts ending after the object is gone still report.
     static void BeforeStep(BodyEntry& e) {
+        if (Object* o = e.object.get(); o && e.tag != o->Tag()) e.tag = o->Tag();
         SettleMass(e);
         RigidBody* rb = e.rb.get();
         if (!rb || !(rb->freezeX || rb->freezeY) || !e.body->IsEnabled()) return;
@@ -519,7 +579,12 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
     std::vector<Pending> pending_;
     std::vector<ObjRef> pressed_;
-    bool placedByStep_ = false;  // the last step left every body where its object is
+    // The entries whose objects' transforms were written since they were
+    // last compared (each object's watch tells whether its entry is listed).
+    std::vector<void*> moved_;
+    size_t looked_ = 0;  // entries hit tests looked at and left on the list
+    // The entries of child objects, compared at every sync.
+    std::vector<BodyEntry*> children_;
 };
 
 namespace {
