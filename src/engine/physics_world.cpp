@@ -510,10 +510,18 @@ private:
         // bodies that may be asleep on it: they are woken, so a character
         // whose step is dragged away falls at once instead of resting on
         // the air, and one that a word is dragged into is pushed aside.
-        if (e.body->GetType() != b2_dynamicBody) WakeTouching(*e.body);
+        // A kinematic body itself may sleep on: placing it moves its shapes
+        // in the broad-phase all the same, and the contacts of its awake
+        // neighbours (the woken ones among them) are updated by the step. Kept
+        // asleep, it costs the step nothing while code moves it.
+        bool dynamic = e.body->GetType() == b2_dynamicBody;
+        if (!dynamic) WakeTouching(*e.body);
         e.body->SetTransform(pos, angle);
-        e.body->SetAwake(true);
-        if (e.body->GetType() != b2_dynamicBody) WakeOverlapping(*e.body);
+        if (dynamic) {
+            e.body->SetAwake(true);
+        } else {
+            WakeOverlapping(*e.body);
+        }
         e.syncedPos = pos;
         e.syncedAngle = angle;
         e.frozenPos = pos;

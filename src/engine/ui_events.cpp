@@ -65,7 +65,12 @@ bool Within(const Object* o, const Object* root) {
 void UiEvents::NotePanels(World& world) {
     // A panel is on screen while its object is switched on in the hierarchy
     // and its Panel is enabled; one that leaves the screen and comes back has
-    // appeared again.
+    // appeared again. Which panels are on screen changes only with the
+    // layout: while it stays, so do they and the times they appeared.
+    const uint64_t version = World::LayoutVersion();
+    if (version == panelsVersion_ && &world == panelsWorld_) return;
+    panelsVersion_ = version;
+    panelsWorld_ = &world;
     std::unordered_map<uint64_t, double> shown;
     const double now = world.time().realTime;
     for (Object* o : world.Objects()) {
@@ -91,7 +96,10 @@ double UiEvents::PanelShownAt(const Object& o) const {
     return latest;
 }
 
-void UiEvents::ForgetShownPanels() { panelShownAt_.clear(); }
+void UiEvents::ForgetShownPanels() {
+    panelShownAt_.clear();
+    panelsVersion_ = 0;
+}
 
 void UiEvents::Down(World& world, int finger, Vec2 p) {
     UiElement* hit = HitTest(world, p);

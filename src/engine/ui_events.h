@@ -45,6 +45,8 @@ private:
     };
     std::map<int, Press> pressed_;  // by finger; -1 is the mouse
     std::unordered_map<uint64_t, double> panelShownAt_;  // panel objects by life key
+    uint64_t panelsVersion_ = 0;          // the layout panelShownAt_ was noted on (0: none)
+    const World* panelsWorld_ = nullptr;  // and the world
     Handle<InputField> focused_;
 };
 

@@ -352,6 +352,8 @@ void World::KeepAcrossLoads(Object* object) {
     if (object) object->survives_ = true;
 }
 
+uint64_t World::LayoutVersion() { return layoutVersion.load(std::memory_order_relaxed); }
+
 CameraView World::MainCamera() const {
     // Which object holds the camera changes rarely; where it stands may
     // change every call, so only the lookup is kept.
