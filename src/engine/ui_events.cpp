@@ -75,8 +75,9 @@ void UiEvents::NotePanels(World& world) {
     const double now = world.time().realTime;
     for (Object* o : world.Objects()) {
         if (!o->ActiveInHierarchy()) continue;
-        for (Panel* panel : o->GetAll<Panel>()) {
-            if (!panel->Enabled()) continue;
+        for (const auto& c : o->Components()) {
+            auto* panel = dynamic_cast<const Panel*>(c.get());
+            if (!panel || !panel->Enabled()) continue;
             auto it = panelShownAt_.find(o->Life().Key());
             shown[o->Life().Key()] = it == panelShownAt_.end() ? now : it->second;
             break;
