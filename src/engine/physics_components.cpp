@@ -120,10 +120,10 @@ Vec2 RigidBody::Velocity() const {
 void RigidBody::SetVelocity(Vec2 v) {
     if (!Usable(v)) v = V2(Bounded(v));
     velocity_ = v;
-    if (b2Body* b = BodyOf(link_)) {
-        b->SetLinearVelocity(B2(v));
-        b->SetAwake(true);
-    }
+    // Box2D wakes a body given a speed; one held still (a kinematic body
+    // whose code sets no speed every step) may fall asleep and leave the
+    // step's islands: asleep it has no speed, so nothing it does changes.
+    if (b2Body* b = BodyOf(link_)) b->SetLinearVelocity(B2(v));
 }
 
 float RigidBody::AngularVelocity() const {

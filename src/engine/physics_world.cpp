@@ -82,8 +82,12 @@ public:
         SyncMoved(nullptr);
         for (auto& [obj, e] : entries_) BeforeStep(*e);
         b2_.Step(seconds, 8, 3);
+        someAsleep_ = false;
         for (auto& [obj, e] : entries_) {
             b2Body* b = e->body;
+            // Only a step puts bodies to sleep (a switched-off one too keeps
+            // its sleep for when it is on again).
+            if (b->GetType() == b2_dynamicBody && !b->IsAwake()) someAsleep_ = true;
             if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
             Object* o = e->object.get();
             if (!o) continue;
@@ -283,7 +287,7 @@ private:
             auto* e = static_cast<BodyEntry*>(tag);
             Object* o = e->object.get();
             if (!o) continue;  // gone: its entry leaves at the sweep
-            if (!SyncFromObject(*e, onlyNear)) {
+            if (!SyncFromObject(*e, onlyNear, someAsleep_)) {
                 moved_[kept++] = e;
                 continue;
             }
@@ -300,7 +304,7 @@ private:
             }
         }
         moved_.resize(kept);
-        for (BodyEntry* e : children_) SyncFromObject(*e, onlyNear);
+        for (BodyEntry* e : children_) SyncFromObject(*e, onlyNear, someAsleep_);
     }
 
     /// Empties the list of moved bodies (each of them agrees with its object).
@@ -323,8 +327,9 @@ private:
     }
 
     /// Compares the body with its object and places it where the object is;
-    /// false when the body was left where it is (see SyncMoved).
-    static bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear) {
+    /// false when the body was left where it is (see SyncMoved). `someAsleep`:
+    /// a dynamic body may be asleep.
+    static bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear, bool someAsleep) {
         Object* o = e.object.get();
         if (!o) return true;
         // Most objects on the list are where they were at the last
@@ -333,12 +338,13 @@ private:
         Vec2 seen = WorldPos(t);
         Quat rot = WorldRotation(t);
         if (seen == e.seenPos && rot == e.seenRotation) return true;
-        return PlaceBody(e, seen, rot, onlyNear);
+        return PlaceBody(e, seen, rot, onlyNear, someAsleep);
     }
 
     /// Puts the body where its object now is, at `seen` turned by `rot`
     /// (see SyncMoved for `onlyNear`); false when it was left where it is.
-    [[gnu::noinline]] static bool PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear) {
+    [[gnu::noinline]] static bool PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear,
+                                            bool someAsleep) {
         // Most bodies keep their turn from step to step: the angle of an
         // unchanged rotation is not worked out again.
         float angle = rot == e.seenRotation ? e.seenAngle : BoundedAngle(ZAngle(rot));
@@ -365,8 +371,8 @@ private:
         e.body->SetTransform(pos, angle);
         if (dynamic) {
             e.body->SetAwake(true);
-        } else {
-            WakeOverlapping(*e.body);
+        } else if (someAsleep) {
+            WakeOverlapping(*e.body);  // only a sleeping body needs waking
         }
         e.syncedPos = pos;
         e.syncedAngle = angle;
@@ -437,6 +443,7 @@ private:
     // last compared (each object's watch tells whether its entry is listed).
     std::vector<void*> moved_;
     size_t looked_ = 0;  // entries hit tests looked at and left on the list
+    bool someAsleep_ = true;  // a dynamic body may be asleep (since the last step)
     // The entries of child objects, compared at every sync.
     std::vector<BodyEntry*> children_;
 };

@@ -76,7 +76,7 @@ void UiEvents::NotePanels(World& world) {
     for (Object* o : world.Objects()) {
         if (!o->ActiveInHierarchy()) continue;
         for (const auto& c : o->Components()) {
-            auto* panel = dynamic_cast<const Panel*>(c.get());
+            const Panel* panel = AsPanel(*c);
             if (!panel || !panel->Enabled()) continue;
             auto it = panelShownAt_.find(o->Life().Key());
             shown[o->Life().Key()] = it == panelShownAt_.end() ? now : it->second;
@@ -84,6 +84,18 @@ void UiEvents::NotePanels(World& world) {
         }
     }
     panelShownAt_ = std::move(shown);
+}
+
+const Panel* UiEvents::AsPanel(const Component& c) {
+    // Whether a class is a panel is asked once per class: a cast for every
+    // component of every object was most of a busy level's frame.
+    const std::type_info* type = &typeid(c);
+    for (const auto& [known, panel] : panelClasses_) {
+        if (known == type) return panel ? dynamic_cast<const Panel*>(&c) : nullptr;
+    }
+    const auto* panel = dynamic_cast<const Panel*>(&c);
+    panelClasses_.emplace_back(type, panel != nullptr);
+    return panel;
 }
 
 double UiEvents::PanelShownAt(const Object& o) const {
