@@ -2,7 +2,7 @@
 // the world that steps them):
 //   RigidBody        the body's kind, mass, drag, frozen axes, velocity,
 //                    forces and impulses;
-//   Collider         the common part: trigger, offset, friction, bounciness,
+//   Collider         what every collider has: trigger, offset, friction, bounciness,
 //                    density, shapes switched on and off with it;
 //   BoxCollider      a rectangle;
 //   CircleCollider   a circle;
