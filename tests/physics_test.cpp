@@ -216,6 +216,45 @@ INSTANTIATE_TEST_SUITE_P(
                {"type": "BoxCollider", "size": [1, 1]}, {"type": "PointerProbe"}]})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// Sets its object's speed to zero at every step, as code holding a
+/// kinematic body still does.
+class HoldStill : public Component {
+public:
+    void EveryFixedStep() override { object().Get<RigidBody>()->SetVelocity({0, 0}); }
+};
+const auto kHoldStill = Declare<HoldStill>("HoldStill");
+
+// Kinematic bodies moved or held still by code are left asleep by the step;
+// what they meet still hears of it: a box that has come to rest (asleep) on
+// the floor when a kinematic trigger is put on it and taken away again, and a
+// ball that falls onto a platform held still at every step (and stays on it).
+TEST(Physics, KinematicBodiesMovedOrHeldByCodeStillMeetWhatTheyReach) {
+    Fixture f(std::string(kGround) + R"(,
+        {"id": "box", "position": [0, -1.2], "components": [
+          {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.5, 0.5]}, {"type": "ContactProbe"}]},
+        {"id": "zone", "tag": "zone", "position": [-4, 3], "components": [
+          {"type": "RigidBody", "bodyType": "kinematic"}, {"type": "CircleCollider", "radius": 0.3, "isTrigger": true}]},
+        {"id": "platform", "tag": "platform", "position": [3, 0], "components": [
+          {"type": "RigidBody", "bodyType": "kinematic"}, {"type": "BoxCollider", "size": [1.5, 0.2]},
+          {"type": "HoldStill"}]},
+        {"id": "ball", "position": [3, 4], "components": [
+          {"type": "RigidBody", "gravityScale": 0}, {"type": "CircleCollider", "radius": 0.2},
+          {"type": "ContactProbe"}]})");
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 120);  // two seconds: the box rests on the floor, long asleep
+    auto* box = f.Find("box")->Get<ContactProbe>();
+    ASSERT_EQ(box->events, std::vector<std::string>{"collision+ground"});
+    Transform& zone = f.Find("zone")->transform();
+    zone.SetPosition({0, -1.2f, 0});
+    RunFrames(*f.engine, 10);
+    zone.SetPosition({4, 3, 0});
+    f.Find("ball")->Get<RigidBody>()->SetGravityScale(1);
+    RunFrames(*f.engine, 120);
+    EXPECT_EQ(box->events, (std::vector<std::string>{"collision+ground", "trigger+zone", "trigger-zone"}));
+    EXPECT_EQ(f.Find("ball")->Get<ContactProbe>()->events, std::vector<std::string>{"collision+platform"});
+    EXPECT_NEAR(f.Find("ball")->transform().Position().y, 0.3f, 0.05f);
+}
+
 struct MovedByCodeCase {
     const char* name;
     // Moves the object "box" (a 1 x 1 static box at (0, 0), or under the

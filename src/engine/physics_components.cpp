@@ -151,7 +151,12 @@ void RigidBody::AddImpulse(Vec2 impulse) {
 
 void RigidBody::SetGravityScale(float scale) {
     gravityScale = scale;
-    if (b2Body* b = BodyOf(link_)) b->SetGravityScale(scale);
+    // A body at rest sleeps, and Box2D would leave it hanging asleep where
+    // gravity now pulls it: a change of gravity wakes it.
+    if (b2Body* b = BodyOf(link_); b && b->GetGravityScale() != scale) {
+        b->SetGravityScale(scale);
+        b->SetAwake(true);
+    }
 }
 
 void RigidBody::SetKinematic(bool on) {
