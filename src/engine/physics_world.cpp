@@ -67,7 +67,12 @@ public:
         e->body = nullptr;
         Unwatch(*e);
         Unlink(*e);
-        entries_.erase(e->object.Id().Key());
+        // The lists of moved and child bodies drop an entry without a body
+        // when they are next walked; it is kept until then, so that leaving
+        // costs the same however long they are.
+        auto it = entries_.find(e->object.Id().Key());
+        left_.push_back(std::move(it->second));
+        entries_.erase(it);
     }
 
     void ForgetObject(Object& o) override {
@@ -80,6 +85,9 @@ public:
     void Step(float seconds) override {
         Deliver();
         SyncMoved(nullptr);
+        // No list holds an entry without a body any more.
+        std::erase_if(children_, [](const BodyEntry* e) { return !e->body; });
+        left_.clear();
         for (auto& [obj, e] : entries_) BeforeStep(*e);
         b2_.Step(seconds, 8, 3);
         someAsleep_ = false;
@@ -286,7 +294,7 @@ private:
         for (void* tag : moved_) {
             auto* e = static_cast<BodyEntry*>(tag);
             Object* o = e->object.get();
-            if (!o) continue;  // gone: its entry leaves at the sweep
+            if (!o || !e->body) continue;  // gone, or its body is
             if (!SyncFromObject(*e, onlyNear, someAsleep_)) {
                 moved_[kept++] = e;
                 continue;
@@ -304,7 +312,9 @@ private:
             }
         }
         moved_.resize(kept);
-        for (BodyEntry* e : children_) SyncFromObject(*e, onlyNear, someAsleep_);
+        for (BodyEntry* e : children_) {
+            if (e->body) SyncFromObject(*e, onlyNear, someAsleep_);
+        }
     }
 
     /// Empties the list of moved bodies (each of them agrees with its object).
@@ -315,15 +325,9 @@ private:
         moved_.clear();
     }
 
-    /// Stops watching the transform of the entry's object and takes the
-    /// entry off the lists.
+    /// Stops watching the transform of the entry's object.
     void Unwatch(BodyEntry& e) {
-        Object* o = e.object.get();
-        if (o) o->transform().watch_.Stop();
-        // A gone object's transform cannot say whether the entry was listed.
-        std::erase(moved_, static_cast<void*>(&e));
-        if (e.child) std::erase(children_, &e);
-        e.child = false;
+        if (Object* o = e.object.get()) o->transform().watch_.Stop();
     }
 
     /// Compares the body with its object and places it where the object is;
@@ -446,6 +450,8 @@ private:
     bool someAsleep_ = true;  // a dynamic body may be asleep (since the last step)
     // The entries of child objects, compared at every sync.
     std::vector<BodyEntry*> children_;
+    // Entries whose bodies were destroyed since the last step's sync.
+    std::vector<std::unique_ptr<BodyEntry>> left_;
 };
 
 std::unique_ptr<PhysicsSimulation> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
