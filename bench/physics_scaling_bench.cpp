@@ -7,6 +7,9 @@
 //     a floor of sleeping dynamic boxes,
 //   - asking: the spread circles, each asking the physics every frame which
 //     objects are at its place (the pointer's hit test, ObjectsAt),
+//   - moving: kinematic circles, each moved by code and then asking what is
+//     at its place, every frame (the moved bodies not yet placed are many
+//     at every question),
 // each beside Box2D alone stepping the same bodies (a bare b2World built
 // from the same shapes), the cost the engine cannot go below. Printed per
 // frame and per body; a linear engine keeps the per-body figure flat and
@@ -85,6 +88,17 @@ Arrangement Asking(int n) {
     Arrangement a = Spread(n);
     a.name = "asking";
     for (Body& b : a.bodies) b.asks = true;
+    return a;
+}
+
+/// Kinematic circles on the grid, each moved by code, then asking.
+Arrangement MovingAndAsking(int n) {
+    Arrangement a = Spread(n);
+    a.name = "moving";
+    for (Body& b : a.bodies) {
+        b.type = b2_kinematicBody;
+        b.asks = true;
+    }
     return a;
 }
 
@@ -219,6 +233,7 @@ double BareUs(const Arrangement& a) {
             b2CircleShape s;
             s.m_radius = b.size;
             body->CreateFixture(&s, 1);
+            if (b.type == b2_kinematicBody) kinematic.push_back(body);
         } else {
             b2Body* body = box(b.type, b.x, b.y, b.size / 2, b.size / 2, b.gravityScale);
             if (b.type == b2_kinematicBody) kinematic.push_back(body);
@@ -248,7 +263,7 @@ int main(int argc, char** argv) {
     std::printf("%-10s %6s %12s %12s %14s %14s %8s\n", "bodies", "N", "engine us", "box2d us", "engine ns/body",
                 "box2d ns/body", "engine/box2d");
     int made = 0;
-    for (Arrangement (*make)(int) : {Spread, Resting, Pile, Kinematic, Asking}) {
+    for (Arrangement (*make)(int) : {Spread, Resting, Pile, Kinematic, Asking, MovingAndAsking}) {
         for (int n : {500, 1000, 2000, 4000}) {
             Arrangement a = make(n);
             if (!only.empty() && (only != a.name || n != onlyN)) continue;

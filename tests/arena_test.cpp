@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DepressionMove, RunsAtTheCharacterWithoutOvershootingAndAtDepthZero) {
     Arena a(PlayerObject("", {3, 4}) + "," + Chaser("c", {0, 0}));
     ASSERT_TRUE(a.engine);
-    a.Find("c")->transform().localPosition.z = 2;
+    a.Find("c")->transform().SetLocalPosition({0, 0, 2});
     game::DepressionMove::speed = 3;
     RunFrames(*a.engine, 30);  // half a second: 1.5 of the 5 units
     Vec3 p = a.Find("c")->transform().Position();

@@ -160,9 +160,9 @@ private:
         if (n.entry.contains("tag")) item.tag = &n.entry["tag"].get_ref<const std::string&>();
         if (n.entry.contains("active")) item.active = n.entry["active"].get<bool>() ? 1 : 0;
         const Transform& t = obj.transform();
-        item.position = t.localPosition;
-        item.rotation = t.localRotation;
-        item.scale = t.localScale;
+        item.position = t.LocalPosition();
+        item.rotation = t.LocalRotation();
+        item.scale = t.LocalScale();
         if (n.entry.contains("components")) {
             for (const json& c : n.entry["components"]) {
                 Recipe::Part part;
@@ -243,22 +243,22 @@ private:
     /// number, or [x, y] / [x, y, z]).
     static void ReadTransform(const Node& n, Transform& t) {
         const json& s = n.entry;
-        t.localPosition = s.contains("position") ? ParsePoint(s["position"], At(n, "position"), FieldKind::Vec3) : Vec3{};
-        t.localRotation = Quat{};
+        t.SetLocalPosition(s.contains("position") ? ParsePoint(s["position"], At(n, "position"), FieldKind::Vec3) : Vec3{});
+        t.SetLocalRotation(Quat{});
         if (s.contains("rotation")) {
             const json& r = s["rotation"];
-            t.localRotation = r.is_number() ? Quat::FromZ(float(Number(r, At(n, "rotation"))))
-                                            : Quat::Euler(ParsePoint(r, At(n, "rotation"), FieldKind::Vec3));
+            t.SetLocalRotation(r.is_number() ? Quat::FromZ(float(Number(r, At(n, "rotation"))))
+                                             : Quat::Euler(ParsePoint(r, At(n, "rotation"), FieldKind::Vec3)));
         }
         if (s.contains("scale")) {
             const json& sc = s["scale"];
             if (sc.is_number()) {
                 float f = float(Number(sc, At(n, "scale")));
-                t.localScale = {f, f, 1};
+                t.SetLocalScale({f, f, 1});
             } else {
                 Vec3 v = ParsePoint(sc, At(n, "scale"), FieldKind::Vec3);
                 if (sc.size() == 2) v.z = 1;
-                t.localScale = v;
+                t.SetLocalScale(v);
             }
         }
     }
@@ -550,9 +550,9 @@ BuiltScene Replay(World& world, const std::vector<Node>& nodes, const Recipe& re
         if (item.active >= 0) obj->SetActive(item.active == 1);
         if (n.parent >= 0) obj->SetParent(objects[static_cast<size_t>(n.parent)].get());
         Transform& t = obj->transform();
-        t.localPosition = item.position;
-        t.localRotation = item.rotation;
-        t.localScale = item.scale;
+        t.SetLocalPosition(item.position);
+        t.SetLocalRotation(item.rotation);
+        t.SetLocalScale(item.scale);
         for (const Recipe::Part& part : item.parts) {
             auto comp = part.decl->make();
             if (part.enabled >= 0) comp->SetEnabled(part.enabled == 1);
