@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = KNACK_SOURCE_DIR;
 
-/// The physics components are on their way out of physics_world.cpp into
-/// this file; until it is in the tree, rows naming it are held to their
-/// header and doc only.
-const std::set<std::string> kArriving = {"src/engine/physics_components.cpp"};
-
 struct Row {
     std::string type, header, source, doc;
     int line = 0;
@@ -119,7 +114,6 @@ TEST(ComponentTable, EveryDeclaredClassHasOneRow) {
 
 TEST(ComponentTable, EveryRowNamesADeclaredClassAndFilesThatHoldIt) {
     auto declared = DeclaredInSources();
-    std::vector<std::string> waiting;
     for (const Row& r : ReadTable()) {
         ASSERT_FALSE(r.doc.empty()) << Where(r) << ": a row has four cells: type, header, source, doc";
         auto it = declared.find(r.type);
@@ -129,16 +123,11 @@ TEST(ComponentTable, EveryRowNamesADeclaredClassAndFilesThatHoldIt) {
         ASSERT_TRUE(Present(r.header)) << Where(r) << ": no header " << r.header;
         EXPECT_TRUE(std::regex_search(ReadAll(kRoot / r.header), std::regex("\\b(class|struct) " + r.type + "\\b")))
             << Where(r) << ": " << r.header << " holds no class " << r.type;
-        if (!Present(r.source) && kArriving.count(r.source)) {
-            waiting.push_back(r.type + " -> " + r.source);
-            continue;
-        }
         EXPECT_TRUE(Present(r.source)) << Where(r) << ": no source " << r.source;
         if (it != declared.end()) {
             EXPECT_EQ(r.source, it->second) << Where(r) << ": the class is declared in another file";
         }
     }
-    for (const std::string& w : waiting) std::cout << "row naming a file not yet in the tree: " << w << "\n";
 }
 
 TEST(ComponentTable, FilesHoldingSeveralClassesListThemAtTheTop) {

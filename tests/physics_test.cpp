@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                             f.Find("top")->transform().SetPosition({-6, -6, 0});
                         },
                         true, {1, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct RefusedCase {
     const char* name;
