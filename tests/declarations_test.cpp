@@ -143,7 +143,7 @@ TEST(DeclarationMistakes, AreRefusedWithOneLineNamingWhatAndWhere) {
              r.Add("Ticker", typeid(Other), "src/b.cpp:9");
              EXPECT_EQ(r.Find("Ticker"), &first) << "the first declaration stays";
              EXPECT_EQ(r.Find(std::type_index(typeid(Ticker))), &first);
-             return r.Problem();
+             return r.Problem().message();
          },
          "the component class name 'Ticker' is declared twice: at src/a.cpp:3 and at src/b.cpp:9"},
         {"a timed call to an operation the class does not have",
@@ -168,7 +168,7 @@ TEST(DeclarationMistakes, AreRefusedWithOneLineNamingWhatAndWhere) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.run(), c.says);
     }
-    EXPECT_EQ(knack::Registry::Instance().Problem(), "") << "the game declares every name once";
+    EXPECT_TRUE(knack::Registry::Instance().Problem().ok()) << "the game declares every name once";
 }
 
 const auto kTicker = knack::Declare<Ticker>("DeclTicker").Op("Tick", &Ticker::Tick);

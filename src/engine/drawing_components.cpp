@@ -80,7 +80,7 @@ float Animator::CurrentSquash() const {
     return i < stateSquash.size() ? stateSquash[i] : 1.0f;
 }
 
-std::string Animator::Compile() {
+Status Animator::Compile() {
     rules_.clear();
     auto find = [&](const std::string& n) {
         for (size_t i = 0; i < states.size(); ++i) {
@@ -96,17 +96,17 @@ std::string Animator::Compile() {
         in >> extra;
         auto bad = [&](const std::string& why) { return "transition '" + text + "': " + why; };
         if (arrow != "->" || to.empty() || cond.empty() || !extra.empty() || (kind != "if" && kind != "after")) {
-            return bad("write it as 'From -> To if Param', 'From -> To if !Param' or 'From -> To after SECONDS'");
+            return Status::Fail(bad("write it as 'From -> To if Param', 'From -> To if !Param' or 'From -> To after SECONDS'"));
         }
         Rule r;
         r.from = from == "any" ? -1 : find(from);
         r.to = find(to);
-        if (r.from == -2) return bad("no state '" + from + "'");
-        if (r.to < 0) return bad("no state '" + to + "'");
+        if (r.from == -2) return Status::Fail(bad("no state '" + from + "'"));
+        if (r.to < 0) return Status::Fail(bad("no state '" + to + "'"));
         if (kind == "if") {
             r.value = cond[0] != '!';
             r.param = r.value ? cond : cond.substr(1);
-            if (r.param.empty()) return bad("the parameter name is missing");
+            if (r.param.empty()) return Status::Fail(bad("the parameter name is missing"));
             r.slot = Slot(r.param);
         } else {
             try {
@@ -114,17 +114,17 @@ std::string Animator::Compile() {
                 r.after = std::stof(cond, &used);
                 if (used != cond.size() || r.after < 0) throw std::invalid_argument("");
             } catch (const std::exception&) {
-                return bad("'after' needs seconds, as in 'after 0.2'");
+                return Status::Fail(bad("'after' needs seconds, as in 'after 0.2'"));
             }
         }
         rules_.push_back(r);
     }
     compiled_ = true;
-    return "";
+    return Status::Ok();
 }
 
 void Animator::Created() {
-    if (!compiled_) Compile();
+    if (!compiled_) (void)Compile();
     Enter(0);
 }
 
@@ -158,10 +158,10 @@ const auto kSprite = Declare<Sprite>("Sprite")
     .Field("cornerRadius", &Sprite::cornerRadius)
     .Field("layer", &Sprite::layer)
     .Field("flipX", &Sprite::flipX)
-    .Check([](const Sprite& s) -> std::string {
-        if (s.shape == SpriteShape::Polygon && s.points.size() < 3) return "a polygon needs at least 3 points";
-        if (s.shape == SpriteShape::Emoji && s.emoji.empty()) return "an emoji sprite needs its \"emoji\"";
-        return "";
+    .Check([](const Sprite& s) -> Status {
+        if (s.shape == SpriteShape::Polygon && s.points.size() < 3) return Status::Fail("a polygon needs at least 3 points");
+        if (s.shape == SpriteShape::Emoji && s.emoji.empty()) return Status::Fail("an emoji sprite needs its \"emoji\"");
+        return Status::Ok();
     });
 
 const auto kLine = Declare<LineRenderer>("LineRenderer")
@@ -195,7 +195,7 @@ const auto kAnimator = Declare<Animator>("Animator")
     .Field("stateSquash", &Animator::stateSquash)
     .Field("stateMove", &Animator::stateMove)
     .Field("transitions", &Animator::transitions)
-    .Check([](const Animator& a) -> std::string {
+    .Check([](const Animator& a) -> Status {
         Animator copy = a;
         return copy.Compile();
     });

@@ -120,7 +120,7 @@ Status Engine::Start() {
 
 Status Engine::CheckDeclarations() {
     // Two classes declared under one name: scenes would get one or the other.
-    if (const std::string& problem = Registry::Instance().Problem(); !problem.empty()) return Status::Fail(problem);
+    if (Status st = Registry::Instance().Problem(); !st) return st;
     return Status::Ok();
 }
 

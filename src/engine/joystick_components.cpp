@@ -46,10 +46,10 @@ const auto kDeclared = Declare<Joystick>("Joystick")
     .Field("snapY", &Joystick::snapY)
     .Field("color", &Joystick::color)
     .Field("knobColor", &Joystick::knobColor)
-    .Check([](const Joystick& j) -> std::string {
-        if (!(j.rect.w > 0) || !(j.rect.h > 0)) return "a joystick needs a rectangle with a width and height above 0";
-        if (j.deadZone < 0 || j.deadZone >= 1) return "deadZone is a fraction of the radius, from 0 up to (not including) 1";
-        return "";
+    .Check([](const Joystick& j) -> Status {
+        if (!(j.rect.w > 0) || !(j.rect.h > 0)) return Status::Fail("a joystick needs a rectangle with a width and height above 0");
+        if (j.deadZone < 0 || j.deadZone >= 1) return Status::Fail("deadZone is a fraction of the radius, from 0 up to (not including) 1");
+        return Status::Ok();
     });
 }  // namespace
 

@@ -84,7 +84,7 @@ inline Vec2 Scale2(const Object& o) {
 }
 
 /// "" when the corners make a usable convex polygon, else why not.
-std::string PolygonProblem(const std::vector<Vec2>& pts);
+Status PolygonProblem(const std::vector<Vec2>& pts);
 
 /// Box2D derives mass from density; a RigidBody's own mass overrides it,
 /// keeping the shapes' centre and scaling the turning inertia with it.

@@ -22,17 +22,17 @@ namespace knack {
 
 namespace physics {
 
-std::string PolygonProblem(const std::vector<Vec2>& pts) {
+Status PolygonProblem(const std::vector<Vec2>& pts) {
     std::vector<Vec2> distinct;
     for (Vec2 p : pts) {
         bool dup = std::any_of(distinct.begin(), distinct.end(),
                                [&](Vec2 q) { return Vec2::Distance(p, q) < kWeld; });
         if (!dup) distinct.push_back(p);
     }
-    if (distinct.size() < 3) return "a polygon collider needs at least 3 distinct points";
+    if (distinct.size() < 3) return Status::Fail("a polygon collider needs at least 3 distinct points");
     if (pts.size() > static_cast<size_t>(b2_maxPolygonVertices)) {
-        return "a polygon collider has at most " + std::to_string(b2_maxPolygonVertices) +
-               " points; split the shape into several colliders";
+        return Status::Fail("a polygon collider has at most " + std::to_string(b2_maxPolygonVertices) +
+               " points; split the shape into several colliders");
     }
     // Twice the largest triangle area: zero when every point lies on one line.
     float best = 0;
@@ -44,8 +44,8 @@ std::string PolygonProblem(const std::vector<Vec2>& pts) {
             }
         }
     }
-    if (best < b2_linearSlop * b2_linearSlop) return "the points of a polygon collider lie on one line";
-    return "";
+    if (best < b2_linearSlop * b2_linearSlop) return Status::Fail("the points of a polygon collider lie on one line");
+    return Status::Ok();
 }
 
 void UpdateMass(BodyEntry& e) {
@@ -280,7 +280,7 @@ void PolygonCollider::BuildShapes() {
     std::vector<Vec2> scaled;
     for (Vec2 p : points) scaled.push_back({(p.x + offset.x) * s.x, (p.y + offset.y) * s.y});
     if (!std::all_of(scaled.begin(), scaled.end(), [](Vec2 p) { return Usable(p); })) return;
-    if (!PolygonProblem(scaled).empty()) return;
+    if (!PolygonProblem(scaled)) return;
     std::vector<b2Vec2> v;
     for (Vec2 p : scaled) v.push_back(B2(p));
     b2PolygonShape shape;
@@ -331,11 +331,11 @@ const auto kCollider = Declare<Collider>()
     .Field("offset", &Collider::offset)
     .Field("friction", &Collider::friction)
     .Field("bounciness", &Collider::bounciness)
-    .Check([](const Collider& c) -> std::string {
-        if (c.friction < 0) return "friction must be 0 or more";
-        if (c.density < 0) return "density must be 0 or more";
-        if (c.bounciness < 0) return "bounciness must be 0 or more";
-        return "";
+    .Check([](const Collider& c) -> Status {
+        if (c.friction < 0) return Status::Fail("friction must be 0 or more");
+        if (c.density < 0) return Status::Fail("density must be 0 or more");
+        if (c.bounciness < 0) return Status::Fail("bounciness must be 0 or more");
+        return Status::Ok();
     });
 
 const auto kRigidBody = Declare<RigidBody>("RigidBody")
@@ -348,43 +348,43 @@ const auto kRigidBody = Declare<RigidBody>("RigidBody")
     .Field("freezeX", &RigidBody::freezeX)
     .Field("freezeY", &RigidBody::freezeY)
     .Field("freezeRotation", &RigidBody::freezeRotation)
-    .Check([](const RigidBody& rb) -> std::string {
-        if (!(rb.mass >= 0)) return "mass must be 0 or more (0: from the colliders' density)";
-        if (rb.linearDrag < 0 || rb.angularDrag < 0) return "drag must be 0 or more";
-        return "";
+    .Check([](const RigidBody& rb) -> Status {
+        if (!(rb.mass >= 0)) return Status::Fail("mass must be 0 or more (0: from the colliders' density)");
+        if (rb.linearDrag < 0 || rb.angularDrag < 0) return Status::Fail("drag must be 0 or more");
+        return Status::Ok();
     });
 
 const auto kBox = Declare<BoxCollider>("BoxCollider").Base<Collider>()
     .Field("density", &BoxCollider::density)
     .Field("size", &BoxCollider::size)
     .Field("angle", &BoxCollider::angle)
-    .Check([](const BoxCollider& c) -> std::string {
+    .Check([](const BoxCollider& c) -> Status {
         if (!(c.size.x > 0) || !(c.size.y > 0)) {
-            return "a box collider needs a size above 0 on both axes, as in \"size\": [1, 1]";
+            return Status::Fail("a box collider needs a size above 0 on both axes, as in \"size\": [1, 1]");
         }
-        return "";
+        return Status::Ok();
     });
 
 const auto kCircle = Declare<CircleCollider>("CircleCollider").Base<Collider>()
     .Field("density", &CircleCollider::density)
     .Field("radius", &CircleCollider::radius)
-    .Check([](const CircleCollider& c) -> std::string {
-        if (!(c.radius > 0)) return "a circle collider needs a radius above 0";
-        return "";
+    .Check([](const CircleCollider& c) -> Status {
+        if (!(c.radius > 0)) return Status::Fail("a circle collider needs a radius above 0");
+        return Status::Ok();
     });
 
 const auto kPolygon = Declare<PolygonCollider>("PolygonCollider").Base<Collider>()
     .Field("density", &PolygonCollider::density)
     .Field("points", &PolygonCollider::points)
-    .Check([](const PolygonCollider& c) { return PolygonProblem(c.points); });
+    .Check([](const PolygonCollider& c) -> Status { return PolygonProblem(c.points); });
 
 const auto kEdge = Declare<EdgeCollider>("EdgeCollider").Base<Collider>()
     .Field("points", &EdgeCollider::points)
     .Field("edgeRadius", &EdgeCollider::edgeRadius)
-    .Check([](const EdgeCollider& c) -> std::string {
-        if (c.points.size() == 1) return "an edge collider needs no points or at least 2";
-        if (c.edgeRadius < 0) return "edgeRadius must be 0 or more";
-        return "";
+    .Check([](const EdgeCollider& c) -> Status {
+        if (c.points.size() == 1) return Status::Fail("an edge collider needs no points or at least 2");
+        if (c.edgeRadius < 0) return Status::Fail("edgeRadius must be 0 or more");
+        return Status::Ok();
     });
 
 }  // namespace

@@ -56,13 +56,12 @@ std::vector<const FieldDecl*> ClassDecl::AllFields() const {
     return out;
 }
 
-std::string ClassDecl::Check(const Component& c) const {
+Status ClassDecl::Check(const Component& c) const {
     for (const ClassDecl* d = this; d; d = d->Base()) {
         if (!d->check) continue;
-        std::string problem = d->check(c);
-        if (!problem.empty()) return problem;
+        if (Status st = d->check(c); !st) return st;
     }
-    return "";
+    return Status::Ok();
 }
 
 namespace detail {

@@ -381,8 +381,7 @@ private:
                 f->set(comp, v);
                 if (record_) RecordField(index, ci - 1, *f, v);
             }
-            std::string problem = decl->Check(comp);
-            if (!problem.empty()) Fail(At(n, type), problem);
+            if (Status st = decl->Check(comp); !st) Fail(At(n, type), st.message());
         }
     }
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/status.h"
 
 namespace knack {
 
@@ -104,7 +105,7 @@ struct ClassDecl {
     /// Optional check of a component once all its fields are set: returns an
     /// error message ("" when the values are fine). The loader refuses the
     /// scene with that message, so nothing invalid reaches the engine.
-    std::function<std::string(const Component&)> check;
+    std::function<Status(const Component&)> check;
     /// The declared base class whose fields and operations this class shares
     /// (typeid(void) when none). Looked up when used, so the order in which
     /// source files declare their classes does not matter.
@@ -117,8 +118,8 @@ struct ClassDecl {
     const OpDecl* FindOp(const std::string& n) const;
     /// Every field, the bases' first.
     std::vector<const FieldDecl*> AllFields() const;
-    /// Runs this class's check, then its bases': the first problem, or "".
-    std::string Check(const Component& c) const;
+    /// Runs this class's check, then its bases': the first problem.
+    Status Check(const Component& c) const;
     /// The declaration of the base class (null when none is declared).
     const ClassDecl* Base() const;
 };
@@ -137,9 +138,8 @@ public:
     /// The declared class name of a component ("" if undeclared).
     const std::string& NameOf(const Component& c) const;
     std::vector<std::string> Names() const;
-    /// What was declared wrongly ("" when nothing): the engine refuses to
-    /// start with it.
-    const std::string& Problem() const { return problem_; }
+    /// What was declared wrongly: the engine refuses to start with it.
+    Status Problem() const { return problem_.empty() ? Status::Ok() : Status::Fail(problem_); }
 
 private:
     std::map<std::string, std::unique_ptr<ClassDecl>> byName_;
@@ -288,7 +288,7 @@ public:
     }
 
     /// Adds a check of the field values (see ClassDecl::check).
-    Declare& Check(std::function<std::string(const T&)> fn) {
+    Declare& Check(std::function<Status(const T&)> fn) {
         decl_->check = [fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); };
         return *this;
     }

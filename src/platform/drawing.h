@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/status.h"
 
 namespace knack {
 
@@ -119,8 +120,8 @@ public:
         bool value = true;
         float after = -1;       ///< seconds in the state; -1 when the rule tests a parameter
     };
-    /// Parses the rules; returns "" or a message naming the bad rule.
-    std::string Compile();
+    /// Parses the rules; a refusal names the bad rule.
+    Status Compile();
 
 private:
     void Enter(int state);

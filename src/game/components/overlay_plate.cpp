@@ -29,9 +29,9 @@ void OverlayPlate::Follow() {
 namespace {
 const auto kDeclared = knack::Declare<OverlayPlate>("OverlayPlate")
     .Field("size", &OverlayPlate::size)
-    .Check([](const OverlayPlate& p) -> std::string {
-        if (!(p.size.x > 0 && p.size.y > 0)) return "size is the plate's width and height in world units: two positive numbers";
-        return "";
+    .Check([](const OverlayPlate& p) -> knack::Status {
+        if (!(p.size.x > 0 && p.size.y > 0)) return knack::Status::Fail("size is the plate's width and height in world units: two positive numbers");
+        return knack::Status::Ok();
     });
 }  // namespace
 

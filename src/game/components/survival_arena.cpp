@@ -168,12 +168,12 @@ const auto kDepressionBox = knack::Declare<DepressionBox>("DepressionBox")
     .Field("available", &DepressionBox::available)
     .Field("timer", &DepressionBox::timer)
     .Field("timerText", &DepressionBox::timerText)
-    .Check([](const DepressionBox& b) -> std::string {
+    .Check([](const DepressionBox& b) -> knack::Status {
         if (b.spawnPoint.size() < 3) {
-            return "spawnPoint needs 3 spawn points (one drop uses the first, the other the second and third), "
-                   "as in \"spawnPoint\": [\"spawnMiddle\", \"spawnLeft\", \"spawnRight\"]";
+            return knack::Status::Fail("spawnPoint needs 3 spawn points (one drop uses the first, the other the second and third), "
+                   "as in \"spawnPoint\": [\"spawnMiddle\", \"spawnLeft\", \"spawnRight\"]");
         }
-        return "";
+        return knack::Status::Ok();
     });
 }  // namespace
 

@@ -182,14 +182,14 @@ namespace {
 const auto kSolvedLook = knack::Declare<SolvedLook>("SolvedLook")
     .Field("emoji", &SolvedLook::emoji)
     .Field("size", &SolvedLook::size)
-    .Check([](const SolvedLook& l) -> std::string {
+    .Check([](const SolvedLook& l) -> knack::Status {
         if (l.emoji.empty() && !(l.size.x > 0 && l.size.y > 0)) {
-            return "a solved look needs an emoji, a size of two positive numbers, or both";
+            return knack::Status::Fail("a solved look needs an emoji, a size of two positive numbers, or both");
         }
         if ((l.size.x != 0 || l.size.y != 0) && !(l.size.x > 0 && l.size.y > 0)) {
-            return "size is the solved width and height in world units: two positive numbers (or leave it out)";
+            return knack::Status::Fail("size is the solved width and height in world units: two positive numbers (or leave it out)");
         }
-        return "";
+        return knack::Status::Ok();
     });
 }  // namespace
 

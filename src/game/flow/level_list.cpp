@@ -128,10 +128,10 @@ const auto kDeclared = knack::Declare<LevelList>("LevelList")
     .Op("Open", &LevelList::Open)
     .Op("Close", &LevelList::Close)
     .Op("Play", &LevelList::Play)
-    .Check([](const LevelList& l) -> std::string {
-        if (l.columns < 1 || l.columns > kLevelCount) return "columns must lie between 1 and 20";
-        if (l.grid.w <= 0 || l.grid.h <= 0) return "grid needs a width and a height above 0";
-        return "";
+    .Check([](const LevelList& l) -> knack::Status {
+        if (l.columns < 1 || l.columns > kLevelCount) return knack::Status::Fail("columns must lie between 1 and 20");
+        if (l.grid.w <= 0 || l.grid.h <= 0) return knack::Status::Fail("grid needs a width and a height above 0");
+        return knack::Status::Ok();
     });
 }  // namespace
 

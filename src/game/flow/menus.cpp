@@ -55,11 +55,11 @@ const auto kUIManager = knack::Declare<UIManager>("UIManager")
     .Field("particles", &UIManager::particles)
     .Op("SettingsOpen", &UIManager::SettingsOpen)
     .Op("SettingsClose", &UIManager::SettingsClose)
-    .Check([](const UIManager& m) -> std::string {
+    .Check([](const UIManager& m) -> knack::Status {
         if (m.particles.size() < 3) {
-            return "particles must list at least three rain objects (the rain toggle switches the first three)";
+            return knack::Status::Fail("particles must list at least three rain objects (the rain toggle switches the first three)");
         }
-        return "";
+        return knack::Status::Ok();
     });
 const auto kClosePanel = knack::Declare<ClosePanel>("ClosePanel").Field("levelPanel", &ClosePanel::levelPanel);
 const auto kCloseWhenRestart = knack::Declare<CloseWhenRestart>("CloseWhenRestart");

@@ -147,20 +147,20 @@ const auto kLevelSix = knack::Declare<LevelSixController>("LevelSixController")
     .Field("continueButton", &LevelSixController::continueButton)
     .Field("completed", &LevelSixController::completed)
     .Op("NextSentence", &LevelSixController::NextSentence)
-    .Check([](const LevelSixController& c) -> std::string {
+    .Check([](const LevelSixController& c) -> knack::Status {
         // Every frame compares the line with the fifth sentence, and an empty
         // sentence would count as typed before its first letter.
         if (c.sentences.size() < LevelSixController::kSentencesNeeded) {
-            return "the dialogue needs at least 5 sentences (the fifth solves the level); it has " +
-                   std::to_string(c.sentences.size());
+            return knack::Status::Fail("the dialogue needs at least 5 sentences (the fifth solves the level); it has " +
+                   std::to_string(c.sentences.size()));
         }
         for (size_t i = 0; i < c.sentences.size(); ++i) {
-            if (c.sentences[i].empty()) return "sentence " + std::to_string(i + 1) + " is empty; give it some words";
+            if (c.sentences[i].empty()) return knack::Status::Fail("sentence " + std::to_string(i + 1) + " is empty; give it some words");
         }
         if (!std::isfinite(c.typingSpeed) || c.typingSpeed < 0) {
-            return "typingSpeed is the seconds between two letters: 0 or more";
+            return knack::Status::Fail("typingSpeed is the seconds between two letters: 0 or more");
         }
-        return "";
+        return knack::Status::Ok();
     });
 
 const auto kLevelThirteen = knack::Declare<LevelThirteen>("LevelThirteen")

@@ -97,19 +97,19 @@ const auto kBasket = knack::Declare<CollisionBasket>("CollisionBasket").Field("c
 
 const auto kFifteen = knack::Declare<LevelFifteen>("LevelFifteen")
     .Field("fruits", &LevelFifteen::fruits)
-    .Check([](const LevelFifteen& l) -> std::string {
+    .Check([](const LevelFifteen& l) -> knack::Status {
         // The order is read by position: a shorter list would leave a step
         // of the riddle without its item.
         if (l.fruits.size() != kItems) {
-            return "fruits needs 8 items (the first fruit, the six others, then the words); it has " +
-                   std::to_string(l.fruits.size());
+            return knack::Status::Fail("fruits needs 8 items (the first fruit, the six others, then the words); it has " +
+                   std::to_string(l.fruits.size()));
         }
         for (size_t i = 0; i < l.fruits.size(); ++i) {
             if (!l.fruits[i] || !l.fruits[i]->Get<DragAndDrop>() || !l.fruits[i]->Get<CollisionBasket>()) {
-                return "fruits[" + std::to_string(i) + "] must be an object with DragAndDrop and CollisionBasket";
+                return knack::Status::Fail("fruits[" + std::to_string(i) + "] must be an object with DragAndDrop and CollisionBasket");
             }
         }
-        return "";
+        return knack::Status::Ok();
     });
 }  // namespace
 

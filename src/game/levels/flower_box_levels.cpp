@@ -122,12 +122,12 @@ const auto kSeventeen = knack::Declare<LevelSeventeen>("LevelSeventeen")
     .Field("moveLeft", &LevelSeventeen::moveLeft)
     .Field("iceCube", &LevelSeventeen::iceCube)
     .Field("complete", &LevelSeventeen::complete)
-    .Check([](const LevelSeventeen& l) -> std::string {
+    .Check([](const LevelSeventeen& l) -> knack::Status {
         // Hiding the ice would end the win routine if it ran on the ice itself.
         if (l.iceCube && l.iceCube.get() == &l.object()) {
-            return "put LevelSeventeen on the object the ice falls into, not on iceCube: hiding the ice would end its win";
+            return knack::Status::Fail("put LevelSeventeen on the object the ice falls into, not on iceCube: hiding the ice would end its win");
         }
-        return "";
+        return knack::Status::Ok();
     });
 
 const auto kEighteen = knack::Declare<LevelEighteen>("LevelEighteen");

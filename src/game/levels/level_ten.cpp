@@ -63,12 +63,12 @@ const auto kDeclared = knack::Declare<LevelTen>("LevelTen")
     .Field("mainTimer", &LevelTen::mainTimer)
     .Field("mainTimerText", &LevelTen::mainTimerText)
     .Field("complete", &LevelTen::complete)
-    .Check([](const LevelTen& l) -> std::string {
+    .Check([](const LevelTen& l) -> knack::Status {
         if (l.spawnPosition.size() < static_cast<size_t>(LevelTen::kPlaces)) {
-            return "spawnPosition has " + std::to_string(l.spawnPosition.size()) +
-                   " places; swords fall from 7 (index 0 to 6), so list at least 7 objects";
+            return knack::Status::Fail("spawnPosition has " + std::to_string(l.spawnPosition.size()) +
+                   " places; swords fall from 7 (index 0 to 6), so list at least 7 objects");
         }
-        return "";
+        return knack::Status::Ok();
     });
 }  // namespace
 
