@@ -21,11 +21,20 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KNACK_WEB_LIBRARIES SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static box2d::box2d PNG::PNG ZLIB::ZLIB)
 
 # The scene loader reports bad files by catching the JSON parser's
-# exceptions, and a component that throws ends only its own routine.
-add_compile_options(-fexceptions)
+# exceptions, and a component that throws ends only its own routine. They
+# are WebAssembly's own exceptions: JavaScript-made ones would send every
+# call that may throw through a JavaScript trampoline (slower, and a larger
+# page). Every browser with WebGL 2 and WebAssembly streaming of the last
+# years has them (Chrome 95, Firefox 100, Safari 15.2).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # SDL2_ttf is built without HarfBuzz (scripts/web_deps.sh).
 add_compile_definitions(KNACK_TEXT_WITHOUT_SHAPING=1)
-add_link_options(-fexceptions)
+# Built for size: the page's download is its start on a phone. Speed
+# differs little from -O3 here (the frame's work is small), the wasm is
+# smaller and compiles sooner.
+string(REPLACE "-O3" "-Oz" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-Oz" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 
 # The fonts the page ships: only the glyphs the game shows.
 set(KNACK_WEB_FONTS ${CMAKE_BINARY_DIR}/fonts)
