@@ -240,7 +240,7 @@ async function frames(server) {
   const f = (n) => n.toFixed(2) + ' ms';
   console.log(`main-thread time per animation frame, CPU ${CPU}x slower (3 s from 1.5 s after the first frame):`);
   for (const [name, r] of Object.entries(rows)) {
-    console.log(`  ${name.padEnd(9)} median ${spread(r.median, f)}, 95th percentile ${f(median(r.p95))}, ${median(r.rate).toFixed(0)} frames a second`);
+    console.log(`  ${name.padEnd(9)} ${spread(r.median, f)}, 95th percentile ${f(median(r.p95))}, ${median(r.rate).toFixed(0)} frames a second`);
   }
 }
 
