@@ -1,5 +1,5 @@
 // The web page's size and speed, printed (never asserted):
-//   node bench/web_page_bench.mjs [--rounds N] [--only sizes,loads,visits,frames,lighthouse]
+//   node bench/web_page_bench.mjs [--rounds N] [--only sizes,loads,visits,frames,lighthouse] [--against DIR]
 // (after bash scripts/web.sh build). Every figure of one kind comes from one
 // run, the lines interleaved round by round (median of the rounds), each
 // load in a fresh browser profile unless it is the second visit.
@@ -19,13 +19,13 @@
 //   game's frame runs) in the menu, level 8 and level 10, 4x CPU;
 // - Lighthouse's mobile performance and accessibility scores, when
 //   bench/web/node_modules holds it (bash scripts/setup.sh --bench).
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { CHROMIUM, PAGE_DIR, REPO, missingTools, openGame, sleep, startBrowser, startServer } from '../tests/web/harness.mjs';
+import { CHROMIUM, PAGE_DIR, REPO, missingTools, openGame, sleep, startBrowser } from '../tests/web/harness.mjs';
 
 const missing = missingTools();
 if (missing) {
@@ -59,12 +59,12 @@ const spread = (xs, f = ms) => `median ${f(median(xs))} (${xs.map(f).join(', ')}
 
 // ---- bytes on the wire -------------------------------------------------
 const FILES = ['index.html', 'game.js', 'game.wasm', 'game.data', 'sw.js', 'manifest.webmanifest'];
-function sizes() {
-  console.log('bytes on the wire (the copies web/serve.mjs sends):');
+function sizes(dir) {
+  console.log(`bytes on the wire (the copies web/serve.mjs sends), ${dir}:`);
   console.log(`  ${'file'.padEnd(22)}${'raw'.padStart(10)}${'gzip -9'.padStart(11)}${'brotli'.padStart(11)}`);
   const total = { raw: 0, gz: 0, br: 0 };
   for (const name of FILES) {
-    const path = join(PAGE_DIR, name);
+    const path = join(dir, name);
     if (!existsSync(path)) continue;
     const body = readFileSync(path);
     const copy = (ext, make) => (existsSync(path + ext) ? readFileSync(path + ext).length : make(body).length);
@@ -77,6 +77,22 @@ function sizes() {
     console.log(`  ${name.padEnd(22)}${kb(row.raw).padStart(10)}${kb(row.gz).padStart(11)}${kb(row.br).padStart(11)}`);
   }
   console.log(`  ${'total'.padEnd(22)}${kb(total.raw).padStart(10)}${kb(total.gz).padStart(11)}${kb(total.br).padStart(11)}`);
+}
+
+// A server of one page folder on a free port (web/serve.mjs).
+async function serve(root) {
+  const child = spawn(process.execPath, [join(REPO, 'web/serve.mjs'), '--root', root, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((ok, fail) => {
+    let text = '';
+    child.stdout.on('data', (d) => {
+      text += d;
+      const m = /at (http:\/\/localhost:\d+\/)/.exec(text);
+      if (m) ok(m[1]);
+    });
+    child.on('exit', (code) => fail(new Error(`the page server stopped (exit code ${code}): ${text}`)));
+  });
+  child.stdout.resume();
+  return { url, stop: () => child.kill() };
 }
 
 // ---- one load ----------------------------------------------------------
@@ -144,163 +160,215 @@ async function firstFrame(page, url) {
   });
 }
 
-async function loads(server) {
-  const rows = Object.fromEntries(Object.keys(NETWORKS).map((n) => [n, []]));
+async function loads(pages) {
+  const rows = {};
   let wire = null;
   for (let round = 0; round < ROUNDS; ++round) {
     for (const [name, network] of Object.entries(NETWORKS)) {
-      const chromium = await startBrowser();
-      try {
-        const { page } = await openGame(chromium.browser);
-        await page.evaluateOnNewDocument(instrument);
-        const t = await throttle(page, network);
-        rows[name].push(await firstFrame(page, server.url + '?seed=1'));
-        if (!network) wire = t.wire;
-      } finally {
-        await chromium.close();
+      for (const p of pages) {
+        const chromium = await startBrowser();
+        try {
+          const { page } = await openGame(chromium.browser);
+          await page.evaluateOnNewDocument(instrument);
+          const t = await throttle(page, network);
+          (rows[p.name + name] ||= []).push(await firstFrame(page, p.url + '?seed=1'));
+          if (!network && p === pages[0]) wire = t.wire;
+        } finally {
+          await chromium.close();
+        }
       }
     }
   }
   console.log(`first menu frame after navigation, CPU ${CPU}x slower (${ROUNDS} loads each, fresh profiles):`);
   for (const [name, network] of Object.entries(NETWORKS)) {
-    const r = rows[name];
     const line = network ? `${(network.download * 8 / 1000).toFixed(0)} kbit/s down, ${network.latency} ms latency` : 'no network limit';
-    console.log(`  ${name.padEnd(9)} ${spread(r.map((x) => x.first))}  [${line}]`);
-    console.log(`  ${''.padEnd(9)} last byte to menu ${spread(r.map((x) => x.first - x.lastByte))}`);
-    console.log(`  ${''.padEnd(9)} blocking time ${spread(r.map((x) => x.blocking))}, longest task ${spread(r.map((x) => x.longest))}`);
+    console.log(`  ${name} [${line}]`);
+    for (const p of pages) {
+      const r = rows[p.name + name];
+      console.log(`    ${p.label}menu ${spread(r.map((x) => x.first))}`);
+      console.log(`    ${p.label}last byte to menu ${spread(r.map((x) => x.first - x.lastByte))}`);
+      console.log(`    ${p.label}blocking time ${spread(r.map((x) => x.blocking))}, longest task ${spread(r.map((x) => x.longest))}`);
+    }
   }
   if (wire) {
-    console.log('  bytes Chromium received per file on localhost (encoded, with headers): ' +
+    console.log(`  bytes Chromium received per file on localhost${pages.length > 1 ? ', this build' : ''} (encoded, with headers): ` +
       Object.entries(wire).map(([f, n]) => `${f} ${kb(n)}`).join(', '));
   }
 }
 
 // ---- second visit and offline -----------------------------------------
-async function visits(server) {
+async function visit(p) {
   const slow = NETWORKS['Slow 4G'];
-  const rows = { first: [], second: [], offline: [] };
+  const chromium = await startBrowser();
+  try {
+    let { page } = await openGame(chromium.browser);
+    await page.evaluateOnNewDocument(instrument);
+    await throttle(page, slow);
+    const first = (await firstFrame(page, p.url)).first;
+    // The worker holds every page file before the next visit counts.
+    await page.waitForFunction(async () => {
+      if (!navigator.serviceWorker.controller) return false;
+      const names = (await caches.keys()).filter((n) => n.startsWith('knack-page-'));
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length >= 4;
+    }, { timeout: 120000, polling: 200 });
+    await page.close();
+    ({ page } = await openGame(chromium.browser));
+    await page.evaluateOnNewDocument(instrument);
+    await throttle(page, slow);
+    const second = (await firstFrame(page, p.url)).first;
+    await page.close();
+    ({ page } = await openGame(chromium.browser));
+    await page.evaluateOnNewDocument(instrument);
+    await throttle(page, null, true);
+    const offline = (await firstFrame(page, p.url)).first;
+    return { first, second, offline };
+  } finally {
+    await chromium.close();
+  }
+}
+
+async function visits(pages) {
+  const rows = {};
   for (let round = 0; round < ROUNDS; ++round) {
-    const chromium = await startBrowser();
-    try {
-      let { page } = await openGame(chromium.browser);
-      await page.evaluateOnNewDocument(instrument);
-      await throttle(page, slow);
-      rows.first.push((await firstFrame(page, server.url)).first);
-      // The worker holds every page file before the next visit counts.
-      await page.waitForFunction(async () => {
-        if (!navigator.serviceWorker.controller) return false;
-        const names = (await caches.keys()).filter((n) => n.startsWith('knack-page-'));
-        return names.length === 1 && (await (await caches.open(names[0])).keys()).length >= 4;
-      }, { timeout: 120000, polling: 200 });
-      await page.close();
-      ({ page } = await openGame(chromium.browser));
-      await page.evaluateOnNewDocument(instrument);
-      await throttle(page, slow);
-      rows.second.push((await firstFrame(page, server.url)).first);
-      await page.close();
-      ({ page } = await openGame(chromium.browser));
-      await page.evaluateOnNewDocument(instrument);
-      await throttle(page, null, true);
-      rows.offline.push((await firstFrame(page, server.url)).first);
-    } finally {
-      await chromium.close();
-    }
+    for (const p of pages) (rows[p.name] ||= []).push(await visit(p));
   }
   console.log(`visits, CPU ${CPU}x slower, Slow 4G:`);
-  console.log(`  first visit          ${spread(rows.first)}`);
-  console.log(`  second (worker)      ${spread(rows.second)}`);
-  console.log(`  offline (worker)     ${spread(rows.offline)}`);
+  for (const p of pages) {
+    const r = rows[p.name];
+    console.log(`  ${p.label}first visit          ${spread(r.map((x) => x.first))}`);
+    console.log(`  ${p.label}second (worker)      ${spread(r.map((x) => x.second))}`);
+    console.log(`  ${p.label}offline (worker)     ${spread(r.map((x) => x.offline))}`);
+  }
 }
 
 // ---- main-thread time per frame ---------------------------------------
-async function frames(server) {
+async function frames(pages) {
   const scenes = { menu: '', 'level 8': '&scene=8', 'level 10': '&scene=10' };
-  const rows = Object.fromEntries(Object.keys(scenes).map((n) => [n, { median: [], p95: [], rate: [] }]));
+  const rows = {};
   for (let round = 0; round < ROUNDS; ++round) {
     for (const [name, query] of Object.entries(scenes)) {
-      const chromium = await startBrowser();
-      try {
-        const { page } = await openGame(chromium.browser);
-        await page.evaluateOnNewDocument(instrument);
-        await throttle(page, null);
-        await firstFrame(page, server.url + '?seed=1' + query);
-        await sleep(1500);
-        await page.evaluate(() => { window.__frames = []; });
-        await sleep(3000);
-        const times = await page.evaluate(() => window.__frames.slice());
-        const sorted = [...times].sort((a, b) => a - b);
-        rows[name].median.push(median(times));
-        rows[name].p95.push(sorted[Math.floor(0.95 * (sorted.length - 1))]);
-        rows[name].rate.push(times.length / 3);
-      } finally {
-        await chromium.close();
+      for (const p of pages) {
+        const chromium = await startBrowser();
+        try {
+          const { page } = await openGame(chromium.browser);
+          await page.evaluateOnNewDocument(instrument);
+          await throttle(page, null);
+          await firstFrame(page, p.url + '?seed=1' + query);
+          await sleep(1500);
+          await page.evaluate(() => { window.__frames = []; });
+          await sleep(3000);
+          const times = await page.evaluate(() => window.__frames.slice());
+          const sorted = [...times].sort((a, b) => a - b);
+          const r = (rows[p.name + name] ||= { median: [], p95: [], rate: [] });
+          r.median.push(median(times));
+          r.p95.push(sorted[Math.floor(0.95 * (sorted.length - 1))]);
+          r.rate.push(times.length / 3);
+        } finally {
+          await chromium.close();
+        }
       }
     }
   }
   const f = (n) => n.toFixed(2) + ' ms';
   console.log(`main-thread time per animation frame, CPU ${CPU}x slower (3 s from 1.5 s after the first frame):`);
-  for (const [name, r] of Object.entries(rows)) {
-    console.log(`  ${name.padEnd(9)} ${spread(r.median, f)}, 95th percentile ${f(median(r.p95))}, ${median(r.rate).toFixed(0)} frames a second`);
+  for (const name of Object.keys(scenes)) {
+    for (const p of pages) {
+      const r = rows[p.name + name];
+      console.log(`  ${p.label}${name.padEnd(9)} ${spread(r.median, f)}, 95th percentile ${f(median(r.p95))}, ${median(r.rate).toFixed(0)} frames a second`);
+    }
   }
 }
 
 // ---- Lighthouse ---------------------------------------------------------
-function lighthouse(server) {
+function lighthouseRun(url) {
   const cli = join(REPO, 'bench/web/node_modules/lighthouse/cli/index.js');
-  if (!existsSync(cli)) {
+  const dir = mkdtempSync(join(tmpdir(), 'knack-lighthouse-'));
+  try {
+    const out = join(dir, 'report.json');
+    const run = spawnSync(process.execPath, [cli, url, '--only-categories=performance,accessibility',
+      '--output=json', `--output-path=${out}`, '--quiet',
+      `--chrome-flags=--headless=new --no-sandbox --enable-unsafe-swiftshader --user-data-dir=${join(dir, 'profile')}`],
+    { env: { ...process.env, CHROME_PATH: CHROMIUM }, encoding: 'utf8', timeout: 300000 });
+    if (run.status !== 0 || !existsSync(out)) {
+      throw new Error(`lighthouse failed (exit code ${run.status}): ${(run.stderr || '').trim().split('\n').slice(-3).join(' / ')}`);
+    }
+    const report = JSON.parse(readFileSync(out, 'utf8'));
+    const a = report.audits;
+    return {
+      performance: report.categories.performance.score,
+      accessibility: report.categories.accessibility.score,
+      tbt: a['total-blocking-time'].numericValue,
+      tti: a.interactive ? a.interactive.numericValue : NaN,
+      fcp: a['first-contentful-paint'].numericValue,
+      lcp: a['largest-contentful-paint'].numericValue,
+      si: a['speed-index'].numericValue,
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function lighthouse(pages) {
+  if (!existsSync(join(REPO, 'bench/web/node_modules/lighthouse/cli/index.js'))) {
     console.log('lighthouse: not installed (bash scripts/setup.sh --bench puts it into bench/web/node_modules)');
     return;
   }
-  const scores = { performance: [], accessibility: [], tbt: [], tti: [], fcp: [], lcp: [], si: [] };
-  for (let round = 0; round < ROUNDS; ++round) {
-    const dir = mkdtempSync(join(tmpdir(), 'knack-lighthouse-'));
-    try {
-      const out = join(dir, 'report.json');
-      const run = spawnSync(process.execPath, [cli, server.url, '--only-categories=performance,accessibility',
-        '--output=json', `--output-path=${out}`, '--quiet',
-        `--chrome-flags=--headless=new --no-sandbox --enable-unsafe-swiftshader --user-data-dir=${join(dir, 'profile')}`],
-      { env: { ...process.env, CHROME_PATH: CHROMIUM }, encoding: 'utf8', timeout: 300000 });
-      if (run.status !== 0 || !existsSync(out)) {
-        console.log(`lighthouse: failed (exit code ${run.status}): ${(run.stderr || '').trim().split('\n').slice(-3).join(' / ')}`);
-        return;
-      }
-      const report = JSON.parse(readFileSync(out, 'utf8'));
-      const a = report.audits;
-      scores.performance.push(report.categories.performance.score);
-      scores.accessibility.push(report.categories.accessibility.score);
-      scores.tbt.push(a['total-blocking-time'].numericValue);
-      scores.tti.push(a.interactive ? a.interactive.numericValue : NaN);
-      scores.fcp.push(a['first-contentful-paint'].numericValue);
-      scores.lcp.push(a['largest-contentful-paint'].numericValue);
-      scores.si.push(a['speed-index'].numericValue);
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
+  const rows = {};
+  try {
+    for (let round = 0; round < ROUNDS; ++round) {
+      for (const p of pages) (rows[p.name] ||= []).push(lighthouseRun(p.url));
     }
+  } catch (e) {
+    console.log(`lighthouse: ${e.message}`);
+    return;
   }
   const f2 = (n) => n.toFixed(2);
   console.log('lighthouse (mobile, its simulated Slow 4G and 4x CPU):');
-  console.log(`  performance ${spread(scores.performance, f2)}, accessibility ${spread(scores.accessibility, f2)}`);
-  console.log(`  total blocking time ${spread(scores.tbt)}, time to interactive ${spread(scores.tti)}`);
-  console.log(`  first contentful paint ${spread(scores.fcp)}, largest ${spread(scores.lcp)}, speed index ${spread(scores.si)}`);
+  for (const p of pages) {
+    const r = rows[p.name];
+    const of = (k, f = ms) => spread(r.map((x) => x[k]), f);
+    console.log(`  ${p.label}performance ${of('performance', f2)}, accessibility ${of('accessibility', f2)}`);
+    console.log(`  ${p.label}total blocking time ${of('tbt')}, time to interactive ${of('tti')}`);
+    console.log(`  ${p.label}first contentful paint ${of('fcp')}, largest ${of('lcp')}, speed index ${of('si')}`);
+  }
 }
 
-if (ONLY.includes('sizes')) sizes();
-const server = await startServer();
+if (ONLY.includes('sizes')) sizes(PAGE_DIR);
+// --against DIR: a second page folder (an older build, say), loaded in
+// turn with this one in every round, so both are measured on the same
+// machine at the same time.
+const against = option('--against', null);
+const folders = [{ name: 'page', dir: PAGE_DIR }];
+if (against) {
+  if (!existsSync(join(against, 'index.html'))) {
+    console.log(`web_page_bench: --against ${against} holds no index.html`);
+    process.exit(2);
+  }
+  sizes(against);
+  folders.push({ name: 'against', dir: against });
+}
+const servers = [];
 try {
+  const pages = [];
+  for (const f of folders) {
+    const server = await serve(f.dir);
+    servers.push(server);
+    pages.push({ name: f.name, url: server.url, label: against ? `${f.name === 'page' ? 'this build' : 'against'}: ` : '' });
+  }
   // The server reads each file on its first request; this load warms it.
-  {
+  for (const p of pages) {
     const chromium = await startBrowser();
     try {
       const { page } = await openGame(chromium.browser);
-      await firstFrame(page, server.url + '?seed=1').catch(() => {});
+      await firstFrame(page, p.url + '?seed=1').catch(() => {});
     } finally {
       await chromium.close();
     }
   }
-  if (ONLY.includes('loads')) await loads(server);
-  if (ONLY.includes('visits')) await visits(server);
-  if (ONLY.includes('frames')) await frames(server);
-  if (ONLY.includes('lighthouse')) lighthouse(server);
+  if (ONLY.includes('loads')) await loads(pages);
+  if (ONLY.includes('visits')) await visits(pages);
+  if (ONLY.includes('frames')) await frames(pages);
+  if (ONLY.includes('lighthouse')) lighthouse(pages);
 } finally {
-  server.stop();
+  for (const server of servers) server.stop();
 }

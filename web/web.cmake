@@ -30,11 +30,13 @@ add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 # SDL2_ttf is built without HarfBuzz (scripts/web_deps.sh).
 add_compile_definitions(KNACK_TEXT_WITHOUT_SHAPING=1)
-# Built for size: the page's download is its start on a phone. Speed
-# differs little from -O3 here (the frame's work is small), the wasm is
-# smaller and compiles sooner.
-string(REPLACE "-O3" "-Oz" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
-string(REPLACE "-O3" "-Oz" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+# The optimisation of the game's code, compile and link. -O2: measured at
+# 4x CPU (bench/web_page_bench.mjs, docs/web.md "Measurements"), -Oz's wasm
+# is 39 kB smaller on the wire (0.2 s on Slow 4G) but its frames take about
+# half as long again (the menu 4.2 ms against 2.6 ms).
+set(KNACK_WEB_OPT "-O2" CACHE STRING "The web build's optimisation flag (-O2, -O3, -Os, -Oz)")
+string(REPLACE "-O3" "${KNACK_WEB_OPT}" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "${KNACK_WEB_OPT}" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 
 # The fonts the page ships: only the glyphs the game shows.
 set(KNACK_WEB_FONTS ${CMAKE_BINARY_DIR}/fonts)
