@@ -12,7 +12,7 @@
 //   DevTools presets, as puppeteer-core's PredefinedNetworkConditions has
 //   them), each with the CPU slowed 4x (CDP Emulation.setCPUThrottlingRate),
 //   the time from the last byte of the page's files to that frame, and the
-//   start's long tasks (over 50 ms: the part over 50 ms summed, as blocking
+//   start's long tasks (over 50 ms: the time over 50 ms summed, as blocking
 //   time);
 // - second visit (the worker's cache, Slow 4G, 4x CPU) and offline;
 // - main-thread time per frame (the animation frame callback, where the
