@@ -25,7 +25,7 @@
 #include "bench_support.h"
 #include "peer_process.h"
 #include "engine/engine.h"
-#include "game/components/gun.h"
+#include "game/components/weapon.h"
 #include "game/components/survival_arena.h"
 
 using namespace knack;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "peer_process.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,10 @@
 // Start-up, drawing and memory of the menu, printed beside a bare SDL2
 // program's figures measured in the same run. Never asserted. The windowed
 // start runs the bare program (bench_bare_window) and the game as separate
-// processes in turn, the game also with a sound device (SDL's silent driver).
-// Arguments: [earlier build of the game, or -] [rounds].
+// processes in turn, both on the renderer the game picks on this display and
+// both on the other one, the game also with a sound device (SDL's silent
+// driver). Arguments: [earlier build of the game, or -] [rounds, 31]
+// [seconds of the animated menu beside LOVE, 10; 0 leaves it out] [its rounds, 3].
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,7 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
+#include "engine/display_facts.h"
+#include "engine/window.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/png_file.h"
@@ -53,36 +57,81 @@ double BareSoftware() {
 struct Run {
     double wallMs = 0;
     long maxRssKb = 0;
+    /// Milliseconds from the spawn to each step the program marked
+    /// (KNACK_START_MARKS: "first-present", "end", ...), in the order written.
+    std::vector<std::pair<std::string, double>> marks;
+    /// Milliseconds to the first presented frame; the whole run when unmarked.
+    double FirstFrameMs() const {
+        for (const auto& [step, ms] : marks) {
+            if (step == "first-present") return ms;
+        }
+        return wallMs;
+    }
 };
 
 /// Environment settings of a child process.
 using Env = std::vector<std::pair<const char*, const char*>>;
 
+/// Where bench_measured_run is (beside this bench).
+std::string& MeasuredRun() {
+    static std::string path;
+    return path;
+}
+
 /// Runs a program to its end with its output thrown away, with `env` added to
-/// its environment.
+/// its environment and KNACK_START_MARKS set, through bench_measured_run
+/// (started straight from here, its peak memory would be at least this
+/// bench's); the steps it marks on its standard error are read back.
 Run Spawn(const std::vector<std::string>& args, const Env& env = {}) {
     std::vector<char*> argv;
+    argv.push_back(MeasuredRun().data());
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    auto t0 = Clock::now();
+    char marksPath[] = "/tmp/knack-menu-bench-marks-XXXXXX";
+    int marksFd = mkstemp(marksPath);
+    if (marksFd < 0) {
+        std::perror("mkstemp");
+        std::exit(1);
+    }
+    unlink(marksPath);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(marksFd, 2);
         for (const auto& [name, value] : env) setenv(name, value, 1);
+        setenv("KNACK_START_MARKS", "1", 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    Run r;
     int status = 0;
-    rusage use{};
-    if (pid > 0) wait4(pid, &status, 0, &use);
-    r.wallMs = Ms(t0, Clock::now());
-    r.maxRssKb = use.ru_maxrss;
-    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (pid > 0) waitpid(pid, &status, 0);
+    std::string text;
+    char buf[4096];
+    lseek(marksFd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(marksFd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(marksFd);
+    long long start = 0, end = 0;
+    long peak = 0;
+    int code = -1;
+    size_t report = text.rfind("measured-run ");
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || report == std::string::npos ||
+        std::sscanf(text.c_str() + report, "measured-run %lld %lld %ld %d", &start, &end, &peak, &code) != 4 ||
+        code != 0) {
         std::fprintf(stderr, "%s did not run to a clean end\n", args[0].c_str());
         std::exit(1);
+    }
+    Run r;
+    r.wallMs = static_cast<double>(end - start) / 1e6;
+    r.maxRssKb = peak;
+    size_t at = 0;
+    while ((at = text.find("start-mark ", at)) != std::string::npos) {
+        char step[64] = {0};
+        long long ns = 0;
+        if (std::sscanf(text.c_str() + at, "start-mark %63s %lld", step, &ns) == 2) {
+            r.marks.emplace_back(step, static_cast<double>(ns - start) / 1e6);
+        }
+        at += 11;
     }
     return r;
 }
@@ -141,8 +190,10 @@ bool WriteMenuEmoji(const std::filesystem::path& dir) {
     return wrote;
 }
 
-/// Arguments 3 and 4 of the bench: seconds of each run (10, at least 4) and rounds (3).
+/// Arguments 3 and 4 of the bench: seconds of each run (10, at least 4; 0
+/// skips the animated menu) and rounds (3).
 void MenuBesidePeer(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[3]) == "0") return;
     std::printf("animated menu beside LOVE, CPU seconds per wall second:\n");
     if (knack::Status display = knack::DisplayAvailable(); !display) {
         std::printf("  skipped (%s)\n", display.message().c_str());
@@ -168,6 +219,156 @@ void MenuBesidePeer(int argc, char** argv) {
     bench::CpuRates rates = bench::MeasureCpuRates(gameRun, peerRun, seconds, rounds, {"SDL_AUDIODRIVER=none"});
     bench::PrintCpuRates(rates, "LOVE", "goal <= 0.5");
     std::filesystem::remove_all(dir);
+}
+
+
+/// The renderer the game picks for its window on this display (see
+/// ChooseWindowDrawing), read the way the game reads it, from a hidden window.
+knack::WindowDrawing GamesDrawing() {
+    knack::WindowDrawing d = knack::WindowDrawing::Accelerated;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return d;
+    if (SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_HIDDEN)) {
+        d = knack::ChooseWindowDrawing(knack::ReadDisplayFacts(w));
+        SDL_DestroyWindow(w);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return d;
+}
+
+/// The windowed start, the bare program and the game each in its own
+/// process (in one process the second would reuse the video driver the first
+/// loaded), in an order that turns by one each round: the run just after a
+/// window closed starts a little slower, and no kind should always be that
+/// one. The game is compared with the bare program on the renderer the game
+/// picks here, round by round; the other renderer is printed beside it.
+/// Arguments: [earlier build of the game, or -] [rounds, 31 unless told].
+void WindowedStarts(int argc, char** argv, const std::filesystem::path& storeRoot) {
+    std::filesystem::path dir = std::filesystem::path(argc > 0 ? argv[0] : ".").parent_path();
+    const std::string bare = (dir / "bench_bare_window").string();
+    const std::string game = (dir.parent_path() / "puzzle").string();
+    // Its own store: the headless engines hold the lock of theirs.
+    const std::string storeArg = (storeRoot / "windowed").string();
+    const std::string earlier = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 31;
+    MeasuredRun() = (dir / "bench_measured_run").string();
+
+    const bool software = GamesDrawing() == knack::WindowDrawing::Software;
+    const char* path = software ? "SDL's software renderer" : "the accelerated renderer (OpenGL)";
+    const char* other = software ? "the accelerated renderer (OpenGL, SDL2's default)" : "SDL's software renderer";
+    const std::vector<std::string> bareSame = software ? std::vector<std::string>{bare, "--software"}
+                                                       : std::vector<std::string>{bare};
+    const std::vector<std::string> bareOther = software ? std::vector<std::string>{bare}
+                                                        : std::vector<std::string>{bare, "--software"};
+    const std::vector<std::string> gameRun = {game, "--frames", "1", "--store", storeArg};
+    const std::vector<std::string> earlierRun = {earlier, "--frames", "1", "--store", storeArg};
+    // A machine with a sound device: SDL's silent driver stands in for one
+    // (it opens like a device and runs the mixing callback).
+    const Env dummy = {{"SDL_AUDIODRIVER", "dummy"}};
+    const Env otherPath = {{"SDL_RENDER_DRIVER", software ? "opengl" : "software"}};
+
+    struct Kind {
+        const char* name;
+        const std::vector<std::string>* args;
+        Env env;
+        std::vector<Run> runs;
+    };
+    std::vector<Kind> kinds = {{"bare", &bareSame, {}, {}},
+                               {"game", &gameRun, {}, {}},
+                               {"game, sound device", &gameRun, dummy, {}},
+                               {"bare, other renderer", &bareOther, {}, {}},
+                               {"game, other renderer", &gameRun, otherPath, {}}};
+    if (!earlier.empty()) {
+        kinds.push_back({"earlier build", &earlierRun, {}, {}});
+        kinds.push_back({"earlier build, sound device", &earlierRun, dummy, {}});
+    }
+    for (const Kind& k : kinds) Spawn(*k.args, k.env);  // warm-up of each
+    for (int i = 0; i < rounds; ++i) {
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            Kind& kind = kinds[(k + static_cast<size_t>(i)) % kinds.size()];
+            kind.runs.push_back(Spawn(*kind.args, kind.env));
+        }
+    }
+    auto of = [&](const char* name) -> const std::vector<Run>& {
+        for (const Kind& k : kinds) {
+            if (std::string(k.name) == name) return k.runs;
+        }
+        std::abort();
+    };
+    auto each = [&](const std::vector<Run>& v, auto figure) {
+        std::vector<double> o;
+        for (const Run& r : v) o.push_back(figure(r));
+        return o;
+    };
+    auto pairwise = [&](const std::vector<Run>& v, const std::vector<Run>& ref, auto figure) {
+        std::vector<double> o;
+        for (size_t i = 0; i < static_cast<size_t>(rounds); ++i) o.push_back(figure(v[i], ref[i]));
+        return o;
+    };
+    auto first = [](const Run& r) { return r.FirstFrameMs(); };
+    auto wall = [](const Run& r) { return r.wallMs; };
+    auto peak = [](const Run& r) { return static_cast<double>(r.maxRssKb) / 1024.0; };
+    auto firstOver = [](const Run& a, const Run& b) { return a.FirstFrameMs() / b.FirstFrameMs(); };
+    auto wallOver = [](const Run& a, const Run& b) { return a.wallMs / b.wallMs; };
+    auto peakOver = [](const Run& a, const Run& b) { return static_cast<double>(a.maxRssKb - b.maxRssKb) / 1024.0; };
+
+    const std::vector<Run>& bares = of("bare");
+    std::printf("windowed, separate processes, %d rounds in turn (min / median / max); the game draws with %s "
+                "here, and so does the bare program it is compared with:\n", rounds, path);
+    PrintSpread("  bare SDL2 window, start to first present, ms", each(bares, first));
+    PrintSpread("  bare SDL2 window, start to exit after one present, ms", each(bares, wall));
+    PrintSpread("  bare peak resident MB", each(bares, peak));
+    struct Row {
+        const char* kind;
+        const char* what;
+        const std::vector<Run>* ref;
+    };
+    const std::vector<Run>& bareOthers = of("bare, other renderer");
+    std::vector<Row> rows = {{"game", "game --frames 1", &bares},
+                             {"game, sound device", "game with a sound device (SDL_AUDIODRIVER=dummy)", &bares}};
+    if (!earlier.empty()) {
+        rows.push_back({"earlier build", "earlier build", &bares});
+        rows.push_back({"earlier build, sound device", "earlier build with a sound device", &bares});
+    }
+    for (const Row& row : rows) {
+        const std::vector<Run>& v = of(row.kind);
+        std::printf("  %s:\n", row.what);
+        PrintSpread("    start to first menu frame presented, ms", each(v, first));
+        PrintSpread("    / bare, pair by pair (goal <= 1.10)", pairwise(v, *row.ref, firstOver));
+        PrintSpread("    start to exit after the first menu frame, ms", each(v, wall));
+        PrintSpread("    / bare, pair by pair (goal <= 1.10)", pairwise(v, *row.ref, wallOver));
+        PrintSpread("    peak resident MB", each(v, peak));
+        PrintSpread("    - bare peak resident MB, pair by pair (goal <= 5)", pairwise(v, *row.ref, peakOver));
+    }
+    std::printf("  the other renderer, %s:\n", other);
+    const std::vector<Run>& gameOthers = of("game, other renderer");
+    PrintSpread("    bare SDL2 window, start to first present, ms", each(bareOthers, first));
+    PrintSpread("    bare SDL2 window, start to exit, ms", each(bareOthers, wall));
+    PrintSpread("    bare peak resident MB", each(bareOthers, peak));
+    PrintSpread("    game on it, start to first menu frame, ms", each(gameOthers, first));
+    PrintSpread("    game on it / that bare program, first frame, pair by pair", pairwise(gameOthers, bareOthers, firstOver));
+    PrintSpread("    game on it / that bare program, to exit, pair by pair", pairwise(gameOthers, bareOthers, wallOver));
+    PrintSpread("    game on it - that bare program peak resident MB", pairwise(gameOthers, bareOthers, peakOver));
+    PrintSpread("    the game's choice / the game on it, to exit, pair by pair", pairwise(of("game"), gameOthers, wallOver));
+    PrintSpread("    the game's choice - the game on it, peak resident MB", pairwise(of("game"), gameOthers, peakOver));
+    PrintSpread("    bare on the game's choice / bare on it, to exit, pair by pair", pairwise(bares, bareOthers, wallOver));
+
+    // Where the time goes: the median moment of each step each program marked.
+    std::printf("  steps, median ms from the spawn (game, then bare on the game's renderer):\n");
+    for (const std::vector<Run>* v : {&of("game"), &bares}) {
+        std::vector<std::string> steps;
+        for (const auto& [step, ms] : v->front().marks) steps.push_back(step);
+        std::printf("   ");
+        for (const std::string& step : steps) {
+            std::vector<double> at;
+            for (const Run& r : *v) {
+                for (const auto& [name, ms] : r.marks) {
+                    if (name == step) at.push_back(ms);
+                }
+            }
+            std::printf(" %s %.1f", step.c_str(), bench::Median(at));
+        }
+        std::printf(" exit %.1f\n", bench::Median(each(*v, wall)));
+    }
 }
 
 }  // namespace
@@ -244,90 +445,9 @@ int main(int argc, char** argv) {
         SDL_FreeSurface(surface);
     }
 
-    // The windowed start, each in its own process, the bare program and the
-    // game in turn: in one process the second would reuse the video driver
-    // the first loaded.
+    // The windowed start, each in its own process, beside the bare program.
     if (knack::Status display = knack::DisplayAvailable(); display) {
-        std::filesystem::path dir = std::filesystem::path(argc > 0 ? argv[0] : ".").parent_path();
-        std::string bare = (dir / "bench_bare_window").string();
-        std::string game = (dir.parent_path() / "puzzle").string();
-        // Its own store: the engine above holds the lock of the first.
-        std::string storeArg = (store / "windowed").string();
-        // An earlier build of the game, when named ("-": none), runs in the
-        // same rounds; a second argument is the number of rounds.
-        std::string earlier = argc > 1 && std::string(argv[1]) != "-" ? argv[1] : "";
-        // A machine with a sound device: SDL's silent driver stands in for
-        // one (it opens like a device and runs the mixing callback).
-        const Env dummy = {{"SDL_AUDIODRIVER", "dummy"}};
-        // The game drawing through OpenGL as it does where the display has a
-        // GPU (here the software OpenGL driver), and the bare program drawing
-        // with SDL's software renderer, as the game does on this display.
-        const Env opengl = {{"SDL_RENDER_DRIVER", "opengl"}};
-        std::vector<Run> bares, bareSofts, games, earliers, gamesSound, earliersSound, gamesGl;
-        std::vector<double> wallRatio;
-        const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
-        const std::vector<std::string> gameRun = {game, "--frames", "1", "--store", storeArg};
-        const std::vector<std::string> earlierRun = {earlier, "--frames", "1", "--store", storeArg};
-        Spawn({bare});  // warm-up of both
-        Spawn(gameRun);
-        const std::vector<std::string> bareSoft = {bare, "--software"};
-        // After the bare program each round runs the others in a rotating
-        // order: the run just after another window closes starts a little
-        // slower, and no build should always be that one.
-        struct Kind {
-            const std::vector<std::string>* args;
-            Env env;
-            std::vector<Run>* runs;
-        };
-        std::vector<Kind> kinds = {{&gameRun, {}, &games},
-                                   {&gameRun, dummy, &gamesSound},
-                                   {&gameRun, opengl, &gamesGl},
-                                   {&bareSoft, {}, &bareSofts}};
-        if (!earlier.empty()) {
-            kinds.push_back({&earlierRun, {}, &earliers});
-            kinds.push_back({&earlierRun, dummy, &earliersSound});
-        }
-        for (int i = 0; i < rounds; ++i) {
-            bares.push_back(Spawn({bare}));
-            for (size_t k = 0; k < kinds.size(); ++k) {
-                const Kind& kind = kinds[(k + static_cast<size_t>(i)) % kinds.size()];
-                kind.runs->push_back(Spawn(*kind.args, kind.env));
-            }
-            wallRatio.push_back(games.back().wallMs / bares.back().wallMs);
-        }
-        auto wall = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.wallMs); return o; };
-        auto rss = [](const std::vector<Run>& v) { std::vector<double> o; for (const Run& r : v) o.push_back(r.maxRssKb / 1024.0); return o; };
-        std::vector<double> rssDiff;
-        for (int i = 0; i < rounds; ++i) rssDiff.push_back((games[i].maxRssKb - bares[i].maxRssKb) / 1024.0);
-        std::printf("windowed, separate processes, %d interleaved rounds (min / median / max):\n", rounds);
-        PrintSpread("  bare SDL2 window, start to exit after one present, ms", wall(bares));
-        PrintSpread("  game --frames 1, start to exit after the first menu frame, ms", wall(games));
-        PrintSpread("  game / bare, pair by pair (goal <= 1.15)", wallRatio);
-        PrintSpread("  bare peak resident MB", rss(bares));
-        PrintSpread("  game peak resident MB", rss(games));
-        PrintSpread("  game - bare peak resident MB, pair by pair (goal <= 15)", rssDiff);
-        auto pairwise = [&](const std::vector<Run>& v, const std::vector<Run>& ref, auto figure) {
-            std::vector<double> o;
-            for (int i = 0; i < rounds; ++i) o.push_back(figure(v[i], ref[i]));
-            return o;
-        };
-        auto ratioTo = [&](const std::vector<Run>& v, auto figure) { return pairwise(v, bares, figure); };
-        auto wallOver = [](const Run& a, const Run& b) { return a.wallMs / b.wallMs; };
-        auto rssOver = [](const Run& a, const Run& b) { return (a.maxRssKb - b.maxRssKb) / 1024.0; };
-        PrintSpread("  game with a sound device (SDL_AUDIODRIVER=dummy) / bare, pair by pair", ratioTo(gamesSound, wallOver));
-        PrintSpread("  game with a sound device - bare peak resident MB", ratioTo(gamesSound, rssOver));
-        PrintSpread("  bare SDL2 window drawn by SDL's software renderer, ms", wall(bareSofts));
-        PrintSpread("  game / that bare program, pair by pair", pairwise(games, bareSofts, wallOver));
-        PrintSpread("  game - that bare program peak resident MB", pairwise(games, bareSofts, rssOver));
-        PrintSpread("  game drawing with OpenGL (SDL_RENDER_DRIVER=opengl) / bare", ratioTo(gamesGl, wallOver));
-        PrintSpread("  game drawing with OpenGL - bare peak resident MB", ratioTo(gamesGl, rssOver));
-        if (!earlier.empty()) {
-            PrintSpread("  earlier build given on the command line, ms", wall(earliers));
-            PrintSpread("  earlier build / bare, pair by pair", ratioTo(earliers, wallOver));
-            PrintSpread("  earlier build - bare peak resident MB", ratioTo(earliers, rssOver));
-            PrintSpread("  earlier build with a sound device / bare, pair by pair", ratioTo(earliersSound, wallOver));
-            PrintSpread("  earlier build with a sound device - bare peak resident MB", ratioTo(earliersSound, rssOver));
-        }
+        WindowedStarts(argc, argv, store);
     } else {
         std::printf("windowed: skipped (%s)\n", display.message().c_str());
     }

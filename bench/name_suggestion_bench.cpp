@@ -42,10 +42,10 @@ int main() {
         auto t1 = Clock::now();
         std::string text = R"({"objects": [{"id": "a", "components": [{"type": ")" + type + R"("}]}]})";
         auto t2 = Clock::now();
-        knack::BuiltScene built = loader.BuildFromText(text, "bench.json", engine.world());
+        knack::Result<knack::BuiltScene> built = loader.BuildFromText(text, "bench.json", engine.world());
         auto t3 = Clock::now();
         std::printf("%12zu %10zu %14.3f %14.3f %14zu\n", length, compared, Ms(t0, t1), Ms(t2, t3),
-                    built.error.size());
+                    built.message().size());
     }
     std::error_code ignored;
     std::filesystem::remove_all(store, ignored);

@@ -7,6 +7,9 @@
 //     a floor of sleeping dynamic boxes,
 //   - asking: the spread circles, each asking the physics every frame which
 //     objects are at its place (the pointer's hit test, ObjectsAt),
+//   - moving: kinematic circles, each moved by code and then asking what is
+//     at its place, every frame (the moved bodies not yet placed are many
+//     at every question),
 // each beside Box2D alone stepping the same bodies (a bare b2World built
 // from the same shapes), the cost the engine cannot go below. Printed per
 // frame and per body; a linear engine keeps the per-body figure flat and
@@ -76,7 +79,7 @@ Arrangement Spread(int n) {
     Arrangement a{"spread"};
     int side = 1;
     while (side * side < n) ++side;
-    for (int i = 0; i < n; ++i) a.bodies.push_back({1.5f * (i % side), 1.5f * (i / side), true, 0.4f, b2_dynamicBody, 0});
+    for (int i = 0; i < n; ++i) a.bodies.push_back({1.5f * static_cast<float>(i % side), 1.5f * static_cast<float>(i / side), true, 0.4f, b2_dynamicBody, 0});
     return a;
 }
 
@@ -88,10 +91,21 @@ Arrangement Asking(int n) {
     return a;
 }
 
+/// Kinematic circles on the grid, each moved by code, then asking.
+Arrangement MovingAndAsking(int n) {
+    Arrangement a = Spread(n);
+    a.name = "moving";
+    for (Body& b : a.bodies) {
+        b.type = b2_kinematicBody;
+        b.asks = true;
+    }
+    return a;
+}
+
 Arrangement Resting(int n) {
     Arrangement a{"resting"};
-    a.bodies.push_back({0.6f * n / 2, -1, false, 0, b2_staticBody});  // the ground, sized below
-    for (int i = 0; i < n; ++i) a.bodies.push_back({0.6f * i, 0.26f, false, 0.5f, b2_dynamicBody});
+    a.bodies.push_back({0.3f * static_cast<float>(n), -1, false, 0, b2_staticBody});  // the ground, sized below
+    for (int i = 0; i < n; ++i) a.bodies.push_back({0.6f * static_cast<float>(i), 0.26f, false, 0.5f, b2_dynamicBody});
     return a;
 }
 
@@ -99,7 +113,7 @@ Arrangement Pile(int n) {
     Arrangement a{"pile"};
     int across = 60;
     for (int i = 0; i < n; ++i) {
-        a.bodies.push_back({0.5f * (i % across) + 0.1f * ((i / across) % 2), 0.5f * (i / across), true, 0.2f,
+        a.bodies.push_back({0.5f * static_cast<float>(i % across) + 0.1f * static_cast<float>((i / across) % 2), 0.5f * static_cast<float>(i / across), true, 0.2f,
                             b2_dynamicBody});
     }
     return a;
@@ -107,9 +121,9 @@ Arrangement Pile(int n) {
 
 Arrangement Kinematic(int n) {
     Arrangement a{"kinematic"};
-    a.bodies.push_back({0.6f * n / 2, -1, false, 0, b2_staticBody});
-    for (int i = 0; i < n / 2; ++i) a.bodies.push_back({0.6f * i, 0.26f, false, 0.5f, b2_dynamicBody});
-    for (int i = 0; i < n - n / 2; ++i) a.bodies.push_back({0.6f * i, 3.0f, false, 0.5f, b2_kinematicBody});
+    a.bodies.push_back({0.3f * static_cast<float>(n), -1, false, 0, b2_staticBody});
+    for (int i = 0; i < n / 2; ++i) a.bodies.push_back({0.6f * static_cast<float>(i), 0.26f, false, 0.5f, b2_dynamicBody});
+    for (int i = 0; i < n - n / 2; ++i) a.bodies.push_back({0.6f * static_cast<float>(i), 3.0f, false, 0.5f, b2_kinematicBody});
     return a;
 }
 
@@ -219,6 +233,7 @@ double BareUs(const Arrangement& a) {
             b2CircleShape s;
             s.m_radius = b.size;
             body->CreateFixture(&s, 1);
+            if (b.type == b2_kinematicBody) kinematic.push_back(body);
         } else {
             b2Body* body = box(b.type, b.x, b.y, b.size / 2, b.size / 2, b.gravityScale);
             if (b.type == b2_kinematicBody) kinematic.push_back(body);
@@ -248,7 +263,7 @@ int main(int argc, char** argv) {
     std::printf("%-10s %6s %12s %12s %14s %14s %8s\n", "bodies", "N", "engine us", "box2d us", "engine ns/body",
                 "box2d ns/body", "engine/box2d");
     int made = 0;
-    for (Arrangement (*make)(int) : {Spread, Resting, Pile, Kinematic, Asking}) {
+    for (Arrangement (*make)(int) : {Spread, Resting, Pile, Kinematic, Asking, MovingAndAsking}) {
         for (int n : {500, 1000, 2000, 4000}) {
             Arrangement a = make(n);
             if (!only.empty() && (only != a.name || n != onlyN)) continue;

@@ -30,23 +30,24 @@ int main(int argc, char** argv) {
     std::unique_ptr<knack::Engine> started = bench::StartHeadless("Menu", store.string());
     knack::Engine& engine = *started;
     knack::SceneLoader loader(knack::DefaultScenesDir());
-    std::vector<std::string> names;
-    if (std::string problem = loader.ReadBuildList(names); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    knack::Result<std::vector<std::string>> build = loader.ReadBuildList();
+    if (!build) {
+        std::fprintf(stderr, "%s\n", build.message().c_str());
         return 1;
     }
+    const std::vector<std::string>& names = *build;
     // Building alone (what a load costs before the world swaps the objects
     // in): nothing kept, as each load did before, then the same build from
     // what the first one kept.
     knack::SceneLoader fresh(knack::DefaultScenesDir());
     knack::ForgetParsedFiles();
     auto c0 = Clock::now();
-    knack::BuiltScene cold = fresh.Build("Menu", engine.world());
+    knack::Result<knack::BuiltScene> cold = fresh.Build("Menu", engine.world());
     auto c1 = Clock::now();
-    knack::BuiltScene warm = fresh.Build("Menu", engine.world());
+    knack::Result<knack::BuiltScene> warm = fresh.Build("Menu", engine.world());
     auto c2 = Clock::now();
     if (!cold.ok() || !warm.ok()) {
-        std::fprintf(stderr, "%s\n", cold.ok() ? warm.error.c_str() : cold.error.c_str());
+        std::fprintf(stderr, "%s\n", cold.ok() ? warm.message().c_str() : cold.message().c_str());
         return 1;
     }
     double coldUs = Us(c0, c1);
@@ -58,10 +59,10 @@ int main(int argc, char** argv) {
         std::vector<double> each;
         for (int i = 0; i < rounds; ++i) {
             auto t0 = Clock::now();
-            knack::BuiltScene b = loader.Build(name, engine.world());
+            knack::Result<knack::BuiltScene> b = loader.Build(name, engine.world());
             auto t1 = Clock::now();
             if (!b.ok()) {
-                std::fprintf(stderr, "%s\n", b.error.c_str());
+                std::fprintf(stderr, "%s\n", b.message().c_str());
                 return 1;
             }
             each.push_back(Us(t0, t1));

@@ -129,7 +129,7 @@ std::vector<double> AllPlacesBusy(const std::filesystem::path& store, SwordLog& 
     for (int i = 0; i < 20000; ++i) {
         level->timer = -100;     // the bench drops the swords itself
         level->mainTimer = 60;   // and the level never ends
-        for (int p = 0; p < game::LevelTen::kPlaces; ++p) {
+        for (size_t p = 0; p < static_cast<size_t>(game::LevelTen::kPlaces); ++p) {
             if (alive[p]) continue;
             knack::Vec3 at = level->spawnPosition[p]->transform().Position();
             knack::Object* s = w.Copy(*tmpl, at, knack::Quat::AngleAxis(180, {1, 0, 0}));

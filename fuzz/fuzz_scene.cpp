@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const knack::SceneLoader loader(knack::DefaultScenesDir());
     std::string text(reinterpret_cast<const char*>(data), size);
     knack::Engine& engine = host.Get();
-    knack::BuiltScene built = loader.BuildFromText(text, "scenes/fuzz.json", engine.world());
+    knack::Result<knack::BuiltScene> built = loader.BuildFromText(text, "scenes/fuzz.json", engine.world());
     if (!built.ok()) {
         // The file named may be a prefab the text places.
-        bool oneLine = std::none_of(built.error.begin(), built.error.end(),
+        bool oneLine = std::none_of(built.message().begin(), built.message().end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-        if (built.error.rfind("scenes/", 0) != 0 || !oneLine) {
+        if (built.message().rfind("scenes/", 0) != 0 || !oneLine) {
             std::abort();
         }
         return 0;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     knack::WorldDriver drive(engine.world());
     drive.UnloadScene("fuzz");
     std::vector<knack::Object*> adopted;
-    for (auto& o : built.objects) adopted.push_back(drive.Adopt(std::move(o)));
+    for (auto& o : built->objects) adopted.push_back(drive.Adopt(std::move(o)));
     drive.Announce(adopted);
     for (int i = 0; i < 3; ++i) engine.Frame();
     return 0;

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     knack::SdkConfig config;
-    std::string error;
-    if (!knack::ApplySdkConfigText(text, "fuzz.json", config, error) && error.rfind("fuzz.json: ", 0) != 0) std::abort();
+    knack::Status st = knack::ApplySdkConfigText(text, "fuzz.json", config);
+    if (!st && st.message().rfind("fuzz.json: ", 0) != 0) std::abort();
     return 0;
 }

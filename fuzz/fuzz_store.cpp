@@ -10,14 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::map<std::string, int32_t> entries;
-    std::string problem = knack::ParseStoreText(text, entries);
-    if (!problem.empty()) {
-        if (!entries.empty()) std::abort();  // a refused file must leave nothing behind
+    auto read = knack::ParseStoreText(text);
+    if (!read) {
+        if (read.message().empty()) std::abort();  // a refusal always says why
         return 0;
     }
-    std::string again = knack::SerializeStore(entries);
-    std::map<std::string, int32_t> reread;
-    if (!knack::ParseStoreText(again, reread).empty() || reread != entries) std::abort();
+    std::string again = knack::SerializeStore(*read);
+    auto reread = knack::ParseStoreText(again);
+    if (!reread || *reread != *read) std::abort();
     return 0;
 }

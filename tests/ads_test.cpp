@@ -318,20 +318,21 @@ TEST(SdkConfig, FileSettingsNestAndTheCommandLineWins) {
     knack::Options o;
     o.sdkConfig = file;
     o.sdkSets = {{"video.outcome", "skip"}};
-    knack::SdkConfig c;
-    std::string error;
-    ASSERT_TRUE(knack::ReadSdkConfig(o, c, error)) << error;
-    EXPECT_EQ(c.videoReadyDelay, 0);
-    EXPECT_EQ(c.videoOutcome, knack::VideoOutcome::Skip);
-    EXPECT_EQ(c.ids.appId, "my-app");
+    knack::Result<knack::SdkConfig> c = knack::ReadSdkConfig(o);
+    ASSERT_TRUE(c) << c.message();
+    EXPECT_EQ(c->videoReadyDelay, 0);
+    EXPECT_EQ(c->videoOutcome, knack::VideoOutcome::Skip);
+    EXPECT_EQ(c->ids.appId, "my-app");
     std::string bad = dir.Write("bad.json", R"({"video": {"length": "long"}})");
     o.sdkConfig = bad;
-    EXPECT_FALSE(knack::ReadSdkConfig(o, c, error));
-    EXPECT_NE(error.find("bad.json: setting 'video.length'"), std::string::npos) << error;
+    knack::Result<knack::SdkConfig> refused = knack::ReadSdkConfig(o);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message().find("bad.json: setting 'video.length'"), std::string::npos) << refused.message();
     // The shipped default file reads cleanly.
     o.sdkConfig = std::string(KNACK_SOURCE_DIR) + "/config/sdk.json";
     o.sdkSets.clear();
-    EXPECT_TRUE(knack::ReadSdkConfig(o, c, error)) << error;
+    knack::Result<knack::SdkConfig> shipped = knack::ReadSdkConfig(o);
+    EXPECT_TRUE(shipped) << shipped.message();
 }
 
 namespace {

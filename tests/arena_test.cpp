@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/components/gun.h"
+#include "game/components/weapon.h"
 #include "game/components/survival_arena.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Points, AimsAtThePointer,
                                            AimCase{"NearTheLowerLeftCorner", {-8.8f, -4.9f}},
                                            AimCase{"NearTheUpperRightCorner", {8.8f, 4.9f}},
                                            AimCase{"JustBelowAndLeft", {1.5f, 0.8f}}),
-                         [](const ::testing::TestParamInfo<AimCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AimCase>& tc) { return std::string(tc.param.name); });
 
 // --- the weapon ----------------------------------------------------------------
 
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, WeaponCoolDown,
                          ::testing::Values(CoolDownCase{"At120Hz", 1.0 / 120, 13}, CoolDownCase{"At60Hz", 1.0 / 60, 7},
                                            CoolDownCase{"At30Hz", 1.0 / 30, 4}, CoolDownCase{"At20Hz", 0.05, 3},
                                            CoolDownCase{"At4Hz", 0.25, 2}),
-                         [](const ::testing::TestParamInfo<CoolDownCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CoolDownCase>& tc) { return std::string(tc.param.name); });
 
 TEST(Weapon, AShotStartsAtTheShotPointWithItsTurnAndFliesOnItsOwnBody) {
     Arena a(Gun());
@@ -250,7 +250,7 @@ TEST_P(PushAtAnyFrameRate, OneSecondOfPushGivesForceOverMassAlongTheRightSide) {
 INSTANTIATE_TEST_SUITE_P(FrameRates, PushAtAnyFrameRate,
                          ::testing::Values(PushCase{"At144Hz", 1.0 / 144}, PushCase{"At60Hz", 1.0 / 60},
                                            PushCase{"At30Hz", 1.0 / 30}, PushCase{"At20Hz", 0.05}),
-                         [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PushCase>& tc) { return std::string(tc.param.name); });
 
 // --- Health: speed steps and the end ---------------------------------------------
 
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"At10", 10, 7, true, false}, StepCase{"Before15", 14.75f, 7, true, false},
                       StepCase{"At15", 15, 8, true, false}, StepCase{"Before30", 29.75f, 8, true, false},
                       StepCase{"At30", 30, 8, true, true}),
-    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StepCase>& tc) { return std::string(tc.param.name); });
 
 // --- Health: losing ----------------------------------------------------------------
 
@@ -325,14 +325,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LossCase{"OneOfThreeKeepsPlaying", 3, 1, false}, LossCase{"LastPointLost", 1, 1, true},
                       LossCase{"TwoBoxesFromOnePointSkipZero", 1, 2, true},
                       LossCase{"TwoBoxesFromThreeKeepPlaying", 3, 2, false}),
-    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LossCase>& tc) { return std::string(tc.param.name); });
 
 // --- chasers -----------------------------------------------------------------------
 
 TEST(DepressionMove, RunsAtTheCharacterWithoutOvershootingAndAtDepthZero) {
     Arena a(PlayerObject("", {3, 4}) + "," + Chaser("c", {0, 0}));
     ASSERT_TRUE(a.engine);
-    a.Find("c")->transform().localPosition.z = 2;
+    a.Find("c")->transform().SetLocalPosition({0, 0, 2});
     game::DepressionMove::speed = 3;
     RunFrames(*a.engine, 30);  // half a second: 1.5 of the 5 units
     Vec3 p = a.Find("c")->transform().Position();
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TouchCase{"BulletOnAHarmfulChaser", "box", "bullet", false},
                       TouchCase{"CharacterOnAHarmfulChaser", "box", "Player", true},
                       TouchCase{"CharacterOnAnUntaggedChaser", "", "Player", false}),
-    [](const ::testing::TestParamInfo<TouchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TouchCase>& tc) { return std::string(tc.param.name); });
 
 TEST(DepressionMove, AnOtherTagLeavesTheChaserAlone) {
     Arena a(Chaser("c", {0, 0}) + R"(, {"id": "rock", "tag": "ground", "position": [0.3, 0], "components": [
@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(RandomStates, LevelEightSolve,
                                            SolveCase{"Seed99991", 99991, 0},
                                            SolveCase{"DefaultSeedAfterAnEarlierVisit", 1, 8},
                                            SolveCase{"Seed5AfterAnEarlierVisit", 5, 8}),
-                         [](const ::testing::TestParamInfo<SolveCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SolveCase>& tc) { return std::string(tc.param.name); });
 
 // --- the gun in the character's hand ------------------------------------------------
 
@@ -650,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FingerCase{"OnlyAThumbOnAButtonAimsThere", {{0, kOnButton}}, true, kOnButton},
                       FingerCase{"AimingFingerGoesOnAfterTheThumbLifted", {{1, {2, 4}}}, false, {2, 4}},
                       FingerCase{"TheNewestFreeFingerAims", {{0, {-3, -3}}, {1, kOnButton}, {2, {6, -2}}}, true, {6, -2}}),
-    [](const ::testing::TestParamInfo<FingerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FingerCase>& tc) { return std::string(tc.param.name); });
 
 // --- level 8 as a person sees it ---------------------------------------------------
 
@@ -670,8 +670,8 @@ TEST(LevelEight, TheHeartsShowThePointsLeftAsBoxesTakeThem) {
         RunFrames(*e, 1);
         if (!player) break;
         seen = std::min(seen, health->health);
-        for (int h = 0; h < 3; ++h) {
-            bool held = h < health->health;
+        for (size_t h = 0; h < 3; ++h) {
+            bool held = static_cast<int>(h) < health->health;
             EXPECT_EQ(hearts[h]->emoji == full, held) << "heart " << h + 1 << " with " << health->health << " points";
             EXPECT_EQ(hearts[h]->color.a == 1.0f, held);
         }

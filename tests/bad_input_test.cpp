@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"ControlCharactersInAnId", Scene(R"({"id": "x\ny\u0007"}, {"id": "x\ny\u0007"})"),
                  {"object 'x\\ny\\x07'", "twice"}},
         BadScene{"NulInAnId", Scene(R"({"id": "a\u0000b"}, {"id": "a\u0000b"})"), {"object 'a\\0b'", "twice"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(BadScenes, NumbersUpToTheLimitStillLoad) {
     TempDir dir;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuildList{"Folder", MakeFolder, "is a folder, not a file"},
         BadBuildList{"Fifo", MakeFifo, "not a regular file"},
         BadBuildList{"Missing", [](const fs::path&) {}, "the build list is missing"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- Replay files ------------------------------------------------------------------
 
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         std::ofstream(p) << "3 key down " << std::string(100000, 'k') << "\n";
                                     },
                                     "kkkkkkkk\u2026' (names as in docs/replay.md"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct FrameNumber {
     const char* name;
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameNumber{"BeyondUInt64", "18446744073709551616 key down Left", 0, "too large"},
                       FrameNumber{"Negative", "-1 key down Left", 0, "0 or more"},
                       FrameNumber{"Signed", "+5 key down Left", 0, "0 or more"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(ReplayLineMessages, QuoteLongWordsClipped) {
     const std::string word(1u << 20, 'w');
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionMessage{"FlagTwice", {"--headless", "--headless"}, "--headless is given twice; give it once"},
         OptionMessage{"HugeUnknownOption", {"--" + std::string(10u << 20, 'q')},
                       "unknown option '--" + std::string(78, 'q') + "\u2026' (see --help)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(OptionValues, FramesUpToItsBoundAreAccepted) {
     Result<Options> o = ParseArgs({"--frames", "9223372036854775807"});
@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingValue{"ShortHelpAsAValue", {"--log", "-h"}, "--log needs a value (FILE), not the option -h"},
         MissingValue{"AtTheEnd", {"--headless", "--scene"}, "--scene needs a value (NAME)"},
         MissingValue{"UnknownOptionWithALineBreak", {"--fl\ny"}, "unknown option '--fl\\ny' (see --help)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(PrintedMessages, ANulFromAFileIsShownNotCutShort) {
     TempDir dir;
@@ -545,3 +545,46 @@ TEST(PrintedMessages, PrintableEscapesOnlyControlCharacters) {
 }
 
 }  // namespace
+
+// The one reader behind the store file and every other text file: what it
+// found, for each kind of thing that may stand at a file's name.
+TEST(WholeFiles, SayWhatStandsAtTheNameAndReadOnlyRegularFilesUpToTheLimit) {
+    using Outcome = FileBytes::Outcome;
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  ///< makes it; returns its path
+        Outcome outcome;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a file", [&] { return dir.Write("a.txt", "12345"); }, Outcome::Read, "12345"},
+        {"an empty file", [&] { return dir.Write("empty.txt", ""); }, Outcome::Read, ""},
+        {"a file exactly at the limit", [&] { return dir.Write("at.txt", "12345678"); }, Outcome::Read, "12345678"},
+        // What was read before the limit was passed stays, for a caller that keeps it.
+        {"a file past the limit", [&] { return dir.Write("past.txt", std::string(20000, 'x')); }, Outcome::TooLarge, ""},
+        {"nothing", [&] { return (dir.path() / "none.txt").string(); }, Outcome::Missing, ""},
+        {"a folder", [&] {
+             std::filesystem::create_directory(dir.path() / "folder");
+             return (dir.path() / "folder").string();
+         }, Outcome::Folder, ""},
+        {"a FIFO, which must not block", [&] {
+             std::string p = (dir.path() / "fifo").string();
+             EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
+             return p;
+         }, Outcome::NotRegular, ""},
+        {"a device", [] { return std::string("/dev/null"); }, Outcome::NotRegular, ""},
+        {"a name under a file", [&] { return dir.Write("plain.txt", "x") + "/inside"; }, Outcome::OpenFailed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileBytes got = ReadWholeFile(c.make(), 8);
+        EXPECT_EQ(got.outcome, c.outcome);
+        if (c.outcome == Outcome::TooLarge) {
+            EXPECT_GT(got.bytes.size(), 8u);
+        } else {
+            EXPECT_EQ(got.bytes, c.bytes);
+        }
+        EXPECT_EQ(got.error != 0, c.outcome == Outcome::OpenFailed) << ErrnoText(got.error);
+    }
+}

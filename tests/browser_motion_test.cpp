@@ -53,6 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Turned a quarter to the left to show landscape, held upright: its
         // right side (device x) points up, its screen faces the player.
         Pose{"UprightLandscape", 0, 0, -90, {1, 0, 0}, 90, {0, -1, 0}, {0, 0, 1}}),
-    [](const testing::TestParamInfo<Pose>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Pose>& tc) { return tc.param.name; });
 
 }  // namespace

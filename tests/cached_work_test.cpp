@@ -55,15 +55,15 @@ TEST_P(SceneReload, EveryLoadSeesTheFileAsItIsNow) {
     for (size_t i = 0; i < c.versions.size(); ++i) {
         const Version& v = c.versions[i];
         dir.Write(std::string("scenes/") + c.file, v.text);
-        BuiltScene built = loader.Build(std::string(c.file) == "2.json" ? "2" : "Menu", e->world());
+        Result<BuiltScene> built = loader.Build(std::string(c.file) == "2.json" ? "2" : "Menu", e->world());
         if (!v.loads) {
             EXPECT_FALSE(built.ok()) << "version " << i;
-            EXPECT_NE(built.error.find(v.expected), std::string::npos) << built.error;
+            EXPECT_NE(built.message().find(v.expected), std::string::npos) << built.message();
             continue;
         }
-        ASSERT_TRUE(built.ok()) << "version " << i << ": " << built.error;
-        ASSERT_EQ(built.objects.size(), 1u);
-        EXPECT_EQ(built.objects[0]->Get<Label>()->text, v.expected) << "version " << i;
+        ASSERT_TRUE(built.ok()) << "version " << i << ": " << built.message();
+        ASSERT_EQ(built->objects.size(), 1u);
+        EXPECT_EQ(built->objects[0]->Get<Label>()->text, v.expected) << "version " << i;
     }
 }
 
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"({"objects": [{"id": "sign", "components": [{"type": "Label", "txt": "x"}]}]})",
                      "2.json: object 'sign', field 'Label.txt': unknown field", false},
                     {SceneWithLabel("mended"), "mended"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // A level built again from what its first load kept plays exactly as one
 // built with every check: its replay solves it on the same frame.
@@ -122,7 +122,7 @@ TEST_P(KeptLevel, SolvesOnTheSameFrameAsAFreshBuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KeptLevel, testing::Range(1, 21),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& tc) { return "Level" + std::to_string(tc.param); });
 
 // --- frames whose picture did not change -------------------------------------
 
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"ParticlesPlayed", [](World& w) { Find(w, "sparks")->Get<ParticleSystem>()->Play(); }, true, true},
         // The caret blinks while the field has the focus.
         PictureCase{"FieldFocused", [](World& w) { Find(w, "field")->Get<InputField>()->SetFocused(true); }, true, true}),
-    [](const auto& info) { return TestName(info.param.name); });
+    [](const auto& tc) { return TestName(tc.param.name); });
 
 TEST(PresentGate, ARepaintOrANewViewPresentsAnUnchangedPicture) {
     PresentGate gate;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                        w.Remove(w.FindById("b"));
                    },
                    0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(MainCamera, FollowsItsHolderEveryCall) {
     SceneFixture f(R"({"id": "a", "components": [{"type": "Camera", "halfHeight": 5}]})");

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"BadDt", {"--dt", "0"}, "--dt needs a frame time"},
                       BadRun{"UnknownScene", {"--scene", "99"}, "scenes/99.json: no such scene file"},
                       BadRun{"MissingReplay", {"--replay", "/nonexistent/x.replay"}, "cannot read the replay file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- Exit codes and --help ---------------------------------------------------
 
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"PlayErrorOutranksAnUnwritableScreenshot",
                                {"--replay", "GHOST", "--screenshot", "/nonexistent/dir/x.png"},
                                knack::ExitCode::RunError}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(Cli, HelpListsTheExitCodesByNumber) {
     auto r = RunGame({"--help"});
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReplayErrors,
                                            BadLine{"#! seed 18446744073709551616", "'#! seed N'"},
                                            BadLine{"#!seed 5", "'#! seed N'"},
                                            BadLine{"#! speed 5", "'#! seed N'"}),
-                         [](const auto& info) { return testing_support::TestName(info.param.line); });
+                         [](const auto& tc) { return testing_support::TestName(tc.param.line); });
 
 TEST(Replay, SeedLineNamesTheSessionsSeedOnce) {
     knack::Replay replay;
@@ -342,7 +342,7 @@ TEST_P(ReplayLines, ReadBackToTheEventTheyWereWrittenFrom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayLines, ::testing::ValuesIn(kRoundTrips),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(ReplayRoundTrips, CoverEveryEventKind) {
     for (int t = 0; t <= static_cast<int>(T::Text); ++t) {
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                   knack::ExitCode::NotReached},
         ReplayEnd{"FramesEndsItEarlier", {.frames = 20}, 20, knack::ExitCode::Ok},
         ReplayEnd{"FramesEndsItLater", {.frames = 400, .dt = 0.25}, 400, knack::ExitCode::Ok}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(Replay, AHeadlessRunThatEndsWithItsReplaySaysWhyTheSceneWasNotReached) {
     TempDir dir;

@@ -50,6 +50,6 @@ INSTANTIATE_TEST_SUITE_P(Orders, ColliderMass,
                          ::testing::Values(MassCase{"BodyFirstOneBox", true, 1}, MassCase{"BodyFirstManyBoxes", true, 400},
                                            MassCase{"BodyLastOneBox", false, 1},
                                            MassCase{"BodyLastManyBoxes", false, 400}),
-                         [](const auto& info) { return TestName(info.param.name); });
+                         [](const auto& tc) { return TestName(tc.param.name); });
 
 }  // namespace

@@ -19,7 +19,7 @@ using knack::SceneLoader;
 using testing_support::SceneFixture;
 
 /// Builds a one-object scene whose object "thing" has `component`.
-BuiltScene BuildOne(SceneFixture& f, const std::string& component) {
+knack::Result<BuiltScene> BuildOne(SceneFixture& f, const std::string& component) {
     SceneLoader loader((f.dir.path() / "scenes").string());
     std::string text = R"({"objects": [{"id": "thing", "components": [)" + component + "]}]}";
     return loader.BuildFromText(text, "scenes/t.json", f.engine->world());
@@ -37,10 +37,10 @@ class DeclaredValue : public ::testing::TestWithParam<StoredCase> {};
 TEST_P(DeclaredValue, IsStoredAsWritten) {
     SceneFixture f("");
     ASSERT_TRUE(f.engine);
-    BuiltScene built = BuildOne(f, GetParam().component);
-    ASSERT_TRUE(built.ok()) << built.error;
-    ASSERT_EQ(built.objects.size(), 1u);
-    EXPECT_TRUE(GetParam().holds(*built.objects[0]));
+    knack::Result<BuiltScene> built = BuildOne(f, GetParam().component);
+    ASSERT_TRUE(built.ok()) << built.message();
+    ASSERT_EQ(built->objects.size(), 1u);
+    EXPECT_TRUE(GetParam().holds(*built->objects[0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto* e = o.Get<knack::EdgeCollider>();
                        return e->isTrigger && e->friction == 0.9f;
                    }}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StoredCase>& tc) { return std::string(tc.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -89,11 +89,10 @@ class DeclaredValueRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(DeclaredValueRefused, NamesTheFieldAndWhatIsAllowed) {
     SceneFixture f("");
     ASSERT_TRUE(f.engine);
-    BuiltScene built = BuildOne(f, GetParam().component);
+    knack::Result<BuiltScene> built = BuildOne(f, GetParam().component);
     EXPECT_FALSE(built.ok());
-    EXPECT_TRUE(built.objects.empty());
-    EXPECT_NE(built.error.find("scenes/t.json: object 'thing'"), std::string::npos) << built.error;
-    EXPECT_NE(built.error.find(GetParam().message), std::string::npos) << built.error;
+    EXPECT_NE(built.message().find("scenes/t.json: object 'thing'"), std::string::npos) << built.message();
+    EXPECT_NE(built.message().find(GetParam().message), std::string::npos) << built.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "EdgeCollider declares isTrigger, offset, friction, bounciness, points, edgeRadius"},
         RefusedCase{"MisspeltBaseFieldOnPanel", R"({"type": "Panel", "rectangle": [0, 0, 1, 1]})",
                     "Panel declares rect, catchesPointer, color"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedCase>& tc) { return std::string(tc.param.name); });
 
 // Mistakes in declaring or calling are refused where they are made, not
 // left to fail silently later.

@@ -1,4 +1,4 @@
-// The desktop backend in a real SDL window on SDL's offscreen video driver:
+// The SDL backend in a real SDL window on SDL's offscreen video driver:
 // the key and text events a player's keyboard makes go through the same code
 // as in a window on a screen, and the picture is read back from the window.
 // The phone's emulated pose starts at rest in every scene, the indicator
@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/window.h"
@@ -39,7 +39,7 @@ public:
         Options o{.scene = scene, .record = (dir_.path() / "session.replay").string(),
                   .storeDir = (dir_.path() / "store").string()};
         engine_ = std::make_unique<Engine>(o);
-        auto made = MakeDesktopBackend(o);
+        auto made = MakeSdlBackend(o);
         if (!made) {
             problem_ = made.status().message();
             return;

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"LimitCountsCharactersNotBytes", 5, "forc\xc3\xa9!", "forc\xc3\xa9"},
         TypingCase{"AnEmojiIsOneCharacter", 2, "\xf0\x9f\x8d\xa9\xf0\x9f\x8d\xa9\xf0\x9f\x8d\xa9", "\xf0\x9f\x8d\xa9\xf0\x9f\x8d\xa9"},
         TypingCase{"DroppedControlsDoNotUseTheLimit", 3, "\t\ta\tb\tc", "abc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(FieldTyping, BackspaceRemovesOneWholeCharacterAndAnUnfocusedFieldTakesNothing) {
     SceneFixture f(R"({"id": "field", "components": [{"type": "InputField", "rect": [100, 100, 400, 80]}]})");
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingTime{"TwentyLettersAtFiftyMillisecondsIn100Hz", 20, 0.05f, 0.01, 0.95},
                       TypingTime{"OneLetterIsWholeAtOnce", 1, 0.05f, 1.0 / 60, 0},
                       TypingTime{"NoWaitTypesOneLetterAFrame", 20, 0, 1.0 / 60, 19.0 / 60}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(DialogueTyping, AnAccentedLetterOrEmojiIsTypedWhole) {
     // 5 characters of 1, 2, 4, 1 and 3 bytes: every line shown is valid text.
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDialogue{"NoSentences", "[]", 0.05f, "at least 5 sentences"},
                       BadDialogue{"AnEmptySentence", R"(["a", "b", "", "d", "e"])", 0.05f, "sentence 3 is empty"},
                       BadDialogue{"NegativeTypingSpeed", R"(["a", "b", "c", "d", "e"])", -1, "typingSpeed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct Level6 {
     TempDir dir;
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShakeCase{"ExactlyTen", {1, 0, -3}, true},
                       ShakeCase{"ExactlyTenSideways", {3, 1, 0}, true},
                       ShakeCase{"HardShake", {0.4f, -0.6f, -3.5f}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(LevelThirteen, TheThumpComesWithTheShakeAndTheChimeOnceInTheStepThatLoadsTheNextScene) {
     TempDir dir;
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"BlankAfter", "force ", false},
                       AnswerCase{"Short", "forc", false},
                       AnswerCase{"Nothing", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(LevelFifteen, ReturnInTheFieldConfirmsLikeTheButton) {
     Level15 l;
@@ -469,6 +469,6 @@ INSTANTIATE_TEST_SUITE_P(LevelSolves, DialogueSolves,
                          ::testing::Values(SolveCase{"LevelSixByPressingTheWordAsk", "6", "level6.replay", "7"},
                                            SolveCase{"LevelThirteenByAShake", "13", "level13.replay", "14"},
                                            SolveCase{"SceneFifteenByTypingTheWord", "15", "level15.replay", "LAST"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

@@ -32,7 +32,7 @@ std::string Word(const std::string& id, Vec2 at) {
 TEST(DragAndDrop, FollowsThePointerWithItsOriginAtDepthZeroIncludingTheReleaseFrame) {
     Fixture f(Word("a", {0, 0}));
     ASSERT_TRUE(f.engine);
-    f.Find("a")->transform().localPosition.z = 2;
+    f.Find("a")->transform().SetLocalPosition({0, 0, 2});
     f.Down({0.3f, 0.2f});
     f.Move({2, 1});
     EXPECT_NEAR(f.Find("a")->transform().Position().x, 2, 1e-4);

@@ -477,7 +477,7 @@ TEST_P(ScaledRoundBox, FillsEveryPixelInsideOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ScaledRoundBox, testing::Values(1280, 800, 1111, 1920, 640),
-                         [](const testing::TestParamInfo<int>& info) { return "Wide" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& tc) { return "Wide" + std::to_string(tc.param); });
 
 namespace {
 
@@ -574,7 +574,7 @@ TEST_P(TranslucentShape, BlendsThePixelsWhoseCentresAreInsideOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, TranslucentShape, testing::Values(1280, 1111, 1920),
-                         [](const testing::TestParamInfo<int>& info) { return "Wide" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& tc) { return "Wide" + std::to_string(tc.param); });
 
 // Turned and flipped emoji drawn from the pictures the software renderer
 // keeps are the pixels SDL's own turning gives, tinted and see-through too.

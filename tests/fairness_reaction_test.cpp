@@ -225,7 +225,7 @@ Outcome PlayArena(uint64_t seed, uint32_t playerSeed) {
 
 TEST(FairnessReaction, LevelEightIsSurvivedByAPlayerWhoReactsAQuarterSecondLate) {
     std::vector<Outcome> runs;
-    for (int i = 0; i < kVariants; ++i) runs.push_back(PlayArena(101 + static_cast<uint64_t>(i) * 7, 5000 + i));
+    for (int i = 0; i < kVariants; ++i) runs.push_back(PlayArena(101 + static_cast<uint64_t>(i) * 7, 5000 + static_cast<uint32_t>(i)));
     PrintRate(8, runs);
     EXPECT_GE(Solved(runs) * 10, kVariants * 9) << "fewer than 90 % of the variants survived level 8";
 }
@@ -291,7 +291,7 @@ Outcome PlayRain(uint64_t seed, uint32_t playerSeed) {
 
 TEST(FairnessReaction, LevelTenIsHeldByAPlayerWhoReactsAQuarterSecondLate) {
     std::vector<Outcome> runs;
-    for (int i = 0; i < kVariants; ++i) runs.push_back(PlayRain(211 + static_cast<uint64_t>(i) * 13, 9000 + i));
+    for (int i = 0; i < kVariants; ++i) runs.push_back(PlayRain(211 + static_cast<uint64_t>(i) * 13, 9000 + static_cast<uint32_t>(i)));
     PrintRate(10, runs);
     EXPECT_GE(Solved(runs) * 10, kVariants * 9) << "fewer than 90 % of the variants held out in level 10";
 }

@@ -150,7 +150,7 @@ TEST_P(HumanTimingOfLevel, ActionsStartInTheirOrderAndNeverEarlierThanTheSpread)
         }
         for (size_t k = 0; k < actions.size(); ++k) {
             uint64_t was = replay[actions[k].first].frame, now = frameOfLine[actions[k].first];
-            EXPECT_GE(double(now), was - 9.0 - 0.5) << "seed " << seed << ", action at frame " << was;
+            EXPECT_GE(static_cast<double>(now), static_cast<double>(was) - 9.0 - 0.5) << "seed " << seed << ", action at frame " << was;
             if (k > 0) {
                 EXPECT_GT(now, frameOfLine[actions[k - 1].first]) << "seed " << seed << ", action at frame " << was;
             }
@@ -177,7 +177,7 @@ TEST_P(HumanTimingOfLevel, HoldsStretchByAtMostThirtyPercentAndNeverVanish) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HumanTimingOfLevel, testing::Range(1, 21),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+                         [](const auto& tc) { return "Level" + std::to_string(tc.param); });
 
 // Over many seeds the spread is used to its ends, both ways: a generator
 // that moved nothing would pass every test above.
@@ -189,7 +189,7 @@ TEST(HumanTiming, ShiftsAndStretchesReachNearTheirLimitsBothWays) {
         auto v = HumanVariant(replay, {}, seed);
         earliest = std::min(earliest, int(v[0].frame) - 30);
         latest = std::max(latest, int(v[0].frame) - 30);
-        double stretch = (v[1].frame - v[0].frame) / 60.0;
+        double stretch = static_cast<double>(v[1].frame - v[0].frame) / 60.0;
         shortest = std::min(shortest, stretch);
         longest = std::max(longest, stretch);
     }
@@ -244,14 +244,14 @@ TEST_P(HumanTimedLevel, SolvesAtLeastNineOfTenVariants) {
         auto e = StartEngine({.dt = 1 / c.hz, .scene = scene, .replay = file, .storeDir = dir.str() + "/store"});
         ASSERT_TRUE(e);
         // Every level finishes within a few seconds of its last input.
-        int frames = int(variant.back().frame + c.hz * 10);
+        int frames = static_cast<int>(static_cast<double>(variant.back().frame) + c.hz * 10);
         if (!RunUntilScene(*e, c.next, frames)) {
             failed.push_back(seed);
             if (firstFailure.empty()) firstFailure = FormatReplay(variant);
         }
     }
     size_t solved = Seeds().size() - failed.size();
-    double rate = 100.0 * solved / Seeds().size();
+    double rate = 100.0 * static_cast<double>(solved) / static_cast<double>(Seeds().size());
     std::printf("level %2d at +-%.0f ms, %.0f Hz: %zu/%zu solved (%.0f %%)\n", c.level, c.shiftMs, c.hz, solved,
                 Seeds().size(), rate);
     std::string seeds;
@@ -271,9 +271,9 @@ std::vector<FairCase> FairCases() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, HumanTimedLevel, testing::ValuesIn(FairCases()), [](const auto& info) {
-    std::string name = "Level" + std::to_string(info.param.level) + "Within" + std::to_string(int(info.param.shiftMs)) + "ms";
-    return info.param.hz == 60 ? name : name + "At" + std::to_string(int(info.param.hz)) + "Hz";
+INSTANTIATE_TEST_SUITE_P(Levels, HumanTimedLevel, testing::ValuesIn(FairCases()), [](const auto& tc) {
+    std::string name = "Level" + std::to_string(tc.param.level) + "Within" + std::to_string(int(tc.param.shiftMs)) + "ms";
+    return tc.param.hz == 60 ? name : name + "At" + std::to_string(int(tc.param.hz)) + "Hz";
 });
 
 }  // namespace

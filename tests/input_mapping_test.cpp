@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "engine/window.h"
 
 using namespace knack;
@@ -106,8 +106,8 @@ TEST(InputMapping, LetterboxAgreesWithSdlsLogicalSize) {
         SDL_RenderGetScale(r, &sx, &sy);
         Letterbox b = LetterboxFor(w, h);
         EXPECT_NEAR(b.scale, sx, 1e-4) << w << "x" << h;
-        EXPECT_NEAR(b.x, vp.x * sx, 1.0) << w << "x" << h;
-        EXPECT_NEAR(b.y, vp.y * sy, 1.0) << w << "x" << h;
+        EXPECT_NEAR(b.x, static_cast<float>(vp.x) * sx, 1.0) << w << "x" << h;
+        EXPECT_NEAR(b.y, static_cast<float>(vp.y) * sy, 1.0) << w << "x" << h;
         SDL_DestroyRenderer(r);
         SDL_FreeSurface(s);
     }

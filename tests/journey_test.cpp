@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Values the game never writes imply nothing.
                       OldStore{1, "--------------------", "New Locked", "Menu"},
                       OldStore{-3, "--------------------", "New Locked", "Menu"}),
-    [](const auto& info) {
-        int n = info.param.level;
+    [](const auto& tc) {
+        int n = tc.param.level;
         return (n < 0 ? "LevelMinus" : "Level") + std::to_string(n < 0 ? -n : n);
     });
 
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "18 riddles solved and 1 skipped. 1 more waits for you.", "Play level 16"},
         EndCase{"FirstWaitingIsEarly", "SS-SSSSSSSSSSSSKKKKK", "The end? Not yet!",
                 "14 riddles solved and 5 skipped. 1 more waits for you.", "Play level 3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(EndScene, AStoreWithOnlyTheEndSavedReadsAsFifteenSolved) {
     TempDir dir;

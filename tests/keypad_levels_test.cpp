@@ -71,8 +71,8 @@ struct CodeCase {
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << "scene " << c.scene << ", keys " << c.presses; }
 
-std::string CodeCaseName(const ::testing::TestParamInfo<CodeCase>& info) {
-    std::string name = std::string("Level") + info.param.scene + "_" + info.param.presses;
+std::string CodeCaseName(const ::testing::TestParamInfo<CodeCase>& tc) {
+    std::string name = std::string("Level") + tc.param.scene + "_" + tc.param.presses;
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }),
                name.end());
     return name;
@@ -188,7 +188,7 @@ TEST_P(WrongEntry, FlashesRedAndShakesForAMomentAndStays) {
 INSTANTIATE_TEST_SUITE_P(Keypads, WrongEntry,
                          ::testing::Values(WrongCase{"5", "15", 0, false}, WrongCase{"19", "152", 0, true},
                                            WrongCase{"20", "1234567", 10.05, false}),
-                         [](const auto& info) { return std::string("Level") + info.param.scene; });
+                         [](const auto& tc) { return std::string("Level") + tc.param.scene; });
 
 TEST(KeypadLevels, ResetDuringTheWrongMomentClearsAndCalmsTheDisplayAtOnce) {
     TempDir dir;
@@ -222,7 +222,7 @@ void PointerAt(Engine& e, Vec2 at, bool down) {
 /// Drags with the pointer from `from` to `to` in a few steps, then lets go.
 void Drag(Engine& e, Vec2 from, Vec2 to) {
     PointerAt(e, from, true);
-    for (int i = 1; i <= 6; ++i) PointerAt(e, from + (to - from) * (i / 6.0f), true);
+    for (int i = 1; i <= 6; ++i) PointerAt(e, from + (to - from) * (static_cast<float>(i) / 6.0f), true);
     PointerAt(e, to, false);
     RunFrames(e, 1);
 }
@@ -335,7 +335,7 @@ TEST_P(LevelFiveRatePanel, ShowsFromTenSecondsWhileUnrated) {
 
 INSTANTIATE_TEST_SUITE_P(Rated, LevelFiveRatePanel,
                          ::testing::Values(RateCase{"NotRated", 0, true}, RateCase{"Rated", 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(KeypadLevels, LevelFiveRatePanelLeavesKeysAndHintFreeAndRatingClosesItForGood) {
     TempDir dir;
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"Before10s", 9.95, "Time until you can click: 0.1", false, true},
                       LockCase{"After10s", 10.05, "", false, false},
                       LockCase{"Later", 30.0, "", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(LevelTwenty, TheCountdownAlwaysHasOneDecimalAndIsBlankFromTenSeconds) {
     TempDir dir;
@@ -557,6 +557,6 @@ TEST_P(KeypadSolve, ReplayOpensTheSafe) {
 INSTANTIATE_TEST_SUITE_P(LevelSolves, KeypadSolve,
                          ::testing::Values(SolveCase{"5", "level5.replay", "6"}, SolveCase{"19", "level19.replay", "20"},
                                            SolveCase{"20", "level20.replay", "LAST"}),
-                         [](const auto& info) { return std::string("Level") + info.param.scene; });
+                         [](const auto& tc) { return std::string("Level") + tc.param.scene; });
 
 }  // namespace

@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(StoredValues, BeginTest,
                                            BeginCase{2, "2", "Continue"}, BeginCase{17, "17", "Continue"},
                                            BeginCase{20, "20", "Continue"}, BeginCase{21, "LAST", "Continue"},
                                            BeginCase{22, "Menu", "Continue"}, BeginCase{-1, "Menu", "Play"}),
-                         [](const auto& info) {
-                             int n = info.param.stored;
+                         [](const auto& tc) {
+                             int n = tc.param.stored;
                              return (n < 0 ? "StoredMinus" : "Stored") + std::to_string(n < 0 ? -n : n);
                          });
 
@@ -245,6 +245,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CompleteTest,
                          ::testing::Values(CompleteCase{"NextByBuild", "", "5"},
                                            CompleteCase{"ByName", R"(, "next": "LAST")", "LAST"},
                                            CompleteCase{"SwitchOn", R"(, "switchOn": true)", "5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 #include "game/components/device_motion.h"
 #include "game/levels/motion_levels.h"
 #include "platform/audio.h"
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"DepthBeforeX", {90, 0, 90}, {1, 0, 0}, {0, 0, 1}},
                       OrderCase{"DepthBeforeUp", {0, 90, 90}, {1, 0, 0}, {0, 1, 0}},
                       OrderCase{"XBeforeUp", {90, 90, 0}, {0, 1, 0}, {1, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct ReadBackCase {
     const char* name;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadBackCase{"AFullTurnIsZero", {0, 0, 360}, {0, 0, 0}},
                       ReadBackCase{"TurnedOverWindow", {280, 0, 0}, {280, 0, 0}},
                       ReadBackCase{"PastHalfAroundUp", {20, 200, 10}, {20, 200, 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(EulerReadBack, AnXTurnJustShortOf270ReadsAsJustPastIt) {
     // x is read back from an arcsine, so the 270s below 270 are reported as the
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Attitudes, GyroConversion,
                                            AttitudeCase{"Skewed", Quat{0.1f, 0.2f, 0.3f, 0.927f}.Normalized()},
                                            AttitudeCase{"HeldToWatch", Quat::Euler(60, 0, 45)},
                                            AttitudeCase{"NegativeParts", Quat{-0.4f, 0.5f, -0.1f, 0.76f}.Normalized()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(DeviceRotation, TheIdentityAttitudeReadsAsHalfXHalfMinusYHalfZHalfW) {
     InputState in;
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JoltCase{"SquaredTenSideways", {3, 1, 0}, true},
                       JoltCase{"SquaredTenThroughTheBack", {1, 0, -3}, true},
                       JoltCase{"EmulatedJolt", {3.6f, 0.8f, -1}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(ShakeControl, AtTheStartHeHangsSwayingAndTheSparksAreHidden) {
     TempDir dir;
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldCase{"Exactly2sThenExactly3sOfRain", 20, true, false},
                       HoldCase{"Just2sThenMoreThan3sOfRain", 21, true, true},
                       HoldCase{"HeldOnAfterTheSolve", 23, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(LevelTwelve, LiftingTheFingerStopsTheRainAndStartsBothCountsAgain) {
     HoldFixture f;
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"X269_9", true, 269.9f, false}, WindowCase{"X270", true, 270, true},
                       WindowCase{"X280", true, 280, true}, WindowCase{"X290", true, 290, true},
                       WindowCase{"X290_1", true, 290.1f, false}, WindowCase{"X90", true, 90, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct PoseCase {
     const char* name;
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"FaceDownTopLiftedTooFar", "16", "17", true, Quat::Euler(150, 0, 0), false},
         PoseCase{"HeldToWatch16", "16", "17", true, Quat::Euler(60, 0, 0), false},
         PoseCase{"NoGyroscope16", "16", "17", false, Quat::Euler(170, 0, 0), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct SoundCase {
     const char* scene;
@@ -485,7 +485,7 @@ TEST_P(TurnedAndHeld, PlaysTheSoundOnceAndLoadsOneSecondAfterTheFirstFrameInTheW
 INSTANTIATE_TEST_SUITE_P(Levels, TurnedAndHeld,
                          ::testing::Values(SoundCase{"12", "13", Quat::Euler(60, 0, 180)},
                                            SoundCase{"16", "17", Quat::Euler(170, 0, 0)}),
-                         [](const auto& info) { return std::string("Scene") + info.param.scene; });
+                         [](const auto& tc) { return std::string("Scene") + tc.param.scene; });
 
 TEST(LevelSixTeen, ThePageStartsToFallAfterFiveSeconds) {
     TempDir dir;
@@ -586,7 +586,7 @@ TEST_P(PageAtFrameRate, ThePageNeverSinksIntoTheDesk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelSixTeen, PageAtFrameRate, ::testing::Values(1.0 / 60, 1.0 / 30, 1.0 / 144),
-                         [](const auto& info) { return "Dt" + std::to_string(static_cast<int>(1 / info.param + 0.5)); });
+                         [](const auto& tc) { return "Dt" + std::to_string(static_cast<int>(1 / tc.param + 0.5)); });
 
 // --- The rate panel of levels 12 and 16 -------------------------------------
 
@@ -621,9 +621,9 @@ INSTANTIATE_TEST_SUITE_P(
     Stored, TurningRatePanel,
     ::testing::Values(RateCase{"12", -1, true}, RateCase{"12", 0, true}, RateCase{"12", 1, false},
                       RateCase{"12", 7, false}, RateCase{"16", -1, true}, RateCase{"16", 1, false}),
-    [](const auto& info) {
-        return std::string("Scene") + info.param.scene + "_" +
-               (info.param.rated < 0 ? std::string("Absent") : "Rated" + std::to_string(info.param.rated));
+    [](const auto& tc) {
+        return std::string("Scene") + tc.param.scene + "_" +
+               (tc.param.rated < 0 ? std::string("Absent") : "Rated" + std::to_string(tc.param.rated));
     });
 
 TEST(TurningLevelsRate, RateNowRecordsTheRatingAndTheLevelStaysSolvable) {
@@ -684,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"ShiftF5HeldHalfATurn", "12", "13",
                  [](int n, MotionEmulator& m) { m.SetTurning(n >= 10 && n < 110 ? -1 : 0); }, 200},
         KeysCase{"F6TurnsOver", "16", "17", [](int n, MotionEmulator& m) { if (n == 10) m.TurnOver(); }, 150}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(DesktopKeys, F5StopsInsideTheHalfTurnWindowForAtLeastAFrame) {
     // Held at 60 frames a second, the turn passes 179..181 on a frame rather
@@ -723,7 +723,7 @@ TEST_P(MotionLevelSolves, ByItsReplay) {
 INSTANTIATE_TEST_SUITE_P(Levels, MotionLevelSolves,
                          ::testing::Values(SolveCase{"9", "10", 400}, SolveCase{"11", "12", 600},
                                            SolveCase{"12", "13", 400}, SolveCase{"16", "17", 400}),
-                         [](const auto& info) { return std::string("Level") + info.param.scene; });
+                         [](const auto& tc) { return std::string("Level") + tc.param.scene; });
 
 TEST(MotionLevelSolves, LevelElevenStillFinishesWhenTheFingerIsLiftedAfterTheSolve) {
     TempDir dir;

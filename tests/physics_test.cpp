@@ -46,6 +46,7 @@ public:
 const auto kProbe = Declare<ContactProbe>("ContactProbe").Field("spawnOnCollision", &ContactProbe::spawnOnCollision);
 
 using Fixture = testing_support::SceneFixture;
+using SceneFixtureRef = Fixture&;
 
 const char* kGround =
     R"({"id": "ground", "tag": "ground", "position": [0, -2], "components": [
@@ -213,7 +214,133 @@ INSTANTIATE_TEST_SUITE_P(
                {"type": "RigidBody"}, {"type": "CircleCollider", "radius": 0.25}]},
             {"id": "target", "position": [5, 5], "components": [
                {"type": "BoxCollider", "size": [1, 1]}, {"type": "PointerProbe"}]})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+/// Sets its object's speed to zero at every step, as code holding a
+/// kinematic body still does.
+class HoldStill : public Component {
+public:
+    void EveryFixedStep() override { object().Get<RigidBody>()->SetVelocity({0, 0}); }
+};
+const auto kHoldStill = Declare<HoldStill>("HoldStill");
+
+// Kinematic bodies moved or held still by code are left asleep by the step;
+// what they meet still hears of it: a box that has come to rest (asleep) on
+// the floor when a kinematic trigger is put on it and taken away again, and a
+// ball that falls onto a platform held still at every step (and stays on it).
+TEST(Physics, KinematicBodiesMovedOrHeldByCodeStillMeetWhatTheyReach) {
+    Fixture f(std::string(kGround) + R"(,
+        {"id": "box", "position": [0, -1.2], "components": [
+          {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.5, 0.5]}, {"type": "ContactProbe"}]},
+        {"id": "zone", "tag": "zone", "position": [-4, 3], "components": [
+          {"type": "RigidBody", "bodyType": "kinematic"}, {"type": "CircleCollider", "radius": 0.3, "isTrigger": true}]},
+        {"id": "platform", "tag": "platform", "position": [3, 0], "components": [
+          {"type": "RigidBody", "bodyType": "kinematic"}, {"type": "BoxCollider", "size": [1.5, 0.2]},
+          {"type": "HoldStill"}]},
+        {"id": "ball", "position": [3, 4], "components": [
+          {"type": "RigidBody", "gravityScale": 0}, {"type": "CircleCollider", "radius": 0.2},
+          {"type": "ContactProbe"}]})");
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 120);  // two seconds: the box rests on the floor, long asleep
+    auto* box = f.Find("box")->Get<ContactProbe>();
+    ASSERT_EQ(box->events, std::vector<std::string>{"collision+ground"});
+    Transform& zone = f.Find("zone")->transform();
+    zone.SetPosition({0, -1.2f, 0});
+    RunFrames(*f.engine, 10);
+    zone.SetPosition({4, 3, 0});
+    f.Find("ball")->Get<RigidBody>()->SetGravityScale(1);
+    RunFrames(*f.engine, 120);
+    EXPECT_EQ(box->events, (std::vector<std::string>{"collision+ground", "trigger+zone", "trigger-zone"}));
+    EXPECT_EQ(f.Find("ball")->Get<ContactProbe>()->events, std::vector<std::string>{"collision+platform"});
+    EXPECT_NEAR(f.Find("ball")->transform().Position().y, 0.3f, 0.05f);
+}
+
+struct MovedByCodeCase {
+    const char* name;
+    // Moves the object "box" (a 1 x 1 static box at (0, 0), or under the
+    // parents "mid" and "top", both at (0, 0), when `nested`) by code.
+    void (*move)(SceneFixtureRef f);
+    bool nested;
+    Vec2 now;  // where the box's shape is afterwards
+};
+
+class MovedByCode : public ::testing::TestWithParam<MovedByCodeCase> {};
+
+// Between two steps, however code moved an object, `ObjectsAt` finds it where
+// it is drawn and no longer where it was, among many bodies, also after an
+// earlier question far from it, and the next step keeps it there.
+TEST_P(MovedByCode, IsFoundWhereItIsDrawnBeforeTheNextStep) {
+    const MovedByCodeCase& c = GetParam();
+    std::string others;
+    for (int i = 0; i < 40; ++i) {
+        others += R"(,{"id": "other)" + std::to_string(i) + R"(", "position": [)" + std::to_string(-20 + i) +
+                  R"(, 8], "components": [{"type": "BoxCollider", "size": [0.5, 0.5]}]})";
+    }
+    const char* box = R"({"id": "box", "position": [0, 0], "components": [{"type": "BoxCollider", "size": [1, 1]}]})";
+    std::string scene = c.nested ? std::string(R"({"id": "top", "position": [0, 0], "children": [
+                                        {"id": "mid", "position": [0, 0], "children": [)") + box + "]}]}"
+                                 : std::string(box);
+    Fixture f(scene + others);
+    ASSERT_TRUE(f.engine);
+    RunFrames(*f.engine, 2);
+    Object* target = f.Find("box");
+    auto* physics = f.engine->world().physics();
+    ASSERT_EQ(physics->ObjectsAt({0, 0}), std::vector<Object*>{target});
+    c.move(f);
+    EXPECT_TRUE(physics->ObjectsAt({-9, -9}).empty());
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(physics->ObjectsAt(c.now), std::vector<Object*>{target}) << "frame " << frame;
+        EXPECT_TRUE(physics->ObjectsAt({0, 0}).empty()) << "frame " << frame;
+        RunFrames(*f.engine, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, MovedByCode,
+    ::testing::Values(
+        MovedByCodeCase{"WorldPosition", [](SceneFixtureRef f) { f.Find("box")->transform().SetPosition({3, 2, 0}); },
+                        false, {3, 2}},
+        MovedByCodeCase{"LocalPosition", [](SceneFixtureRef f) { f.Find("box")->transform().SetLocalPosition({-4, 1, 0}); },
+                        false, {-4, 1}},
+        MovedByCodeCase{"Translated", [](SceneFixtureRef f) { f.Find("box")->transform().Translate({0, -5, 0}); },
+                        false, {0, -5}},
+        // Turned an eighth: its corner reaches 0.7 above its centre.
+        MovedByCodeCase{"MovedAndTurned",
+                        [](SceneFixtureRef f) {
+                            f.Find("box")->transform().SetPosition({5, 0, 0});
+                            f.Find("box")->transform().SetRotation(Quat::FromZ(45));
+                        },
+                        false, {5, 0.65f}},
+        // Asked about far from it between two moves: it is still found.
+        MovedByCodeCase{"MovedTwiceAroundAQuestion",
+                        [](SceneFixtureRef f) {
+                            f.Find("box")->transform().SetPosition({-3, 0, 0});
+                            f.engine->world().physics()->ObjectsAt({5, 5});
+                            f.Find("box")->transform().SetPosition({-3, 3, 0});
+                        },
+                        false, {-3, 3}},
+        MovedByCodeCase{"ScaledParent", [](SceneFixtureRef f) { f.Find("mid")->transform().SetLocalPosition({2, 0, 0});
+                                                                 f.Find("top")->transform().SetLocalScale({2, 2, 1}); },
+                        true, {4, 0}},
+        MovedByCodeCase{"ParentMoved", [](SceneFixtureRef f) { f.Find("mid")->transform().SetPosition({6, -1, 0}); },
+                        true, {6, -1}},
+        MovedByCodeCase{"GrandparentTurned",
+                        [](SceneFixtureRef f) {
+                            f.Find("mid")->transform().SetLocalPosition({0, 2, 0});
+                            f.Find("top")->transform().SetRotation(Quat::FromZ(-90));
+                        },
+                        true, {2, 0}},
+        // Taken from its parents, which then move on: it stays.
+        MovedByCodeCase{"LeftItsParentsBehind",
+                        [](SceneFixtureRef f) {
+                            Object* b = f.Find("box");
+                            b->transform().SetPosition({1, 5, 0});
+                            b->SetParent(nullptr);
+                            f.engine->world().physics()->ObjectsAt({1, 5});
+                            f.Find("top")->transform().SetPosition({-6, -6, 0});
+                        },
+                        true, {1, 5}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -228,10 +355,10 @@ TEST_P(DegenerateShape, IsRefusedByTheLoaderWithAClearMessage) {
     ASSERT_TRUE(f.engine);
     SceneLoader loader((f.dir.path() / "scenes").string());
     std::string text = std::string(R"({"objects": [{"id": "thing", "components": [)") + GetParam().component + "]}]}";
-    BuiltScene built = loader.BuildFromText(text, "scenes/bad.json", f.engine->world());
+    Result<BuiltScene> built = loader.BuildFromText(text, "scenes/bad.json", f.engine->world());
     EXPECT_FALSE(built.ok());
-    EXPECT_NE(built.error.find("scenes/bad.json: object 'thing'"), std::string::npos) << built.error;
-    EXPECT_NE(built.error.find(GetParam().message), std::string::npos) << built.error;
+    EXPECT_NE(built.message().find("scenes/bad.json: object 'thing'"), std::string::npos) << built.message();
+    EXPECT_NE(built.message().find(GetParam().message), std::string::npos) << built.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,6 +374,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EdgeOfOnePoint", R"({"type": "EdgeCollider", "points": [[0, 0]]})", "no points or at least 2"},
         RefusedCase{"UnknownBodyType", R"({"type": "RigidBody", "bodyType": "floaty"})",
                     "use dynamic, kinematic or static"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GravityShaping,
                                            GravityCase{"rising, up released", 20, false, 1.0f},
                                            GravityCase{"falling", -20, false, 2.5f},
                                            GravityCase{"falling, up held", -20, true, 2.5f}),
-                         [](const auto& info) { return testing_support::TestName(info.param.name); });
+                         [](const auto& tc) { return testing_support::TestName(tc.param.name); });
 
 // --- jumping ---------------------------------------------------------------
 
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JoystickDeflection,
                                            StickCase{"FullDown", 0, -1, true, false, 1},
                                            StickCase{"Centred", 0, 0, false, false, 0},
                                            StickCase{"FullDownAndRight", 0.6f, -0.4f, true, false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(JoystickPlayerExample, JumpsOnlyAfterTheFirstGroundContact) {
     Fixture f(std::string(kStickScene) + R"(,

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"DanglingListItem", kListItem.c_str(), {"Wired.list", "ghost"}},
         BadCase{"MissingPrefab", kMissingPrefab.c_str(), {"no_such_prefab"}},
         BadCase{"MisspeltObjectKey", kBadKey.c_str(), {"object 'a'", "positon"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(SceneLoader, SetsFieldsAndBindsOperationsWithArguments) {
     TempDir dir;
@@ -149,15 +149,14 @@ TEST(SceneLoader, BuildListMustKeepLevelsInOrder) {
     dir.Write("scenes/build.json", R"({"scenes": ["Menu", "1", "2", "4", "3", "5", "6", "7", "8", "9", "10",
         "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "LAST"]})");
     SceneLoader loader(scenes);
-    std::vector<std::string> names;
-    std::string error = loader.ReadBuildList(names);
-    EXPECT_NE(error.find("\"3\" is out of place"), std::string::npos) << error;
+    Result<std::vector<std::string>> names = loader.ReadBuildList();
+    EXPECT_NE(names.message().find("\"3\" is out of place"), std::string::npos) << names.message();
 
     dir.Write("scenes/build.json", R"({"scenes": ["Menu", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
         "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "Credits", "LAST"]})");
     dir.Write("scenes/Credits.json", R"({"objects": []})");
-    error = loader.ReadBuildList(names);
-    EXPECT_NE(error.find("\"LAST\" must come right after \"20\""), std::string::npos) << error;
+    names = loader.ReadBuildList();
+    EXPECT_NE(names.message().find("\"LAST\" must come right after \"20\""), std::string::npos) << names.message();
 }
 
 TEST(SceneLoader, TheGameScenesAllLoad) {
@@ -168,8 +167,8 @@ TEST(SceneLoader, TheGameScenesAllLoad) {
     Engine& e = *started;
     SceneLoader loader(DefaultScenesDir());
     for (const auto& name : e.world().BuildList()) {
-        BuiltScene s = loader.Build(name, e.world());
-        EXPECT_TRUE(s.ok()) << s.error;
+        Result<BuiltScene> s = loader.Build(name, e.world());
+        EXPECT_TRUE(s.ok()) << s.message();
     }
 }
 
@@ -193,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Names, NearestNames,
                                            Nearest{"LevelTwoo", "LevelTwo"}, Nearest{"Wired", "Wired"},
                                            Nearest{"Wi", "Wired"}, Nearest{"W", ""}, Nearest{"", ""}, Nearest{"Zzzzzz", ""},
                                            Nearest{"LevelOneAndMore", ""}),
-                         [](const auto& info) { return testing_support::TestName(info.param.name); });
+                         [](const auto& tc) { return testing_support::TestName(tc.param.name); });
 
 TEST(NearestName, SkipsNamesThatTheirLengthAloneRulesOut) {
     // A 10 MiB name compared with every declared name took most of a minute;

@@ -8,7 +8,7 @@
 
 #include "game/components/blood_swords.h"
 #include "game/components/drag_and_drop.h"
-#include "game/components/shooting.h"
+#include "game/components/shooting_script.h"
 #include "game/levels/level_four.h"
 #include "game/levels/level_ten.h"
 #include "platform/audio.h"
@@ -82,7 +82,7 @@ TEST_P(FirstFrameLabel, ShowsTheFullCount) {
 INSTANTIATE_TEST_SUITE_P(Levels, FirstFrameLabel,
                          ::testing::Values(LabelCase{"EnemyCountdown", "4", "enemyTimer", "10"},
                                            LabelCase{"SwordRainCountdown", "10", "countdown", "Time Left: 60"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(CountdownText, WholeSecondsRoundedToNearestAndBelowZeroWithoutMinusZero) {
     struct Case {
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlightCase{"TurnedAQuarter", 90, 6, 1.0 / 60, {0, -6}},
                       FlightCase{"TurnedHalf", 180, 2.5f, 1.0 / 60, {2.5f, 0}},
                       FlightCase{"SpeedZeroStays", 30, 0, 1.0 / 60, {0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(PlayerShootingScript, ItsButtonDoesNothing) {
     TempDir dir;
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Contacts, BloodHit,
                                            HitCase{"BulletThroughATrigger", "bullet", true, false},
                                            HitCase{"OtherTag", "box", false, false},
                                            HitCase{"TagCaseMatters", "Bullet", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- level 4 -----------------------------------------------------------------------
 
@@ -355,7 +355,7 @@ TEST_P(SurviveTooLate, DoesNotWinOnceTheCharacterIsShotAndTheRestartFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Duel, SurviveTooLate,
                          ::testing::Values(LateCase{"AimedBeforeTheShot", true}, LateCase{"AimedAfterTheShot", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- swords ---------------------------------------------------------------------
 
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Shield, SwordOverTheCharacter,
                          ::testing::Values(SwordCase{"ShieldAway", -5, true},
                                            SwordCase{"ShieldAbove", 0, false},
                                            SwordCase{"ShieldOffCentreButCovering", 0.9f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 class DestroySword : public QuietLevelTen {};
 
@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(Shield, ShieldTilt,
                                            TiltCase{"HeldAtTheLeftLimit", 0, -1, 90, -7.5f},
                                            TiltCase{"PushedPastTheLimitFromOutside", 9, 1, 5, 7.5f},
                                            TiltCase{"LevelStaysPut", 2, 0, 60, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // --- level 10 -----------------------------------------------------------------------
 
@@ -602,6 +602,6 @@ TEST_P(SwordRainSolve, LevelTenByHoldingTheShieldOverHim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SwordRainSolve, ::testing::Values(1u, 2u, 5u, 1234u, 987654321u),
-                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+                         [](const auto& tc) { return "Seed" + std::to_string(tc.param); });
 
 }  // namespace

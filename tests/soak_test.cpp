@@ -27,7 +27,7 @@ Census Count(World& w) {
     Census c;
     for (Object* o : w.Objects()) {
         ++c.objects;
-        c.survivors += o->Survives() ? 1 : 0;
+        c.survivors += o->Survives() ? 1u : 0u;
         c.components += o->Components().size();
     }
     c.routines = WorldDriver(w).scheduler().RoutineCount();

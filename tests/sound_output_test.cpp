@@ -40,8 +40,8 @@ std::vector<ClipCase> AllClips() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClip, ClipAlone, testing::ValuesIn(AllClips()),
-                         [](const testing::TestParamInfo<ClipCase>& info) {
-                             return info.param.clip + "At" + std::to_string(info.param.rate);
+                         [](const testing::TestParamInfo<ClipCase>& tc) {
+                             return tc.param.clip + "At" + std::to_string(tc.param.rate);
                          });
 
 TEST(SoundOutput, NamesNoClipOutsideTheGamesSounds) {
@@ -95,8 +95,8 @@ TEST(SoundOutput, SoundsPlayedBeforeTheDeviceOpensPlayOnceItOpens) {
     EXPECT_TRUE(out.IsPlaying(&rain));
     EXPECT_FALSE(out.IsPlaying(&stopped));
 
-    std::string why;
-    ASSERT_TRUE(out.Open(why)) << why;
+    knack::Status opened = out.Open();
+    ASSERT_TRUE(opened) << opened.message();
     EXPECT_TRUE(out.IsOpen());
     EXPECT_TRUE(FinishesWithin(out, &click, std::chrono::seconds(3)));  // mixed to its end
     EXPECT_TRUE(out.IsPlaying(&rain));                                   // a loop goes on

@@ -223,8 +223,8 @@ TEST(BoxNudge, TwoFingersAndAFingerThatLandsBesideLeaveTheBoxesAtRest) {
     });
     for (int k = 1; k <= 10; ++k) {
         FrameWith(*e, [&](InputState& in) {
-            in.TouchMove(0, OnScreen(*e, left) - Vec2{2.0f * k, 0});
-            in.TouchMove(1, OnScreen(*e, right) + Vec2{2.0f * k, 0});
+            in.TouchMove(0, OnScreen(*e, left) - Vec2{2.0f * static_cast<float>(k), 0});
+            in.TouchMove(1, OnScreen(*e, right) + Vec2{2.0f * static_cast<float>(k), 0});
         });
     }
     FrameWith(*e, [&](InputState& in) {

@@ -236,6 +236,8 @@ TEST_F(StoreTest, DamagedFilesReadAsEmptyWithOneLineAndAreKeptAside) {
     cases.emplace_back("bytes after the checksum line", valid + "level=99\n");
     cases.emplace_back("two saves back to back", valid + valid);
     cases.emplace_back("space after the checksum", valid.substr(0, valid.size() - 1) + " \n");
+    // Read only up to the limit, yet kept aside whole.
+    cases.emplace_back("far larger than any save", valid + std::string(size_t{17} << 20, 'x'));
     // Files whose checksum is right but whose contents Save never writes.
     const std::vector<std::pair<std::string, std::string>> bodies = {
         {"newer version", "knack-store 2\nlevel=1\n"},
@@ -606,7 +608,7 @@ TEST_F(StoreTest, AFileThatCannotBeReadStopsTheStartAndStaysWhereItIs) {
         knack::Log log = QuietLog();
         {
             knack::Store store(folder, &log);
-            EXPECT_NE(store.Problem().find(store.FilePath().string()), std::string::npos) << store.Problem();
+            EXPECT_NE(store.Usable().message().find(store.FilePath().string()), std::string::npos) << store.Usable().message();
             EXPECT_TRUE(log.Lines().empty()) << "nothing is logged as damage";
             store.Set("level", 3);
             EXPECT_FALSE(store.Save());
@@ -629,11 +631,15 @@ TEST_F(StoreTest, RepeatedRefusedSavesAreSaidOnceUntilOneSucceeds) {
     auto refuse = [&] { fs::create_directory(folder / "store.txt.tmp"); };
     auto allow = [&] { fs::remove(folder / "store.txt.tmp"); };
     refuse();
+    knack::Status last;
     for (int i = 0; i < 5; ++i) {
         store.Set("level", i + 2);
-        EXPECT_FALSE(store.Save());
+        last = store.Save();
+        EXPECT_FALSE(last);
     }
     EXPECT_EQ(log.Lines().size(), 1u);
+    // Said once, yet every refused save fails with that line.
+    EXPECT_EQ(last.message(), log.Lines().at(0));
     allow();
     EXPECT_TRUE(store.Save());
     refuse();
@@ -682,8 +688,8 @@ TEST_F(StoreTest, AFolderThatCannotHoldTheStoreStopsTheStart) {
         {
             knack::Log log = QuietLog();
             knack::Store store(folder, &log);
-            EXPECT_NE(store.Problem().find(folder.string()), std::string::npos) << store.Problem();
-            EXPECT_NE(store.Problem().find(c.says), std::string::npos) << store.Problem();
+            EXPECT_NE(store.Usable().message().find(folder.string()), std::string::npos) << store.Usable().message();
+            EXPECT_NE(store.Usable().message().find(c.says), std::string::npos) << store.Usable().message();
             store.Set("level", 3);
             EXPECT_FALSE(store.Save());
         }

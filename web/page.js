@@ -1,6 +1,7 @@
 // The page's side of the web build (run before the game starts): the
 // options from the address, the save folder in IndexedDB, the phone's
-// motion, sound after the first touch, and saving when the tab is hidden.
+// motion, sound after the first touch, saving when the tab is hidden, the
+// game standing still while hidden or held upright, and the canvas backing.
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function () {
@@ -351,6 +352,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   // Browsers start sound only after a touch, a click or a key.
   function resumeAudio() {
+    // A tap on the turn picture does not start the sound of a game standing
+    // still; it starts when the game goes on (the tap allowed it).
+    if (stats.paused) return;
     var sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
   }
@@ -397,10 +401,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       .then(function () { return screen.orientation && screen.orientation.lock ? screen.orientation.lock('landscape') : null; })
       .catch(function (e) { console.warn('Full screen or a fixed landscape was not granted (' + e.message + ').'); });
   }
+  // Browsers grant full screen, a fixed orientation and motion only during an
+  // event that counts as the player's activation: a key, a mouse button
+  // pressed, a finger lifted (pointerup of a touch, touchend). A finger put
+  // down does not count, so asking then would be refused and, asked once,
+  // never asked again.
+  function activates(e) {
+    if (e.type === 'pointerdown') return e.pointerType === 'mouse';
+    if (e.type === 'pointerup') return e.pointerType !== 'mouse';
+    return e.type === 'touchend' || e.type === 'keydown';
+  }
   function onGesture(e) {
     resumeAudio();
-    askForMotion();
-    if (e.type !== 'keydown') askForScreen();
+    if (activates(e)) {
+      askForMotion();
+      if (e.type !== 'keydown') askForScreen();
+    }
     if (e.target === canvas && !wantsKeyboard) canvas.focus({ preventScroll: true });
     // Some phones (iOS) show the keyboard only for a focus given during a tap.
     if (wantsKeyboard && box && document.activeElement !== box) box.focus({ preventScroll: true });
@@ -446,4 +462,94 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   document.addEventListener('visibilitychange', onHidden);
   window.addEventListener('pagehide', function () { if (Module.calledRun) Module._knack_browser_hidden(); });
+
+  // The game stands still while nobody can play it: while the tab is hidden
+  // (another tab, the phone's home screen, the screen off) and while a phone
+  // is held upright, where the turn picture (#turn in web/index.html) asks
+  // for landscape. Standing still is the frame loop stopped (no frame runs,
+  // so no game time, timer, routine or ad's time moves on, and the tab does
+  // no work) and the sound suspended; the game goes on from where it stood
+  // once the tab shows and the phone is turned (the engine counts none of the
+  // time in between). The game is stopped only between frames, after its
+  // first one: a page loaded upright shows the menu's first frame under the
+  // picture and then waits.
+  function standStillWhenAway() {
+    // Upright is a screen clearly taller than wide: a near-square one (a
+    // folding phone opened) plays on, letterboxed.
+    var upright = phone && window.matchMedia ? window.matchMedia('(orientation: portrait) and (max-aspect-ratio: 4/5)') : null;
+    var turn = document.getElementById('turn');
+    var started = false, stopped = false;
+    stats.paused = false;
+    function apply() {
+      var isUpright = !!(upright && upright.matches);
+      document.body.classList.toggle('upright', isUpright);
+      if (turn) turn.hidden = !isUpright;
+      // A finished run (frames=N) or a start the game refused has no loop to stop.
+      if (!started || stats.ended !== null) return;
+      var stop = isUpright || document.visibilityState === 'hidden';
+      if (stop === stopped) return;
+      stopped = stop;
+      stats.paused = stop;
+      var sound = Module.SDL2 && Module.SDL2.audioContext;
+      if (stop && sound && sound.state === 'running') sound.suspend().catch(function () {});
+      Module._knack_browser_pause(stop ? 1 : 0);
+      // Before the first touch the browser refuses the sound; it starts on
+      // that touch as always.
+      if (!stop && sound && sound.state === 'suspended') sound.resume().catch(function () {});
+    }
+    var firstFrame = Module.knackFirstFrame;
+    Module.knackFirstFrame = function () {
+      firstFrame();
+      started = true;
+      apply();
+    };
+    document.addEventListener('visibilitychange', apply);
+    // A page kept in the browser's back-forward cache is shown again without a load.
+    window.addEventListener('pageshow', apply);
+    if (upright) {
+      if (upright.addEventListener) upright.addEventListener('change', apply);
+      else if (upright.addListener) upright.addListener(apply);
+    }
+    window.addEventListener('resize', apply);
+    // Safari zooms on a pinch even where the page says no; the game's own
+    // two-finger spread must not move the page.
+    document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
+    apply();
+  }
+
+  // The canvas's backing store follows the window's CSS size times the
+  // device's pixel ratio (SDL reads window.devicePixelRatio when the window
+  // is made and on every resize). The game draws its texts at its own
+  // 1280 x 720 and scales them, so pixels beyond a few per game pixel add
+  // only finer polygon edges, and on a phone's GPU (or software WebGL) they
+  // cost frames: at 3 pixels per CSS pixel a 844 x 390 phone backs
+  // 2532 x 1170. The ratio the game reads is capped so that the letterboxed
+  // picture holds at most BACKING_SCALE backing pixels per game pixel across;
+  // the CSS size stays the whole window. (bench/web_dpr_bench.mjs measures
+  // the frame rates this cap was chosen by: docs/web.md.)
+  var BACKING_SCALE = 1;
+  function backingRatio(deviceRatio) {
+    var w = Math.max(1, window.innerWidth), h = Math.max(1, window.innerHeight);
+    var pictureWidth = Math.min(w, h * 16 / 9);
+    var most = BACKING_SCALE * 1280 / pictureWidth;
+    return Math.max(Math.min(1, deviceRatio), Math.min(deviceRatio, most));
+  }
+  function capBacking() {
+    var own = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio');
+    if (!own || !own.get || !own.configurable) return;
+    try {
+      Object.defineProperty(window, 'devicePixelRatio', {
+        configurable: true,
+        enumerable: own.enumerable,
+        get: function () { return backingRatio(own.get.call(window)); },
+        set: own.set,
+      });
+      stats.backingScale = BACKING_SCALE;
+    } catch (e) {
+      // A browser that keeps the ratio its own backs the canvas in full.
+    }
+  }
+
+  standStillWhenAway();
+  capBacking();
 })();

@@ -209,18 +209,16 @@ std::map<std::string, Clip> SynthesizeClips(int rate) {
     return out;
 }
 
-bool SdlAudio::Open(std::string& why) {
-    if (device_) return true;
+Status SdlAudio::Open() {
+    if (device_) return Status::Ok();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = std::string("no audio: ") + SDL_GetError();
-        return false;
+        return Status::Fail(std::string("no audio: ") + SDL_GetError());
     }
     // Asking an empty machine for its default device makes some drivers
     // print their own errors, so look first.
     if (SDL_GetNumAudioDevices(0) == 0) {
-        why = "no audio device";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return Status::Fail("no audio device");
     }
     SDL_AudioSpec want{}, have{};
     want.freq = 48000;
@@ -231,9 +229,9 @@ bool SdlAudio::Open(std::string& why) {
     want.userdata = this;
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-        why = std::string("no audio device: ") + SDL_GetError();
+        std::string why = std::string("no audio device: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return Status::Fail(why);
     }
     channels_ = have.channels;
     rate_ = have.freq;
@@ -242,7 +240,7 @@ bool SdlAudio::Open(std::string& why) {
     for (auto& [source, voice] : voices_) voice.clip = ClipNamed(voice.name);
     device_ = device;
     SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return Status::Ok();
 }
 
 SdlAudio::~SdlAudio() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "platform/audio.h"
 
 namespace knack {
@@ -40,8 +41,8 @@ public:
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     /// Opens the default output device and starts the sounds played so far,
-    /// from their beginning; false with `why` set when there is no device.
-    bool Open(std::string& why);
+    /// from their beginning; fails saying why when there is no device.
+    Status Open();
     bool IsOpen() const { return device_ != 0; }
 
     void Play(const void* source, const std::string& clip, float volume, bool loop) override;

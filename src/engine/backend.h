@@ -1,6 +1,7 @@
 // What the frame loop needs from the machine it runs on: device input, a
 // clock, and a place to present the picture. The headless backend has no
-// window and no audio; the desktop backend drives SDL.
+// window and no audio; the SDL backend (sdl_backend.h) drives a window or a
+// browser's canvas.
 #pragma once
 
 #include <functional>
@@ -37,7 +38,13 @@ public:
     /// True for a window (or a browser's canvas) a person plays in; a
     /// windowed run takes its random seed from the clock unless told one.
     virtual bool Windowed() const { return false; }
-    /// Called when the game should save (quit, or sent to the background).
+    /// Called when the run is over and the process ends without tearing the
+    /// engine down: writes what must outlive it (the desktop's window
+    /// placement), as the destructor would.
+    virtual void Leave() {}
+    /// Called when the game should save: a quit, a phone sent to the
+    /// background, and in a browser after every frame (a tab can be closed
+    /// or discarded at any moment, with no time to save on the way out).
     virtual void SetSaveHandler(std::function<void()> save) { save_ = std::move(save); }
 
 protected:

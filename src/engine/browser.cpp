@@ -1,8 +1,6 @@
+// The motion a browser reports, in the game's units and frame. What talks
+// to the page is in browser_web.cpp (the web build) or browser_native.cpp.
 #include "engine/browser.h"
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 namespace knack {
 
@@ -22,79 +20,4 @@ Vec3 AccelerationFromMotion(double x, double y, double z, double screenAngle) {
     return Quat::AngleAxis(static_cast<float>(screenAngle), {0, 0, 1}) * device;
 }
 
-#ifdef __EMSCRIPTEN__
-
-namespace {
-BrowserMotion pending;
-BrowserTyping typing;
-}  // namespace
-
-bool InBrowser() { return true; }
-
-void PersistSaveFolder() {
-    // web/page.js owns the IndexedDB copy (and coalesces overlapping ones).
-    EM_ASM({
-        if (Module.knackPersist) Module.knackPersist();
-    });
-}
-
-void NoteBrowserPresent(const std::string& figures) {
-    static bool first = true;
-    static std::string shown;
-    if (first) {
-        first = false;
-        EM_ASM({ if (Module.knackFirstFrame) Module.knackFirstFrame(); });
-    }
-    if (figures != shown) {
-        shown = figures;
-        EM_ASM({ if (Module.knackFigures) Module.knackFigures(UTF8ToString($0)); }, shown.c_str());
-    }
-}
-
-void ShowBrowserKeyboard(bool on) {
-    EM_ASM({ if (Module.knackKeyboard) Module.knackKeyboard($0); }, on ? 1 : 0);
-}
-
-BrowserTyping TakeBrowserTyping() {
-    BrowserTyping out = typing;
-    typing = {};
-    return out;
-}
-
-BrowserMotion TakeBrowserMotion() {
-    BrowserMotion out = pending;
-    pending = {};
-    return out;
-}
-
 }  // namespace knack
-
-// Called by the page's event listeners (web/page.js).
-extern "C" {
-
-EMSCRIPTEN_KEEPALIVE void knack_browser_motion(double x, double y, double z, double screenAngle) {
-    knack::pending.acceleration = knack::AccelerationFromMotion(x, y, z, screenAngle);
-}
-
-EMSCRIPTEN_KEEPALIVE void knack_browser_typed(const char* utf8) { knack::typing.text += utf8; }
-
-EMSCRIPTEN_KEEPALIVE void knack_browser_erased() { ++knack::typing.erased; }
-
-EMSCRIPTEN_KEEPALIVE void knack_browser_orientation(double alpha, double beta, double gamma, double screenAngle) {
-    knack::pending.attitude = knack::AttitudeFromOrientation(alpha, beta, gamma, screenAngle);
-}
-
-}  // extern "C"
-
-#else
-
-bool InBrowser() { return false; }
-void PersistSaveFolder() {}
-void NoteBrowserPresent(const std::string&) {}
-void ShowBrowserKeyboard(bool) {}
-BrowserTyping TakeBrowserTyping() { return {}; }
-BrowserMotion TakeBrowserMotion() { return {}; }
-
-}  // namespace knack
-
-#endif

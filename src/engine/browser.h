@@ -43,6 +43,12 @@ struct BrowserMotion {
 };
 BrowserMotion TakeBrowserMotion();
 
+/// True once after the page let the game go on again after stopping it (a
+/// hidden tab, a phone held upright): the frame loop stood still meanwhile,
+/// and the frame that follows counts none of that time, neither game time nor
+/// real time, so countdowns and ads go on from where they stood.
+bool TakeBrowserResumed();
+
 // Browsers report motion in the device's own frame (x to the right of its
 // natural portrait screen, y to its top, z out of the screen) whichever way
 // the page is shown. The game reads it in the frame of the picture, so both

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #if defined(KNACK_HAVE_X11)
@@ -24,11 +25,16 @@ std::optional<bool> X11DirectRendering([[maybe_unused]] SDL_Window* window) {
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11 || !wm.info.x11.display) return std::nullopt;
-    for (const char* ext : {"DRI3", "DRI2", "NV-GLX"}) {
-        int opcode = 0, event = 0, error = 0;
-        if (XQueryExtension(wm.info.x11.display, ext, &opcode, &event, &error)) return true;
+    // One round trip for the server's whole list, rather than one for each
+    // extension asked about.
+    int count = 0;
+    char** names = XListExtensions(wm.info.x11.display, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        for (const char* ext : {"DRI3", "DRI2", "NV-GLX"}) found = found || std::strcmp(names[i], ext) == 0;
     }
-    return false;
+    if (names) XFreeExtensionList(names);
+    return found;
 #else
     return std::nullopt;
 #endif

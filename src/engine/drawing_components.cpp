@@ -1,5 +1,7 @@
-// The drawing model: sprites, lines, particle settings and the animator's
-// state machine, with their scene declarations.
+// The drawing components of platform/drawing.h and their scene declarations:
+// the drawing model of sprites, lines, particle settings and the animator's
+// state machine. Classes: Sprite, LineRenderer, ParticleSystem, Animator.
+// How they look on screen is render.cpp; moving particles, particles.cpp.
 #include <sstream>
 
 #include "platform/declare.h"
@@ -63,7 +65,7 @@ const std::string& Animator::CurrentEmoji() const {
 bool Animator::CurrentColor(Color& out) const {
     size_t i = static_cast<size_t>(current_);
     if (i >= stateColor.size() || stateColor[i].size() < 7 || stateColor[i][0] != '#') return false;
-    auto hex = [&](size_t at) { return std::stoi(stateColor[i].substr(at, 2), nullptr, 16) / 255.0f; };
+    auto hex = [&](size_t at) { return static_cast<float>(std::stoi(stateColor[i].substr(at, 2), nullptr, 16)) / 255.0f; };
     out = Color{hex(1), hex(3), hex(5), stateColor[i].size() >= 9 ? hex(7) : 1.0f};
     return true;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,7 @@
 #include "engine/physics_world.h"
 #include "engine/scheduler.h"
 #include "engine/text_file.h"
+#include "engine/window.h"
 #include "platform/declare.h"
 #include "platform/number_text.h"
 #include "sdk/sdk_services.h"
@@ -60,7 +62,12 @@ Engine::~Engine() {
 }
 
 void Engine::SaveStore() {
-    if (store_ && store_->Dirty()) store_->Save();
+    // A refused save is told to the player through the refusal listener.
+    if (store_ && store_->Dirty()) (void)store_->Save();
+}
+
+void Engine::Leave() {
+    if (backend_) backend_->Leave();
 }
 
 std::vector<RunInput> Engine::Inputs() const {
@@ -94,78 +101,124 @@ std::vector<RunOutput> Engine::Outputs() const {
 }
 
 Status Engine::Start() {
+    using Step = Status (Engine::*)();
+    // Printing the store reads it, and writes only --log and --set.
+    static constexpr Step kPrintStore[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore,
+                                           &Engine::OpenLog, &Engine::ApplySets};
+    static constexpr Step kPlay[] = {
+        // Everything the run reads...
+        &Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore, &Engine::MakeWorld, &Engine::MakeSdk,
+        &Engine::ReadBuildList, &Engine::LoadReplay, &Engine::BuildFirstScene,
+        // ...before any output is opened: a refused run changes nothing.
+        &Engine::OpenLog, &Engine::OpenRecording, &Engine::ApplySets, &Engine::EnterFirstScene,
+    };
+    for (Step step : options_.printStore ? std::span<const Step>(kPrintStore) : std::span<const Step>(kPlay)) {
+        if (Status st = (this->*step)(); !st) return st;
+    }
+    return Status::Ok();
+}
+
+Status Engine::CheckDeclarations() {
     // Two classes declared under one name: scenes would get one or the other.
     if (const std::string& problem = Registry::Instance().Problem(); !problem.empty()) return Status::Fail(problem);
-    // No output may replace an input or another output, and none is opened
-    // before every input has been read: the refused run changes nothing.
-    if (Status st = CheckOutputsApart(Inputs(), Outputs()); !st) return st;
+    return Status::Ok();
+}
+
+Status Engine::CheckOutputs() {
+    // No output may replace an input or another output.
+    return CheckOutputsApart(Inputs(), Outputs());
+}
+
+Status Engine::OpenStore() {
     store_ = std::make_unique<Store>(StoreFolder(options_), &log_);
     // A store that cannot save (its folder is not one, another instance owns
     // it, or its file cannot be read) would lose this run's progress, or
     // replace a good save: stop. Printing the store of a running game only
     // reads, which is safe.
-    if (!store_->Problem().empty() && !(options_.printStore && options_.sets.empty() && store_->OwnedElsewhere())) {
-        return Status::Fail(store_->Problem());
+    if (Status usable = store_->Usable();
+        !usable && !(options_.printStore && options_.sets.empty() && store_->OwnedElsewhere())) {
+        return usable;
     }
     // A save the disk refuses during play keeps the old file and lets the
     // game go on; the player is told on screen (see Frame).
     store_->SetRefusalListener([this](const std::string& reason) { saveNotice_ = "Progress can't be saved: " + reason; });
+    return Status::Ok();
+}
+
+Status Engine::OpenLog() {
+    if (options_.logFile.empty()) return Status::Ok();
+    return log_.OpenFile(options_.logFile);
+}
+
+Status Engine::ApplySets() {
     // --set is written only once everything else of the run has been
     // checked: a refused run leaves the store as it was.
-    auto applySets = [&]() {
-        if (options_.sets.empty()) return Status::Ok();
-        for (const auto& [k, v] : options_.sets) store_->Set(k, v);
-        if (store_->Save()) return Status::Ok();
-        return Status::Fail("cannot save the store in " + store_->FilePath().parent_path().string());
-    };
-    if (options_.printStore) {
-        if (!options_.logFile.empty()) {
-            if (Status st = log_.OpenFile(options_.logFile); !st) return st;
-        }
-        return applySets();
-    }
+    if (options_.sets.empty()) return Status::Ok();
+    for (const auto& [k, v] : options_.sets) store_->Set(k, v);
+    if (store_->Save()) return Status::Ok();
+    return Status::Fail("cannot save the store in " + store_->FilePath().parent_path().string());
+}
 
+Status Engine::MakeWorld() {
     if (!backend_) backend_ = MakeHeadlessBackend(options_.dt, !options_.screenshot.empty());
+    // The backend knows when its machine may end the game without warning
+    // (a quit, a phone sent to the background, a browser tab closed).
     backend_->SetSaveHandler([this] { SaveStore(); });
     world_ = std::make_unique<World>(log_, *store_, gameInput_, clock_, random_);
     physics_ = MakePhysics(*world_);
     drive().SetPhysics(physics_.get());
-    std::string sdkError;
-    sdk_ = MakeSdkServices(options_, *world_, sdkError);
-    if (!sdkError.empty()) return Status::Fail(sdkError);
+    return Status::Ok();
+}
+
+Status Engine::MakeSdk() {
+    Result<std::unique_ptr<SdkServices>> sdk = MakeSdkServices(options_, *world_);
+    if (!sdk) return sdk.status();
+    sdk_ = std::move(*sdk);
     drive().SetSdk(sdk_.get());
     backend_->Attach(*world_);
-    loader_ = std::make_unique<SceneLoader>(options_.scenesDir.empty() ? DefaultScenesDir() : options_.scenesDir);
+    return Status::Ok();
+}
 
-    std::vector<std::string> build;
-    if (std::string problem = loader_->ReadBuildList(build); !problem.empty()) return Status::Fail(problem);
-    drive().SetBuildList(build);
-    if (!options_.untilScene.empty() && std::find(build.begin(), build.end(), options_.untilScene) == build.end()) {
+Status Engine::ReadBuildList() {
+    loader_ = std::make_unique<SceneLoader>(options_.scenesDir.empty() ? DefaultScenesDir() : options_.scenesDir);
+    Result<std::vector<std::string>> build = loader_->ReadBuildList();
+    if (!build) return build.status();
+    drive().SetBuildList(*build);
+    if (!options_.untilScene.empty() && std::find(build->begin(), build->end(), options_.untilScene) == build->end()) {
         // Without this the run would never end when --frames is not given.
         return Status::Fail("--until-scene: no scene \"" + Clipped(options_.untilScene) + "\" in the build list");
     }
+    return Status::Ok();
+}
 
-    if (!options_.replay.empty()) {
-        replay_ = std::make_unique<Replay>();
-        if (Status st = replay_->Load(options_.replay); !st) return st;
-    }
+Status Engine::LoadReplay() {
+    if (options_.replay.empty()) return Status::Ok();
+    replay_ = std::make_unique<Replay>();
+    return replay_->Load(options_.replay);
+}
+
+Status Engine::BuildFirstScene() {
     ChooseSeed();
-    BuiltScene first = loader_->Build(options_.scene, *world_);
-    if (!first.ok()) return Status::Fail(first.error);
+    Result<BuiltScene> first = loader_->Build(options_.scene, *world_);
+    if (!first) return first.status();
+    firstScene_ = std::move(*first);
+    return Status::Ok();
+}
 
-    // Every input has been read: now the outputs may be opened.
-    if (!options_.logFile.empty()) {
-        if (Status st = log_.OpenFile(options_.logFile); !st) return st;
-    }
-    if (!options_.record.empty()) {
-        if (Status st = recorder_.Open(options_.record); !st) return st;
-        recorder_.WriteSeed(options_.seed);
-    }
-    if (Status st = applySets(); !st) return st;
+Status Engine::OpenRecording() {
+    if (options_.record.empty()) return Status::Ok();
+    if (Status st = recorder_.Open(options_.record); !st) return st;
+    // --record is written with the run's seed.
+    recorder_.WriteSeed(options_.seed);
+    return Status::Ok();
+}
+
+Status Engine::EnterFirstScene() {
     drive().UnloadScene(options_.scene);
     SeedForScene(options_.scene);
     std::vector<Object*> adopted;
-    for (auto& o : first.objects) adopted.push_back(drive().Adopt(std::move(o)));
+    for (auto& o : firstScene_->objects) adopted.push_back(drive().Adopt(std::move(o)));
+    firstScene_.reset();
     drive().Announce(adopted);
     if (options_.untilScene == options_.scene) reachedScene_ = true;
     lastNow_ = backend_->Now();
@@ -173,17 +226,17 @@ Status Engine::Start() {
 }
 
 bool Engine::LoadNow(const std::string& name) {
-    BuiltScene built = loader_->Build(name, *world_);
-    if (!built.ok()) {
+    Result<BuiltScene> built = loader_->Build(name, *world_);
+    if (!built) {
         // The game stays where it was.
-        log_.Line(built.error);
+        log_.Line(built.message());
         return false;
     }
     drive().UnloadScene(name);
     SeedForScene(name);
     if (physics_) physics_->Sweep();
     std::vector<Object*> adopted;
-    for (auto& o : built.objects) adopted.push_back(drive().Adopt(std::move(o)));
+    for (auto& o : built->objects) adopted.push_back(drive().Adopt(std::move(o)));
     drive().Announce(adopted);
     backend_->SceneLoaded();
     gate_.ClaimHeldKeys(input_);
@@ -239,6 +292,9 @@ bool Engine::Frame() {
     recorder_.Observe(clock_.frame, input_);
     if (inputObserver_) inputObserver_(clock_.frame, input_);
     double now = backend_->Now();
+    // A page that stopped the frame loop (a hidden tab) resumes where it
+    // stood: the time in between is not played.
+    if (TakeBrowserResumed()) lastNow_ = now;
     double real = now - lastNow_;
     lastNow_ = now;
     double dt = backend_->FixedTime() ? options_.dt : std::min(real, 1.0 / 3.0);
@@ -309,9 +365,6 @@ bool Engine::Frame() {
     // 7. Draw and present.
     backend_->Present(*world_);
     ++clock_.frame;
-    // A browser tab can be closed or discarded at any moment, with no time
-    // to save on the way out: there, what changed is kept at once.
-    if (InBrowser()) SaveStore();
 
     if (quit_) return false;
     // A scene loaded under an ad starts once the ad has gone: until then its
@@ -348,9 +401,13 @@ ExitCode Engine::Run() {
         }
         return ExitCode::Ok;
     }
+    MarkStartStep("started");
     bool go = options_.frames != 0;
     while (go) go = Frame();
-    return Finish();
+    MarkStartStep("quit");
+    ExitCode code = Finish();
+    MarkStartStep("finished");
+    return code;
 }
 
 ExitCode Engine::Finish() {

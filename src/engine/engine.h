@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/backend.h"
@@ -33,8 +34,8 @@ public:
     explicit Engine(Options options);
     ~Engine();
 
-    /// Opens the store, reads the build list and loads the first scene; fails
-    /// with a one-line message when it cannot.
+    /// Opens the store, reads the build list and loads the first scene, as
+    /// a list of steps; fails with the first failing step's one-line message.
     Status Start();
     /// Runs one frame. Returns false when the run is over (quit, --frames,
     /// --until-scene, or an error during play, which `error()` then holds).
@@ -47,6 +48,11 @@ public:
     ExitCode Finish();
     /// Saves unsaved store writes (on quit and when sent to the background).
     void SaveStore();
+    /// The run is over (Run or Finish returned) and the process ends now,
+    /// without tearing the engine down: the backend writes what must outlive
+    /// it (the window's placement). The store and the outputs were saved and
+    /// closed by then.
+    void Leave();
     /// The web build: how the page's copy of the saved data to IndexedDB
     /// ended (Store::NoteBrowserCopy); a refusal is told to the player as a
     /// refused save is.
@@ -86,6 +92,23 @@ public:
     void SetInputObserver(std::function<void(uint64_t frame, const InputState&)> fn) { inputObserver_ = std::move(fn); }
 
 private:
+    // Start's steps, in the order Start lists them; each fails with the
+    // message the run is refused with.
+    Status CheckDeclarations();
+    Status CheckOutputs();
+    Status OpenStore();
+    Status OpenLog();
+    Status ApplySets();
+    /// The backend (headless unless one was set), the world and its physics.
+    Status MakeWorld();
+    Status MakeSdk();
+    Status ReadBuildList();
+    Status LoadReplay();
+    /// Settles the seed and builds the first scene, not yet in the world.
+    Status BuildFirstScene();
+    Status OpenRecording();
+    Status EnterFirstScene();
+
     /// Writes the screenshot and the state dump when asked for, and closes
     /// the log file; says on standard error which output failed (the
     /// recording's close is `recorded`).
@@ -129,6 +152,7 @@ private:
     Status error_;
     std::string saveNotice_;  // a refused save to tell the player, once this frame's load is done
     std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
+    std::optional<BuiltScene> firstScene_;        // built by Start, until it enters the world
 };
 
 /// The folder of the game's own scene files.

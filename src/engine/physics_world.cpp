@@ -1,5 +1,6 @@
-// The physics world on Box2D 2.4: one b2Body per object with colliders, the
-// components of platform/physics.h, contacts queued in the listener and
+// The physics world on Box2D 2.4: one b2Body per object with colliders (the
+// components of platform/physics.h are in physics_components.cpp), bodies
+// placed where code moved their objects, contacts queued in the listener and
 // delivered after the step, and the pointer-over-collider reports.
 #include "engine/physics_world.h"
 
@@ -9,155 +10,22 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/declare.h"
+#include "engine/physics_body.h"
 #include "platform/physics.h"
 
 namespace knack {
 
-/// One object's body. Fixtures point here (not at components), so a contact
-/// that ends while a body is destroyed never reads a removed component.
-struct BodyEntry {
-    ObjRef object;
-    b2Body* body = nullptr;
-    Handle<RigidBody> rb;
-    std::vector<Handle<Collider>> colliders;
-    std::string tag;          // the object's tag when last seen
-    b2Vec2 syncedPos{0, 0};   // where the object was when body and object last agreed
-    float syncedAngle = 0;    // radians
-    b2Vec2 frozenPos{0, 0};   // the kept coordinates of frozen axes
-    Vec2 seenPos{0, 0};             // the object's world position when last compared
-    Quat seenRotation{0, 0, 0, 0};  // its world rotation then, whose angle seenAngle is (none yet)
-    float seenAngle = 0;            // radians
-    bool massDirty = false;   // shapes came or went since the mass was last worked out
-    bool bodySought = false;  // a collider has looked for the object's RigidBody
-};
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegPerRad = 180.0f / kPi;
-
-float ZAngle(Quat rotation) {
-    Vec3 r = rotation * Vec3{1, 0, 0};
-    return std::atan2(r.y, r.x);
-}
-float ZAngle(const Transform& t) { return ZAngle(t.Rotation()); }
-
-/// World position and rotation; most bodies' objects are roots, whose local
-/// place is their world place.
-Vec2 WorldPos(const Transform& t) { return t.Parent() ? t.Position().xy() : t.localPosition.xy(); }
-Quat WorldRotation(const Transform& t) { return t.Parent() ? t.Rotation() : t.localRotation; }
-
-b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
-
-/// The loader keeps scene numbers within a million, but parents' scales
-/// multiply and code may compute anything: whatever reaches Box2D stays
-/// within this, where its single-precision solver still works.
-constexpr float kMaxExtent = 1e7f;
-
-bool Usable(float v) { return std::fabs(v) <= kMaxExtent; }  // false for NaN and infinities too
-bool Usable(Vec2 v) { return Usable(v.x) && Usable(v.y); }
-
-/// A position or velocity for Box2D: NaN reads as 0, the rest is clamped.
-b2Vec2 Bounded(Vec2 v) {
-    auto one = [](float f) { return f != f ? 0.0f : std::clamp(f, -kMaxExtent, kMaxExtent); };
-    return {one(v.x), one(v.y)};
-}
-float BoundedAngle(float radians) { return std::isfinite(radians) ? radians : 0.0f; }
-Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
-
-b2BodyType TypeOf(const RigidBody* rb) {
-    if (!rb || !rb->Enabled()) return b2_staticBody;
-    if (rb->bodyType == BodyType::Kinematic) return b2_kinematicBody;
-    if (rb->bodyType == BodyType::Static) return b2_staticBody;
-    return b2_dynamicBody;
-}
-
-/// Points closer than this count as one (Box2D's own welding distance).
-constexpr float kWeld = 0.5f * b2_linearSlop;
-
-/// "" when the corners make a usable convex polygon, else why not.
-std::string PolygonProblem(const std::vector<Vec2>& pts) {
-    std::vector<Vec2> distinct;
-    for (Vec2 p : pts) {
-        bool dup = std::any_of(distinct.begin(), distinct.end(),
-                               [&](Vec2 q) { return Vec2::Distance(p, q) < kWeld; });
-        if (!dup) distinct.push_back(p);
-    }
-    if (distinct.size() < 3) return "a polygon collider needs at least 3 distinct points";
-    if (pts.size() > static_cast<size_t>(b2_maxPolygonVertices)) {
-        return "a polygon collider has at most " + std::to_string(b2_maxPolygonVertices) +
-               " points; split the shape into several colliders";
-    }
-    // Twice the largest triangle area: zero when every point lies on one line.
-    float best = 0;
-    for (size_t i = 0; i < distinct.size(); ++i) {
-        for (size_t j = i + 1; j < distinct.size(); ++j) {
-            for (size_t k = j + 1; k < distinct.size(); ++k) {
-                Vec2 a = distinct[j] - distinct[i], b = distinct[k] - distinct[i];
-                best = std::max(best, std::fabs(a.x * b.y - a.y * b.x));
-            }
-        }
-    }
-    if (best < b2_linearSlop * b2_linearSlop) return "the points of a polygon collider lie on one line";
-    return "";
-}
-
-Vec2 Scale2(const Object& o) {
-    Vec3 s = o.transform().LossyScale();
-    return {std::fabs(s.x), std::fabs(s.y)};
-}
-
-/// Box2D derives mass from density; a RigidBody's own mass overrides it,
-/// keeping the shapes' centre and scaling the turning inertia with it.
-void UpdateMass(BodyEntry& e) {
-    e.massDirty = false;
-    RigidBody* rb = e.rb.get();
-    b2Body* b = e.body;
-    if (b->GetType() != b2_dynamicBody) return;
-    b->ResetMassData();
-    if (!rb || rb->mass <= 0) return;
-    b2MassData md;
-    b->GetMassData(&md);
-    if (md.mass > 0) {
-        md.I *= rb->mass / md.mass;
-    } else {
-        md.I = 0;
-    }
-    md.mass = rb->mass;
-    b->SetMassData(&md);
-}
-
-/// Works the mass out again if shapes came or went. Adding or removing a
-/// shape only marks it: reworking it at once costs a pass over every shape,
-/// which made an object with many colliders quadratic to build.
-void SettleMass(BodyEntry& e) {
-    if (e.massDirty) UpdateMass(e);
-}
-
-/// Applies a RigidBody's settings (or the static default) to the body.
-void ApplySettings(BodyEntry& e) {
-    RigidBody* rb = e.rb.get();
-    b2Body* b = e.body;
-    b2BodyType type = TypeOf(rb);
-    if (b->GetType() != type) b->SetType(type);
-    if (rb) {
-        b->SetGravityScale(rb->gravityScale);
-        b->SetLinearDamping(rb->linearDrag);
-        b->SetAngularDamping(rb->angularDrag);
-        b->SetFixedRotation(rb->freezeRotation);
-    }
-    UpdateMass(e);
-}
-
-}  // namespace
+using namespace physics;
 
 class PhysicsWorld final : public PhysicsSimulation, public b2ContactListener {
 public:
     explicit PhysicsWorld(World& world) : world_(world), b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
 
     ~PhysicsWorld() override {
-        for (auto& [obj, e] : entries_) Unlink(*e);
+        for (auto& [obj, e] : entries_) {
+            Unwatch(*e);
+            Unlink(*e);
+        }
     }
 
     // --- bodies -------------------------------------------------------------
@@ -181,6 +49,13 @@ public:
         e->frozenPos = def.position;
         BodyEntry& raw = *e;
         entries_[o.Life().Key()] = std::move(e);
+        // From now on every write to the object's transform puts the entry
+        // on the list of moved bodies; the first comparison places the body.
+        detail::MoveWatch& watch = o.transform().watch_;
+        watch.log = &moved_;
+        watch.tag = &raw;
+        watch.logged = false;
+        watch.Note();
         return raw;
     }
 
@@ -190,8 +65,14 @@ public:
         // the listener queues them with handles, delivered at the next step.
         b2_.DestroyBody(e->body);
         e->body = nullptr;
+        Unwatch(*e);
         Unlink(*e);
-        entries_.erase(e->object.Id().Key());
+        // The lists of moved and child bodies drop an entry without a body
+        // when they are next walked; it is kept until then, so that leaving
+        // costs the same however long they are.
+        auto it = entries_.find(e->object.Id().Key());
+        left_.push_back(std::move(it->second));
+        entries_.erase(it);
     }
 
     void ForgetObject(Object& o) override {
@@ -203,10 +84,18 @@ public:
 
     void Step(float seconds) override {
         Deliver();
-        bool children = SyncFromObjects(true);
+        SyncMoved(nullptr);
+        // No list holds an entry without a body any more.
+        std::erase_if(children_, [](const BodyEntry* e) { return !e->body; });
+        left_.clear();
+        for (auto& [obj, e] : entries_) BeforeStep(*e);
         b2_.Step(seconds, 8, 3);
+        someAsleep_ = false;
         for (auto& [obj, e] : entries_) {
             b2Body* b = e->body;
+            // Only a step puts bodies to sleep (a switched-off one too keeps
+            // its sleep for when it is on again).
+            if (b->GetType() == b2_dynamicBody && !b->IsAwake()) someAsleep_ = true;
             if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
             Object* o = e->object.get();
             if (!o) continue;
@@ -235,23 +124,19 @@ public:
                 e->seenAngle = e->syncedAngle = ZAngle(e->seenRotation);
             }
         }
-        // Every body now agrees with its object. That holds until game code
-        // runs: a contact delivered now, or anything after the step. A body
-        // on a child object may also have been left behind by its parent.
-        bool delivered = Deliver();
-        placedByStep_ = !children && !delivered;
+        // The only writes since the sync were the write-back's, which left
+        // every body and its object agreeing: the list of moved bodies
+        // starts again empty. Code that runs from here on (the contacts
+        // delivered now, anything after the step) puts what it moves on it.
+        ClearMoved();
+        Deliver();
     }
 
     void ReportPointer(const InputState& in, const CameraView& camera) override {
-        // The engine reports the pointer right after the frame's steps: when
-        // the last one left every body where its object is, no code has
-        // moved one since.
-        bool placed = placedByStep_;
-        placedByStep_ = false;
         if (!in.PointerWentDown() && !in.PointerHeld() && !in.PointerWentUp()) return;
         Vec2 p = camera.ScreenToWorld(in.PointerPosition()).xy();
         std::vector<ObjRef> hits;
-        for (Object* o : Hits(p, placed)) hits.emplace_back(o);
+        for (Object* o : Hits(p)) hits.emplace_back(o);
         auto send = [](const ObjRef& target, void (Component::*fn)()) {
             Object* o = target.get();
             if (!o || o->PendingRemoval()) return;
@@ -286,16 +171,16 @@ public:
     Vec2 Gravity() const override { return V2(b2_.GetGravity()); }
     void SetGravity(Vec2 g) override { b2_.SetGravity(B2(g)); }
 
-    std::vector<Object*> ObjectsAt(Vec2 p) override { return Hits(p, false); }
+    std::vector<Object*> ObjectsAt(Vec2 p) override { return Hits(p); }
 
-    /// The objects whose shapes hold `p`; unless every body is known to be
-    /// where its object is, objects dragged since the last step are placed
-    /// first, so they are hit where they are drawn.
-    std::vector<Object*> Hits(Vec2 p, bool placed) {
+    /// The objects whose shapes hold `p`. The bodies of objects moved by code
+    /// since the last step that could be at `p` are placed first, so that
+    /// objects are hit where they are drawn.
+    std::vector<Object*> Hits(Vec2 p) {
         b2AABB box;
         box.lowerBound = B2(p) - b2Vec2(0.001f, 0.001f);
         box.upperBound = B2(p) + b2Vec2(0.001f, 0.001f);
-        if (!placed) SyncFromObjects(false, &box);
+        SyncMoved(&box);
         struct Query : b2QueryCallback {
             b2Vec2 point;
             std::vector<Object*> out;
@@ -319,24 +204,6 @@ public:
 
     void BeginContact(b2Contact* c) override { Queue(c, true); }
     void EndContact(b2Contact* c) override { Queue(c, false); }
-
-    /// Adds a fixture of `shape` to the body of `c`, pointing at its entry.
-    static void AddFixture(Collider& c, const b2Shape& shape, float density) {
-        b2FixtureDef def;
-        def.shape = &shape;
-        // Box2D reworks the body's mass over all its shapes when a shape with
-        // a density arrives; the density is set afterwards and the mass
-        // settled once (SettleMass).
-        def.density = 0;
-        def.friction = c.friction;
-        def.restitution = c.bounciness;
-        def.isSensor = c.isTrigger;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(c.link_.entry);
-        b2Fixture* fixture = c.link_.entry->body->CreateFixture(&def);
-        fixture->SetDensity(density);
-        c.link_.entry->massDirty = true;
-        c.link_.fixtures.push_back(fixture);
-    }
 
 private:
     struct Pending {
@@ -406,37 +273,82 @@ private:
         }
     }
 
-    /// Places the bodies of objects that code has moved since the last step;
-    /// `beforeStep` also settles masses and stops frozen axes' velocity.
-    /// Returns whether a body belongs to a child object.
-    /// With `onlyNear` (a hit test), a body that only slid and is far from
-    /// that box, where it is and where it goes, is left for the step.
-    bool SyncFromObjects(bool beforeStep, const b2AABB* onlyNear = nullptr) {
-        bool children = false;
-        for (auto& [obj, e] : entries_) {
-            children = SyncFromObject(*e, onlyNear) || children;
-            if (beforeStep) BeforeStep(*e);
+    /// Places the bodies of the objects that code moved since they were last
+    /// compared: those on the list of moved bodies (their transforms were
+    /// written) and every body of a child object (a parent's move carries
+    /// it). With `onlyNear` (a hit test), a body that only slid and is far
+    /// from that box, where it is and where it goes, stays on the list for
+    /// the next sync. The cost is that of the moved and the child bodies,
+    /// whatever the number of bodies.
+    void SyncMoved(const b2AABB* onlyNear) {
+        // Hit tests between two steps would each look at the bodies left on
+        // the list again (N objects that each move and then ask make N
+        // looks at up to N bodies): once they have looked at a few times
+        // as many as are listed, the next one places them all.
+        if (onlyNear) {
+            looked_ += moved_.size();
+            if (looked_ > 4 * moved_.size() + 64) onlyNear = nullptr;
         }
-        return children;
+        if (!onlyNear) looked_ = 0;
+        size_t kept = 0;
+        for (void* tag : moved_) {
+            auto* e = static_cast<BodyEntry*>(tag);
+            Object* o = e->object.get();
+            if (!o || !e->body) continue;  // gone, or its body is
+            if (!SyncFromObject(*e, onlyNear, someAsleep_)) {
+                moved_[kept++] = e;
+                continue;
+            }
+            o->transform().watch_.logged = false;
+            // Only a write puts a body's object under a parent or takes it out.
+            bool child = o->transform().Parent() != nullptr;
+            if (child != e->child) {
+                e->child = child;
+                if (child) {
+                    children_.push_back(e);
+                } else {
+                    std::erase(children_, e);
+                }
+            }
+        }
+        moved_.resize(kept);
+        for (BodyEntry* e : children_) {
+            if (e->body) SyncFromObject(*e, onlyNear, someAsleep_);
+        }
     }
 
-    /// Returns whether the body's object is a child.
-    static inline bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear) {
+    /// Empties the list of moved bodies (each of them agrees with its object).
+    void ClearMoved() {
+        for (void* tag : moved_) {
+            if (Object* o = static_cast<BodyEntry*>(tag)->object.get()) o->transform().watch_.logged = false;
+        }
+        moved_.clear();
+    }
+
+    /// Stops watching the transform of the entry's object.
+    void Unwatch(BodyEntry& e) {
+        if (Object* o = e.object.get()) o->transform().watch_.Stop();
+    }
+
+    /// Compares the body with its object and places it where the object is;
+    /// false when the body was left where it is (see SyncMoved). `someAsleep`:
+    /// a dynamic body may be asleep.
+    static bool SyncFromObject(BodyEntry& e, const b2AABB* onlyNear, bool someAsleep) {
         Object* o = e.object.get();
-        if (!o) return false;
-        if (e.tag != o->Tag()) e.tag = o->Tag();
-        // Most objects are where they were at the last comparison (or where
-        // the last step put them): nothing to work out.
+        if (!o) return true;
+        // Most objects on the list are where they were at the last
+        // comparison (or where the last step put them): nothing to work out.
         const Transform& t = o->transform();
         Vec2 seen = WorldPos(t);
         Quat rot = WorldRotation(t);
-        if (!(seen == e.seenPos && rot == e.seenRotation)) PlaceBody(e, seen, rot, onlyNear);
-        return t.Parent() != nullptr;
+        if (seen == e.seenPos && rot == e.seenRotation) return true;
+        return PlaceBody(e, seen, rot, onlyNear, someAsleep);
     }
 
     /// Puts the body where its object now is, at `seen` turned by `rot`
-    /// (see SyncFromObjects for `onlyNear`).
-    [[gnu::noinline]] static void PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear) {
+    /// (see SyncMoved for `onlyNear`); false when it was left where it is.
+    [[gnu::noinline]] static bool PlaceBody(BodyEntry& e, Vec2 seen, Quat rot, const b2AABB* onlyNear,
+                                            bool someAsleep) {
         // Most bodies keep their turn from step to step: the angle of an
         // unchanged rotation is not worked out again.
         float angle = rot == e.seenRotation ? e.seenAngle : BoundedAngle(ZAngle(rot));
@@ -444,23 +356,32 @@ private:
         bool moved = !(pos == e.syncedPos && angle == e.syncedAngle);
         // Left where it is, the body is compared again at the next sync.
         if (moved && onlyNear && angle == e.syncedAngle && FarFrom(*e.body, pos - e.body->GetPosition(), *onlyNear)) {
-            return;
+            return false;
         }
         e.seenPos = seen;
         e.seenRotation = rot;
         e.seenAngle = angle;
-        if (!moved) return;
+        if (!moved) return true;
         // A static or kinematic body moved by code leaves, or comes to,
         // bodies that may be asleep on it: they are woken, so a character
         // whose step is dragged away falls at once instead of resting on
         // the air, and one that a word is dragged into is pushed aside.
-        if (e.body->GetType() != b2_dynamicBody) WakeTouching(*e.body);
+        // A kinematic body itself may sleep on: placing it moves its shapes
+        // in the broad-phase all the same, and the contacts of its awake
+        // neighbours (the woken ones among them) are updated by the step. Kept
+        // asleep, it costs the step nothing while code moves it.
+        bool dynamic = e.body->GetType() == b2_dynamicBody;
+        if (!dynamic) WakeTouching(*e.body);
         e.body->SetTransform(pos, angle);
-        e.body->SetAwake(true);
-        if (e.body->GetType() != b2_dynamicBody) WakeOverlapping(*e.body);
+        if (dynamic) {
+            e.body->SetAwake(true);
+        } else if (someAsleep) {
+            WakeOverlapping(*e.body);  // only a sleeping body needs waking
+        }
         e.syncedPos = pos;
         e.syncedAngle = angle;
         e.frozenPos = pos;
+        return true;
     }
 
     static void WakeTouching(b2Body& b) {
@@ -503,7 +424,10 @@ private:
         return true;
     }
 
+    /// Settles the mass and stops frozen axes' velocity; keeps the object's
+    /// tag, which contacts ending after the object is gone still report.
     static void BeforeStep(BodyEntry& e) {
+        if (Object* o = e.object.get(); o && e.tag != o->Tag()) e.tag = o->Tag();
         SettleMass(e);
         RigidBody* rb = e.rb.get();
         if (!rb || !(rb->freezeX || rb->freezeY) || !e.body->IsEnabled()) return;
@@ -519,290 +443,17 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
     std::vector<Pending> pending_;
     std::vector<ObjRef> pressed_;
-    bool placedByStep_ = false;  // the last step left every body where its object is
+    // The entries whose objects' transforms were written since they were
+    // last compared (each object's watch tells whether its entry is listed).
+    std::vector<void*> moved_;
+    size_t looked_ = 0;  // entries hit tests looked at and left on the list
+    bool someAsleep_ = true;  // a dynamic body may be asleep (since the last step)
+    // The entries of child objects, compared at every sync.
+    std::vector<BodyEntry*> children_;
+    // Entries whose bodies were destroyed since the last step's sync.
+    std::vector<std::unique_ptr<BodyEntry>> left_;
 };
 
-namespace {
-
-b2Body* BodyOf(const detail::PhysicsLink& l) { return l.entry ? l.entry->body : nullptr; }
-
-}  // namespace
-
 std::unique_ptr<PhysicsSimulation> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
-
-// ---------------------------------------------------------------------------
-// RigidBody
-
-Vec2 RigidBody::Velocity() const {
-    b2Body* b = BodyOf(link_);
-    return b ? V2(b->GetLinearVelocity()) : velocity_;
-}
-
-void RigidBody::SetVelocity(Vec2 v) {
-    if (!Usable(v)) v = V2(Bounded(v));
-    velocity_ = v;
-    if (b2Body* b = BodyOf(link_)) {
-        b->SetLinearVelocity(B2(v));
-        b->SetAwake(true);
-    }
-}
-
-float RigidBody::AngularVelocity() const {
-    b2Body* b = BodyOf(link_);
-    return b ? b->GetAngularVelocity() * kDegPerRad : angular_;
-}
-
-void RigidBody::SetAngularVelocity(float degreesPerSecond) {
-    angular_ = degreesPerSecond;
-    if (b2Body* b = BodyOf(link_)) b->SetAngularVelocity(degreesPerSecond / kDegPerRad);
-}
-
-void RigidBody::AddForce(Vec2 force) {
-    if (b2Body* b = BodyOf(link_)) b->ApplyForceToCenter(B2(force), true);
-}
-
-void RigidBody::AddImpulse(Vec2 impulse) {
-    if (link_.entry) SettleMass(*link_.entry);
-    if (b2Body* b = BodyOf(link_)) {
-        b->ApplyLinearImpulseToCenter(B2(impulse), true);
-    } else if (mass > 0) {
-        velocity_ += impulse / mass;
-    }
-}
-
-void RigidBody::SetGravityScale(float scale) {
-    gravityScale = scale;
-    if (b2Body* b = BodyOf(link_)) b->SetGravityScale(scale);
-}
-
-void RigidBody::SetKinematic(bool on) {
-    bodyType = on ? BodyType::Kinematic : BodyType::Dynamic;
-    if (link_.entry) ApplySettings(*link_.entry);
-}
-
-void RigidBody::SetConstraints(bool x, bool y, bool rotation) {
-    freezeX = x;
-    freezeY = y;
-    freezeRotation = rotation;
-    if (link_.entry) {
-        link_.entry->frozenPos = link_.entry->body->GetPosition();
-        ApplySettings(*link_.entry);
-    }
-}
-
-float RigidBody::Mass() const {
-    if (link_.entry) SettleMass(*link_.entry);
-    b2Body* b = BodyOf(link_);
-    return b ? b->GetMass() : mass;
-}
-
-void RigidBody::SwitchedOn() {
-    PhysicsService* p = world().physics();
-    if (!p) return;
-    BodyEntry& e = p->EntryFor(object());
-    link_.entry = &e;
-    e.rb = this;
-    ApplySettings(e);
-    e.body->SetEnabled(true);
-    e.body->SetLinearVelocity(B2(velocity_));
-    e.body->SetAngularVelocity(angular_ / kDegPerRad);
-}
-
-void RigidBody::SwitchedOff() {
-    b2Body* b = BodyOf(link_);
-    if (!b) return;
-    velocity_ = V2(b->GetLinearVelocity());
-    angular_ = b->GetAngularVelocity() * kDegPerRad;
-    if (!object().ActiveInHierarchy()) {
-        b->SetEnabled(false);
-    } else {
-        // Switched off on its own: the colliders stay, as a static body.
-        ApplySettings(*link_.entry);
-    }
-}
-
-void RigidBody::Removed() {
-    if (PhysicsService* p = world().physics()) p->ForgetObject(object());
-    link_.entry = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Colliders
-
-void Collider::SwitchedOn() {
-    PhysicsService* p = world().physics();
-    if (!p) return;
-    BodyEntry& e = p->EntryFor(object());
-    // A collider points at the entry exactly while the entry lists it (the
-    // entry's end clears every listed collider's link).
-    if (link_.entry != &e) e.colliders.emplace_back(this);
-    link_.entry = &e;
-    // The first collider looks for a body that is already switched on; one
-    // switched on later links itself. Once per entry, not per collider: an
-    // object may carry thousands of colliders.
-    if (!e.rb && !e.bodySought) {
-        e.bodySought = true;
-        if (auto* rb = object().Get<RigidBody>(); rb && rb->Enabled()) e.rb = rb;
-    }
-    if (object().ActiveInHierarchy()) e.body->SetEnabled(true);
-    BuildShapes();
-    e.massDirty = true;
-}
-
-void Collider::SwitchedOff() {
-    DropShapes();
-    if (link_.entry && !object().ActiveInHierarchy()) link_.entry->body->SetEnabled(false);
-}
-
-void Collider::Removed() {
-    if (PhysicsService* p = world().physics()) p->ForgetObject(object());
-    ForgetShapes();
-}
-
-void Collider::DropShapes() {
-    b2Body* b = BodyOf(link_);
-    if (b) {
-        for (void* f : link_.fixtures) b->DestroyFixture(static_cast<b2Fixture*>(f));
-        link_.entry->massDirty = true;
-    }
-    link_.fixtures.clear();
-}
-
-void BoxCollider::BuildShapes() {
-    if (!link_.entry) return;
-    Vec2 s = Scale2(object());
-    float hx = size.x * s.x / 2, hy = size.y * s.y / 2;
-    if (hx < b2_linearSlop || hy < b2_linearSlop) return;  // squashed to nothing by its scale
-    if (!Usable(hx) || !Usable(hy) || !Usable(Vec2{offset.x * s.x, offset.y * s.y})) return;  // blown past what Box2D can hold
-    b2PolygonShape shape;
-    shape.SetAsBox(hx, hy, b2Vec2(offset.x * s.x, offset.y * s.y), angle / kDegPerRad);
-    PhysicsWorld::AddFixture(*this, shape, density);
-}
-
-void CircleCollider::BuildShapes() {
-    if (!link_.entry) return;
-    Vec2 s = Scale2(object());
-    float r = radius * std::max(s.x, s.y);
-    if (r < b2_linearSlop || !Usable(r) || !Usable(Vec2{offset.x * s.x, offset.y * s.y})) return;
-    b2CircleShape shape;
-    shape.m_radius = r;
-    shape.m_p = b2Vec2(offset.x * s.x, offset.y * s.y);
-    PhysicsWorld::AddFixture(*this, shape, density);
-}
-
-void PolygonCollider::BuildShapes() {
-    if (!link_.entry) return;
-    Vec2 s = Scale2(object());
-    std::vector<Vec2> scaled;
-    for (Vec2 p : points) scaled.push_back({(p.x + offset.x) * s.x, (p.y + offset.y) * s.y});
-    if (!std::all_of(scaled.begin(), scaled.end(), [](Vec2 p) { return Usable(p); })) return;
-    if (!PolygonProblem(scaled).empty()) return;
-    std::vector<b2Vec2> v;
-    for (Vec2 p : scaled) v.push_back(B2(p));
-    b2PolygonShape shape;
-    shape.Set(v.data(), static_cast<int32>(v.size()));
-    PhysicsWorld::AddFixture(*this, shape, density);
-}
-
-void EdgeCollider::SetPoints(std::vector<Vec2> p) {
-    points = std::move(p);
-    if (!link_.entry) return;
-    DropShapes();
-    BuildShapes();
-}
-
-void EdgeCollider::AddPoint(Vec2 p) {
-    points.push_back(p);
-    if (link_.entry) BuildSegment(points.size() - 1);
-}
-
-void EdgeCollider::BuildShapes() {
-    if (!link_.entry) return;
-    for (size_t i = 1; i < points.size(); ++i) BuildSegment(i);
-}
-
-void EdgeCollider::BuildSegment(size_t i) {
-    if (!link_.entry || i == 0 || i >= points.size()) return;
-    Vec2 s = Scale2(object());
-    Vec2 a{(points[i - 1].x + offset.x) * s.x, (points[i - 1].y + offset.y) * s.y};
-    Vec2 b{(points[i].x + offset.x) * s.x, (points[i].y + offset.y) * s.y};
-    // A segment without length has no surface to collide with.
-    if (!Usable(a) || !Usable(b) || !(Vec2::Distance(a, b) >= b2_linearSlop)) return;
-    b2EdgeShape shape;
-    shape.SetTwoSided(B2(a), B2(b));
-    if (edgeRadius > 0) shape.m_radius = edgeRadius;
-    // Edges have no area, hence no mass: density 0 keeps the body's mass as set.
-    PhysicsWorld::AddFixture(*this, shape, 0);
-}
-
-// ---------------------------------------------------------------------------
-// Declarations
-
-namespace {
-
-// Every collider shares these; the density is declared only by the colliders
-// with an area (an edge has no mass).
-const auto kCollider = Declare<Collider>()
-    .Field("isTrigger", &Collider::isTrigger)
-    .Field("offset", &Collider::offset)
-    .Field("friction", &Collider::friction)
-    .Field("bounciness", &Collider::bounciness)
-    .Check([](const Collider& c) -> std::string {
-        if (c.friction < 0) return "friction must be 0 or more";
-        if (c.density < 0) return "density must be 0 or more";
-        if (c.bounciness < 0) return "bounciness must be 0 or more";
-        return "";
-    });
-
-const auto kRigidBody = Declare<RigidBody>("RigidBody")
-    .Field("bodyType", &RigidBody::bodyType,
-           {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}})
-    .Field("mass", &RigidBody::mass)
-    .Field("gravityScale", &RigidBody::gravityScale)
-    .Field("linearDrag", &RigidBody::linearDrag)
-    .Field("angularDrag", &RigidBody::angularDrag)
-    .Field("freezeX", &RigidBody::freezeX)
-    .Field("freezeY", &RigidBody::freezeY)
-    .Field("freezeRotation", &RigidBody::freezeRotation)
-    .Check([](const RigidBody& rb) -> std::string {
-        if (!(rb.mass >= 0)) return "mass must be 0 or more (0: from the colliders' density)";
-        if (rb.linearDrag < 0 || rb.angularDrag < 0) return "drag must be 0 or more";
-        return "";
-    });
-
-const auto kBox = Declare<BoxCollider>("BoxCollider").Base<Collider>()
-    .Field("density", &BoxCollider::density)
-    .Field("size", &BoxCollider::size)
-    .Field("angle", &BoxCollider::angle)
-    .Check([](const BoxCollider& c) -> std::string {
-        if (!(c.size.x > 0) || !(c.size.y > 0)) {
-            return "a box collider needs a size above 0 on both axes, as in \"size\": [1, 1]";
-        }
-        return "";
-    });
-
-const auto kCircle = Declare<CircleCollider>("CircleCollider").Base<Collider>()
-    .Field("density", &CircleCollider::density)
-    .Field("radius", &CircleCollider::radius)
-    .Check([](const CircleCollider& c) -> std::string {
-        if (!(c.radius > 0)) return "a circle collider needs a radius above 0";
-        return "";
-    });
-
-const auto kPolygon = Declare<PolygonCollider>("PolygonCollider").Base<Collider>()
-    .Field("density", &PolygonCollider::density)
-    .Field("points", &PolygonCollider::points)
-    .Check([](const PolygonCollider& c) { return PolygonProblem(c.points); });
-
-const auto kEdge = Declare<EdgeCollider>("EdgeCollider").Base<Collider>()
-    .Field("points", &EdgeCollider::points)
-    .Field("edgeRadius", &EdgeCollider::edgeRadius)
-    .Check([](const EdgeCollider& c) -> std::string {
-        if (c.points.size() == 1) return "an edge collider needs no points or at least 2";
-        if (c.edgeRadius < 0) return "edgeRadius must be 0 or more";
-        return "";
-    });
-
-}  // namespace
 
 }  // namespace knack

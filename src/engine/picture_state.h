@@ -1,4 +1,4 @@
-// What a frame would show, boiled down to one number: the desktop backend
+// What a frame would show, boiled down to one number: the SDL backend
 // compares it with the last presented frame's and, when nothing changed,
 // presents nothing and waits for input instead of drawing the same picture.
 #pragma once

@@ -1,87 +1,120 @@
 #include "engine/png_file.h"
 
-#include <algorithm>
-#include <cstring>
+#include <csetjmp>
+#include <type_traits>
+#include <vector>
 
 #include <SDL.h>
-#if KNACK_HAVE_SDL_IMAGE
-#include <SDL_image.h>
-#endif
+#include <png.h>
 
 #include "engine/output_file.h"
 
 namespace knack {
 
-#if KNACK_HAVE_SDL_IMAGE
 namespace {
 
-// The PNG is encoded into memory first and written with the checked writer:
-// SDL_image's own file output does not report a write that a full disk cut
-// short.
-struct MemoryOut {
-    std::string bytes;
-    size_t at = 0;
+/// libpng's functions. A desktop build loads the library when the first
+/// screenshot is written rather than at the start, which needs no PNG; the
+/// web build links it in.
+struct PngFunctions {
+    bool loaded = false;
+    decltype(&::png_create_write_struct) create_write_struct = nullptr;
+    decltype(&::png_create_info_struct) create_info_struct = nullptr;
+    decltype(&::png_destroy_write_struct) destroy_write_struct = nullptr;
+    decltype(&::png_set_longjmp_fn) set_longjmp_fn = nullptr;
+    decltype(&::png_set_write_fn) set_write_fn = nullptr;
+    decltype(&::png_get_io_ptr) get_io_ptr = nullptr;
+    decltype(&::png_set_IHDR) set_IHDR = nullptr;
+    decltype(&::png_write_info) write_info = nullptr;
+    decltype(&::png_write_image) write_image = nullptr;
+    decltype(&::png_write_end) write_end = nullptr;
 };
 
-MemoryOut& Of(SDL_RWops* rw) { return *static_cast<MemoryOut*>(rw->hidden.unknown.data1); }
-
-Sint64 MemSize(SDL_RWops* rw) { return static_cast<Sint64>(Of(rw).bytes.size()); }
-
-Sint64 MemSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    MemoryOut& m = Of(rw);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.at)
-                                                                     : static_cast<Sint64>(m.bytes.size());
-    if (base + offset < 0) return SDL_SetError("seek before the start");
-    m.at = static_cast<size_t>(base + offset);
-    return static_cast<Sint64>(m.at);
+const PngFunctions& Png() {
+    static const PngFunctions functions = [] {
+        PngFunctions f;
+#if defined(KNACK_PNG_LIBRARY)
+        void* lib = SDL_LoadObject(KNACK_PNG_LIBRARY);
+        if (!lib) return f;
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, name));
+            all = all && fn != nullptr;
+        };
+        get(f.create_write_struct, "png_create_write_struct");
+        get(f.create_info_struct, "png_create_info_struct");
+        get(f.destroy_write_struct, "png_destroy_write_struct");
+        get(f.set_longjmp_fn, "png_set_longjmp_fn");
+        get(f.set_write_fn, "png_set_write_fn");
+        get(f.get_io_ptr, "png_get_io_ptr");
+        get(f.set_IHDR, "png_set_IHDR");
+        get(f.write_info, "png_write_info");
+        get(f.write_image, "png_write_image");
+        get(f.write_end, "png_write_end");
+        if (!all) return PngFunctions{};
+#else
+        f.create_write_struct = &::png_create_write_struct;
+        f.create_info_struct = &::png_create_info_struct;
+        f.destroy_write_struct = &::png_destroy_write_struct;
+        f.set_longjmp_fn = &::png_set_longjmp_fn;
+        f.set_write_fn = &::png_set_write_fn;
+        f.get_io_ptr = &::png_get_io_ptr;
+        f.set_IHDR = &::png_set_IHDR;
+        f.write_info = &::png_write_info;
+        f.write_image = &::png_write_image;
+        f.write_end = &::png_write_end;
+#endif
+        f.loaded = true;
+        return f;
+    }();
+    return functions;
 }
 
-size_t MemRead(SDL_RWops* rw, void* ptr, size_t size, size_t count) {
-    MemoryOut& m = Of(rw);
-    if (size == 0 || m.at >= m.bytes.size()) return 0;
-    size_t n = std::min(count, (m.bytes.size() - m.at) / size);
-    std::memcpy(ptr, m.bytes.data() + m.at, n * size);
-    m.at += n * size;
-    return n;
+// The PNG is encoded into memory first and written with the checked writer,
+// so a write that a full disk cuts short is reported.
+void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<std::string*>(Png().get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
 }
 
-size_t MemWrite(SDL_RWops* rw, const void* ptr, size_t size, size_t count) {
-    MemoryOut& m = Of(rw);
-    size_t n = size * count;
-    if (m.bytes.size() < m.at + n) m.bytes.resize(m.at + n);
-    std::memcpy(m.bytes.data() + m.at, ptr, n);
-    m.at += n;
-    return count;
-}
-
-int MemClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
+void NoFlush(png_structp) {}
 
 }  // namespace
-#endif
 
 Status SavePng(SDL_Surface* surface, const std::string& path) {
-#if KNACK_HAVE_SDL_IMAGE
-    MemoryOut png;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return Status::Fail("cannot write the screenshot " + path + ": " + SDL_GetError());
-    rw->size = MemSize;
-    rw->seek = MemSeek;
-    rw->read = MemRead;
-    rw->write = MemWrite;
-    rw->close = MemClose;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &png;
-    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
-        return Status::Fail("cannot write the screenshot " + path + ": " + IMG_GetError());
+    auto fail = [&](const std::string& why) { return Status::Fail("cannot write the screenshot " + path + ": " + why); };
+    const PngFunctions& lib = Png();
+    if (!lib.loaded) return fail("libpng cannot be loaded (install libpng16-16)");
+    // 8-bit RGBA, one byte a channel in that order.
+    SDL_Surface* rgba = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (!rgba) return fail(surface ? SDL_GetError() : "no picture");
+    std::string bytes;
+    std::vector<png_bytep> rows(static_cast<size_t>(rgba->h));
+    for (int y = 0; y < rgba->h; ++y) {
+        rows[static_cast<size_t>(y)] = static_cast<png_bytep>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
     }
-    return WriteWholeFile(path, png.bytes, "the screenshot");
-#else
-    (void)surface;
-    return Status::Fail("cannot write the screenshot " + path + ": this build has no PNG writer");
-#endif
+    png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? lib.create_info_struct(png) : nullptr;
+    if (!info) {
+        lib.destroy_write_struct(&png, nullptr);
+        SDL_FreeSurface(rgba);
+        return fail("out of memory");
+    }
+    // libpng reports its errors by jumping back here; nothing made after this
+    // point needs a destructor.
+    if (setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        lib.destroy_write_struct(&png, &info);
+        SDL_FreeSurface(rgba);
+        return fail("the PNG encoder failed");
+    }
+    lib.set_write_fn(png, &bytes, AppendBytes, NoFlush);
+    lib.set_IHDR(png, info, static_cast<png_uint_32>(rgba->w), static_cast<png_uint_32>(rgba->h), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    lib.write_info(png, info);
+    lib.write_image(png, rows.data());
+    lib.write_end(png, nullptr);
+    lib.destroy_write_struct(&png, &info);
+    SDL_FreeSurface(rgba);
+    return WriteWholeFile(path, bytes, "the screenshot");
 }
 
 }  // namespace knack

@@ -1,6 +1,5 @@
-// Writing a surface as a PNG file: the one place that knows which library
-// does it, so a build without SDL2_image (the web build, where the browser
-// takes the screenshots) still builds, and says why it cannot.
+// Writing a surface as a PNG file, with libpng, loaded when the first
+// screenshot is written: a start loads no image library.
 #pragma once
 
 #include <string>

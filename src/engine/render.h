@@ -95,6 +95,7 @@ private:
                          SDL_RendererFlip flip, SDL_Color tint);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
     void DrawParticles(const CameraView& cam, const ParticleSystem& ps);
+    /// The controls of an object (control_drawing.cpp).
     void DrawUi(const Object& o);
     /// Draws `c` as the first of `Controls` it is; false when it is none of them.
     template <class... Controls>

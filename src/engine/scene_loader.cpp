@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "engine/parsed_files.h"
+#include "engine/prefab_expander.h"
+#include "engine/scene_file.h"
 #include "engine/text_file.h"
 #include "platform/declare.h"
 
@@ -17,218 +19,16 @@ using nlohmann::json;
 
 namespace {
 
-/// Thrown inside the loader only; Build turns it into the scene's error.
-struct LoadError {
-    std::string message;
-};
-
-/// Where a problem is: views of texts that outlive it (the node's strings,
-/// the loader's locals), so naming a place costs nothing until a load fails.
-/// A field of a component is `field` "." `sub` ("Label" and "text").
-struct Where {
-    std::string_view file;
-    std::string_view object;
-    std::string_view field;
-    std::string_view sub = {};
-    std::string Text() const {
-        std::string s(file);
-        if (!object.empty()) s.append(": object '").append(Clipped(object)).append("'");
-        if (!field.empty()) {
-            s.append(", field '").append(Clipped(field));
-            if (!sub.empty()) s.append(".").append(Clipped(sub));
-            s.append("'");
-        }
-        return s;
-    }
-};
-
-[[noreturn]] void Fail(const Where& w, const std::string& what) { throw LoadError{w.Text() + ": " + what}; }
-
-/// The text of a scene, prefab or build file, or why it cannot be read (a
-/// folder, a FIFO, unreadable), in a message that starts with `shown`.
-/// `missing` is the whole message for a missing file.
-std::string ReadFile(const std::filesystem::path& path, const std::string& shown, const std::string& missing) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw LoadError{missing};
-    Result<std::string> text = ReadTextFile(path.string(), shown);
-    if (!text) throw LoadError{text.message()};
-    return std::move(*text);
-}
-
-json Parse(const std::string& text, const Where& w) {
-    // Deep nesting is refused before anything walks it: the parser's result
-    // is copied and destroyed recursively.
-    if (Status st = CheckJsonNesting(text); !st) Fail(w, st.message() + "; no scene needs that many");
-    if (Status st = CheckJsonTextLengths(text, kMaxSceneTextBytes); !st) Fail(w, st.message());
-    try {
-        return json::parse(text);
-    } catch (const json::exception& e) {
-        // A syntax error or a number out of range (1e99999); nlohmann's
-        // message gives the line and column.
-        Fail(w, std::string("not valid JSON: ") + e.what());
-    }
-}
-
-/// One object entry after prefabs are expanded.
-struct Node {
-    json entry;           // the object's entry of its file, overrides applied
-    std::string id;
-    int parent = -1;
-    std::string prefix;   // id prefix of the prefab instance it came from
-    std::string file;     // the file that authored it
-    std::map<std::string, std::string> setIn;  // field ("position", "Label.text") -> the file whose "set" gave it
-};
-
-/// Where a field of a node was written: the file of the override that set
-/// it, else the node's own file.
-Where At(const Node& n, std::string_view field, std::string_view sub = {}) {
-    if (n.setIn.empty()) return Where{n.file, n.id, field, sub};
-    std::string key(field);
-    if (!sub.empty()) key.append(".").append(sub);
-    auto it = n.setIn.find(key);
-    return Where{it == n.setIn.end() ? n.file : it->second, n.id, field, sub};
-}
-
-void ApplyOverride(std::vector<Node>& nodes, size_t first, const std::string& key, const json& value,
-                   const std::string& prefix, const Where& w) {
-    // "objectId.field" (transform, tag, active) or "objectId.Component.field".
-    auto dot = key.find('.');
-    if (dot == std::string::npos) Fail(w, "override '" + Clipped(key) + "' must read objectId.Component.field");
-    std::string id = prefix + key.substr(0, dot);
-    std::string rest = key.substr(dot + 1);
-    for (size_t i = first; i < nodes.size(); ++i) {
-        if (nodes[i].id != id) continue;
-        json& entry = nodes[i].entry;
-        auto dot2 = rest.find('.');
-        if (dot2 == std::string::npos) {
-            entry[rest] = value;
-            nodes[i].setIn[rest] = std::string(w.file);
-            return;
-        }
-        std::string type = rest.substr(0, dot2), field = rest.substr(dot2 + 1);
-        if (entry.contains("components") && entry["components"].is_array()) {
-            for (json& c : entry["components"]) {
-                if (c.is_object() && c.value("type", "") == type) {
-                    c[field] = value;
-                    nodes[i].setIn[rest] = std::string(w.file);
-                    return;
-                }
-            }
-        }
-        Fail(w, "override '" + Clipped(key) + "': object '" + Clipped(id) + "' has no component " + Clipped(type));
-    }
-    Fail(w, "override '" + Clipped(key) + "': the prefab has no object '" + Clipped(id) + "'");
-}
-
-class Expander {
-public:
-    Expander(const std::filesystem::path& folder, std::vector<Node>& nodes) : folder_(folder), nodes_(nodes) {}
-
-    /// Every prefab file read, once each, with the text it had.
-    std::vector<SourceText>& Sources() { return sources_; }
-
-    void Expand(const json& list, int parent, const std::string& prefix, const std::string& file, int depth) {
-        Where w{file, "", ""};
-        if (!list.is_array()) Fail(w, "\"objects\" must be a list of objects");
-        for (const json& entry : list) {
-            if (!entry.is_object()) Fail(w, "every entry of \"objects\" must be a JSON object");
-            if (entry.contains("prefab")) {
-                ExpandPrefab(entry, parent, prefix, file, depth);
-                continue;
-            }
-            if (!entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
-                Fail(w, "an object has no \"id\" (every object needs a unique text id)");
-            }
-            Node n;
-            n.id = prefix + entry["id"].get<std::string>();
-            // The entry without its children: they become nodes of their own,
-            // so copying them here would copy each subtree once per level.
-            n.entry = json::object();
-            for (auto it = entry.begin(); it != entry.end(); ++it) {
-                if (it.key() != "children") n.entry[it.key()] = it.value();
-            }
-            n.parent = parent;
-            n.prefix = prefix;
-            n.file = file;
-            int index = static_cast<int>(nodes_.size());
-            nodes_.push_back(std::move(n));
-            // Recursion is bounded: the file's nesting was checked when read.
-            if (entry.contains("children")) Expand(entry["children"], index, prefix, file, depth);
-        }
-    }
-
-private:
-    void ExpandPrefab(const json& entry, int parent, const std::string& prefix, const std::string& file,
-                      int depth) {
-        Where w{file, "", ""};
-        if (!entry["prefab"].is_string()) Fail(w, "\"prefab\" must name a file of scenes/prefabs/");
-        std::string name = entry["prefab"];
-        if (depth > 8) Fail(w, "prefab '" + Clipped(name) + "' nests more than 8 deep (does it include itself?)");
-        if (name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
-            Fail(w, "prefab name '" + Clipped(name) + "' must be a plain file name of scenes/prefabs/");
-        }
-        std::string prefabFile = "prefabs/" + name + ".json";
-        // Messages name the file with the name clipped, as every quoted name is.
-        std::string shownFile = "prefabs/" + Clipped(name) + ".json";
-        std::string shown = (folder_.filename() / shownFile).string();
-        std::string text = ReadFile(folder_ / prefabFile, shown, w.Text() + ": prefab '" + Clipped(name) + "' not found at " + shownFile);
-        std::string path = (folder_ / prefabFile).string();
-        auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{shown, "", ""}); });
-        if (std::none_of(sources_.begin(), sources_.end(), [&](const SourceText& s) { return s.path == path; })) {
-            sources_.push_back(SourceText{path, text});
-        }
-        const json& doc = *kept;
-        if (!doc.is_object() || !doc.contains("objects")) {
-            Fail(Where{shown, "", ""}, "a prefab file must be an object with an \"objects\" list");
-        }
-        std::string inner = prefix + entry.value("prefix", std::string());
-        size_t first = nodes_.size();
-        Expand(doc["objects"], parent, inner, shown, depth + 1);
-        if (entry.contains("set")) {
-            if (!entry["set"].is_object()) Fail(w, "\"set\" of prefab '" + Clipped(name) + "' must be an object");
-            for (auto& [key, value] : entry["set"].items()) ApplyOverride(nodes_, first, key, value, inner, w);
-        }
-        // "add": {"objectId": [components]} appends components to a prefab
-        // object (a level's controller on the shared character).
-        if (entry.contains("add")) {
-            if (!entry["add"].is_object()) Fail(w, "\"add\" of prefab '" + Clipped(name) + "' must map object ids to component lists");
-            for (auto& item : entry["add"].items()) {
-                const std::string& id = item.key();  // a name the lambdas below can capture
-                auto& list = item.value();
-                if (!list.is_array()) Fail(w, "\"add\" of '" + Clipped(id) + "' must be a list of components");
-                auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
-                                       [&](const Node& n) { return n.id == inner + id; });
-                if (it == nodes_.end()) Fail(w, "\"add\": the prefab has no object '" + Clipped(inner + id) + "'");
-                if (!it->entry.contains("components")) it->entry["components"] = json::array();
-                for (const json& c : list) {
-                    it->entry["components"].push_back(c);
-                    // Problems in them are the placing file's.
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-                    std::string type = c["type"];
-                    it->setIn[type] = std::string(w.file);
-                    for (auto f = c.begin(); f != c.end(); ++f) it->setIn[type + "." + f.key()] = std::string(w.file);
-                }
-            }
-        }
-        // "addChildren": {"objectId": [objects]} places the scene's own objects
-        // under a prefab object (a gun in the shared character's hand).
-        if (entry.contains("addChildren")) {
-            if (!entry["addChildren"].is_object()) Fail(w, "\"addChildren\" of prefab '" + Clipped(name) + "' must map object ids to object lists");
-            for (auto& item : entry["addChildren"].items()) {
-                const std::string& id = item.key();  // a name the lambdas below can capture
-                auto& list = item.value();
-                auto it = std::find_if(nodes_.begin() + static_cast<long>(first), nodes_.end(),
-                                       [&](const Node& n) { return n.id == inner + id; });
-                if (it == nodes_.end()) Fail(w, "\"addChildren\": the prefab has no object '" + Clipped(inner + id) + "'");
-                Expand(list, static_cast<int>(it - nodes_.begin()), prefix, file, depth);
-            }
-        }
-    }
-
-    const std::filesystem::path& folder_;
-    std::vector<Node>& nodes_;
-    std::vector<SourceText> sources_;
-};
+// Reading a file and naming a problem's place (scene_file.h); expanding
+// prefabs into one list of object entries (prefab_expander.h).
+using scene_file::At;
+using scene_file::Expander;
+using scene_file::Fail;
+using scene_file::LoadError;
+using scene_file::Node;
+using scene_file::Parse;
+using scene_file::ReadFile;
+using scene_file::Where;
 
 // --- value parsing ----------------------------------------------------------
 
@@ -360,9 +160,9 @@ private:
         if (n.entry.contains("tag")) item.tag = &n.entry["tag"].get_ref<const std::string&>();
         if (n.entry.contains("active")) item.active = n.entry["active"].get<bool>() ? 1 : 0;
         const Transform& t = obj.transform();
-        item.position = t.localPosition;
-        item.rotation = t.localRotation;
-        item.scale = t.localScale;
+        item.position = t.LocalPosition();
+        item.rotation = t.LocalRotation();
+        item.scale = t.LocalScale();
         if (n.entry.contains("components")) {
             for (const json& c : n.entry["components"]) {
                 Recipe::Part part;
@@ -443,22 +243,22 @@ private:
     /// number, or [x, y] / [x, y, z]).
     static void ReadTransform(const Node& n, Transform& t) {
         const json& s = n.entry;
-        t.localPosition = s.contains("position") ? ParsePoint(s["position"], At(n, "position"), FieldKind::Vec3) : Vec3{};
-        t.localRotation = Quat{};
+        t.SetLocalPosition(s.contains("position") ? ParsePoint(s["position"], At(n, "position"), FieldKind::Vec3) : Vec3{});
+        t.SetLocalRotation(Quat{});
         if (s.contains("rotation")) {
             const json& r = s["rotation"];
-            t.localRotation = r.is_number() ? Quat::FromZ(float(Number(r, At(n, "rotation"))))
-                                            : Quat::Euler(ParsePoint(r, At(n, "rotation"), FieldKind::Vec3));
+            t.SetLocalRotation(r.is_number() ? Quat::FromZ(float(Number(r, At(n, "rotation"))))
+                                             : Quat::Euler(ParsePoint(r, At(n, "rotation"), FieldKind::Vec3)));
         }
         if (s.contains("scale")) {
             const json& sc = s["scale"];
             if (sc.is_number()) {
                 float f = float(Number(sc, At(n, "scale")));
-                t.localScale = {f, f, 1};
+                t.SetLocalScale({f, f, 1});
             } else {
                 Vec3 v = ParsePoint(sc, At(n, "scale"), FieldKind::Vec3);
                 if (sc.size() == 2) v.z = 1;
-                t.localScale = v;
+                t.SetLocalScale(v);
             }
         }
     }
@@ -750,9 +550,9 @@ BuiltScene Replay(World& world, const std::vector<Node>& nodes, const Recipe& re
         if (item.active >= 0) obj->SetActive(item.active == 1);
         if (n.parent >= 0) obj->SetParent(objects[static_cast<size_t>(n.parent)].get());
         Transform& t = obj->transform();
-        t.localPosition = item.position;
-        t.localRotation = item.rotation;
-        t.localScale = item.scale;
+        t.SetLocalPosition(item.position);
+        t.SetLocalRotation(item.rotation);
+        t.SetLocalScale(item.scale);
         for (const Recipe::Part& part : item.parts) {
             auto comp = part.decl->make();
             if (part.enabled >= 0) comp->SetEnabled(part.enabled == 1);
@@ -825,23 +625,24 @@ std::string NearestName(std::string_view name, const std::vector<std::string>& n
     return best;
 }
 
-std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
+Result<std::vector<std::string>> SceneLoader::ReadBuildList() const {
+    using Names = Result<std::vector<std::string>>;
     std::string file = (folder_.filename() / "build.json").string();
+    std::vector<std::string> names;
     try {
         std::string text = ReadFile(folder_ / "build.json", file, file + ": the build list is missing");
         json doc = Parse(text, Where{file, "", ""});
         if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-            return file + ": expected {\"scenes\": [names in build order]}";
+            return Names::Fail(file + ": expected {\"scenes\": [names in build order]}");
         }
-        names.clear();
         for (const json& n : doc["scenes"]) {
-            if (!n.is_string()) return file + ": every scene name must be a text";
+            if (!n.is_string()) return Names::Fail(file + ": every scene name must be a text");
             names.push_back(n);
         }
     } catch (const LoadError& e) {
-        return Printable(e.message);
+        return Names::Fail(Printable(e.message));
     } catch (const json::exception& e) {
-        return Printable(file + ": " + e.what());
+        return Names::Fail(Printable(file + ": " + e.what()));
     }
     // Levels load "the next scene" by build index, so the order is a contract.
     auto at = [&](const std::string& n) {
@@ -849,26 +650,27 @@ std::string SceneLoader::ReadBuildList(std::vector<std::string>& names) const {
         return it == names.end() ? -1 : static_cast<int>(it - names.begin());
     };
     int one = at("1");
-    if (one < 0) return file + ": scene \"1\" is missing from the build list";
+    if (one < 0) return Names::Fail(file + ": scene \"1\" is missing from the build list");
     for (int i = 2; i <= 20; ++i) {
         if (at(std::to_string(i)) != one + i - 1) {
-            return file + ": scenes \"1\" to \"20\" must follow each other in order; \"" + std::to_string(i) +
-                   "\" is out of place";
+            return Names::Fail(file + ": scenes \"1\" to \"20\" must follow each other in order; \"" +
+                               std::to_string(i) + "\" is out of place");
         }
     }
-    if (at("LAST") != one + 20) return file + ": \"LAST\" must come right after \"20\"";
+    if (at("LAST") != one + 20) return Names::Fail(file + ": \"LAST\" must come right after \"20\"");
     for (const auto& n : names) {
         // A name too long for the file system has no file either (the
         // throwing form would end the game on it).
         std::error_code ec;
         if (!std::filesystem::exists(folder_ / (n + ".json"), ec)) {
-            return file + ": scene \"" + Clipped(n) + "\" has no file " + (folder_.filename() / (Clipped(n) + ".json")).string();
+            return Names::Fail(file + ": scene \"" + Clipped(n) + "\" has no file " +
+                               (folder_.filename() / (Clipped(n) + ".json")).string());
         }
     }
-    return "";
+    return names;
 }
 
-BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
+Result<BuiltScene> SceneLoader::Build(const std::string& name, World& world) const {
     std::string file = (folder_.filename() / (name + ".json")).string();
     std::string text;
     try {
@@ -881,17 +683,14 @@ BuiltScene SceneLoader::Build(const std::string& name, World& world) const {
         }
         text = ReadFile(folder_ / (name + ".json"), shown, shown + ": no such scene file");
     } catch (const LoadError& e) {
-        BuiltScene out;
-        out.name = name;
-        out.error = Printable(e.message);
-        return out;
+        return Result<BuiltScene>::Fail(Printable(e.message));
     }
-    BuiltScene out = BuildFromText(text, file, world);
-    out.name = name;
+    Result<BuiltScene> out = BuildFromText(text, file, world);
+    if (out) out->name = name;
     return out;
 }
 
-BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
+Result<BuiltScene> SceneLoader::BuildFromText(const std::string& text, const std::string& file, World& world) const {
     BuiltScene out;
     try {
         // The expanded objects of this text are kept while the scene and
@@ -913,8 +712,8 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
             return out;
         }
         {
-            auto kept = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
-            const json& doc = *kept;
+            auto parsed = ParsedOnce(path, text, [&] { return Parse(text, Where{file, "", ""}); });
+            const json& doc = *parsed;
             if (!doc.is_object() || !doc.contains("objects")) {
                 Fail(Where{file, "", ""}, "a scene file is a JSON object with an \"objects\" list");
             }
@@ -940,11 +739,9 @@ BuiltScene SceneLoader::BuildFromText(const std::string& text, const std::string
             KeepWork(path, std::move(sources), done);
         }
     } catch (const LoadError& e) {
-        out.objects.clear();
-        out.error = Printable(e.message);
+        return Result<BuiltScene>::Fail(Printable(e.message));
     } catch (const json::exception& e) {
-        out.objects.clear();
-        out.error = Printable(file + ": " + e.what());
+        return Result<BuiltScene>::Fail(Printable(file + ": " + e.what()));
     }
     return out;
 }

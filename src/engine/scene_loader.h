@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/status.h"
 #include "platform/scene.h"
 
 namespace knack {
@@ -16,8 +17,6 @@ namespace knack {
 struct BuiltScene {
     std::string name;
     std::vector<std::unique_ptr<Object>> objects;  ///< parents before children
-    std::string error;                             ///< non-empty when the file was refused
-    bool ok() const { return error.empty(); }
 };
 
 /// The name of `names` nearest to `name` by edit distance, when fewer than
@@ -38,19 +37,19 @@ public:
     /// `folder` holds one <name>.json per scene, build.json and prefabs/.
     explicit SceneLoader(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    /// Reads build.json: the scene names in build order. Returns an error
-    /// message, or "" when the list is sound ("1" to "20" consecutive, "LAST"
-    /// right after "20", every scene file present).
-    std::string ReadBuildList(std::vector<std::string>& names) const;
+    /// Reads build.json: the scene names in build order, when the list is
+    /// sound ("1" to "20" consecutive, "LAST" right after "20", every scene
+    /// file present); otherwise one message saying what is wrong.
+    Result<std::vector<std::string>> ReadBuildList() const;
 
-    /// Reads, checks and builds scene `name` for `world`. On any problem the
-    /// result carries one message naming the file, the object and the field.
+    /// Reads, checks and builds scene `name` for `world`. On any problem it
+    /// fails with one message naming the file, the object and the field.
     /// When the scene and every prefab it places read as at an earlier load
     /// that passed every check, the objects are made from what that load kept.
-    BuiltScene Build(const std::string& name, World& world) const;
+    Result<BuiltScene> Build(const std::string& name, World& world) const;
 
     /// Builds a scene from JSON text (tests use this); `file` names it in errors.
-    BuiltScene BuildFromText(const std::string& text, const std::string& file, World& world) const;
+    Result<BuiltScene> BuildFromText(const std::string& text, const std::string& file, World& world) const;
 
     const std::filesystem::path& Folder() const { return folder_; }
 

@@ -1,7 +1,7 @@
 // Two fingers spreading, made from a mouse: while its right button is held,
 // two touches stand side by side where the button went down and move apart
 // as the mouse moves away from there, in any direction. Pure state on top of
-// an InputState, so the desktop backend and replay files drive the same
+// an InputState, so the SDL backend and replay files drive the same
 // fingers and its tests need no window.
 #pragma once
 

@@ -4,8 +4,9 @@
 // old file or a whole new one; anything else on disk is damage from outside
 // (a bad disk, a hand edit, a copy cut short) and is moved aside, not trusted.
 #include "platform/store.h"
-#include "engine/browser.h"
 #include "engine/store_format.h"
+#include "engine/store_platform.h"
+#include "engine/text_file.h"
 
 #include "platform/runtime.h"
 
@@ -50,9 +51,7 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-std::string ErrorText(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
+std::string ErrorText(int error) { return ErrnoText(error); }
 
 // Why a save was refused, as the player reads it after "Progress can't be
 // saved: ".
@@ -144,31 +143,33 @@ std::string SerializeStore(const std::map<std::string, int32_t>& entries) {
     return text;
 }
 
-std::string ParseStoreText(std::string_view text, std::map<std::string, int32_t>& out) {
-    if (text.empty()) return "the file is empty";
-    if (text.back() != '\n') return "the file does not end with a complete line";
+Result<std::map<std::string, int32_t>> ParseStoreText(std::string_view text) {
+    using Entries = std::map<std::string, int32_t>;
+    auto refused = [](std::string why) { return Result<Entries>::Fail(std::move(why)); };
+    if (text.empty()) return refused("the file is empty");
+    if (text.back() != '\n') return refused("the file does not end with a complete line");
     std::string_view withoutLastNewline = text.substr(0, text.size() - 1);
     size_t lastLineStart = withoutLastNewline.rfind('\n');
-    if (lastLineStart == std::string_view::npos) return "the checksum line is missing";
+    if (lastLineStart == std::string_view::npos) return refused("the checksum line is missing");
     ++lastLineStart;
     std::string_view checksumLine = withoutLastNewline.substr(lastLineStart);
     std::string_view covered = text.substr(0, lastLineStart);
 
     if (!checksumLine.starts_with(kChecksumTag) || checksumLine.size() != kChecksumTag.size() + 8)
-        return "the last line is not a checksum line";
+        return refused("the last line is not a checksum line");
     uint32_t stored = 0;
     for (char c : checksumLine.substr(kChecksumTag.size())) {
         int v = HexValue(c);
-        if (v < 0) return "the last line is not a checksum line";
+        if (v < 0) return refused("the last line is not a checksum line");
         stored = stored << 4 | static_cast<uint32_t>(v);
     }
-    if (stored != Crc32(covered)) return "the checksum does not match the contents";
+    if (stored != Crc32(covered)) return refused("the checksum does not match the contents");
 
     size_t pos = covered.find('\n');
-    if (covered.substr(0, pos) != kHeader) return "the first line is not \"" + std::string(kHeader) + "\"";
+    if (covered.substr(0, pos) != kHeader) return refused("the first line is not \"" + std::string(kHeader) + "\"");
     pos += 1;
     int lineNumber = 1;
-    std::map<std::string, int32_t> entries;
+    Entries entries;
     while (pos < covered.size()) {
         ++lineNumber;
         size_t end = covered.find('\n', pos);
@@ -176,18 +177,17 @@ std::string ParseStoreText(std::string_view text, std::map<std::string, int32_t>
         pos = end + 1;
         const std::string where = "line " + std::to_string(lineNumber);
         size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return where + " is not key=value";
+        if (equals == std::string_view::npos) return refused(where + " is not key=value");
         std::optional<std::string> key = UnescapeKey(line.substr(0, equals));
-        if (!key) return where + " has a malformed key";
+        if (!key) return refused(where + " has a malformed key");
         std::string_view digits = line.substr(equals + 1);
         int32_t value = 0;
         auto [next, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (digits.empty() || error != std::errc() || next != digits.data() + digits.size())
-            return where + " does not hold a 32-bit integer value";
-        if (!entries.emplace(std::move(*key), value).second) return where + " repeats an earlier key";
+            return refused(where + " does not hold a 32-bit integer value");
+        if (!entries.emplace(std::move(*key), value).second) return refused(where + " repeats an earlier key");
     }
-    out = std::move(entries);
-    return {};
+    return entries;
 }
 
 namespace {
@@ -200,42 +200,24 @@ struct FileRead {
     std::string tooLarge;    ///< set when it was read but is far larger than any save
 };
 
-// Reads the whole file. Only a regular file is read: a FIFO would block the
-// start for ever, and a folder or device is not a save. It is opened without
-// blocking and checked before the first read.
+// Reads the whole file the way every text file of the game is read (only a
+// regular file, opened without blocking), in the store's words.
 FileRead ReadFile(const fs::path& path) {
+    using Outcome = FileBytes::Outcome;
+    FileBytes file = ReadWholeFile(path.string(), kMaxFileBytes);
     FileRead r;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return r;
-        r.exists = true;
-        r.unreadable = "it could not be opened (" + ErrorText(errno) + ")";
-        return r;
+    r.exists = file.outcome != Outcome::Missing;
+    r.bytes = std::move(file.bytes);
+    switch (file.outcome) {
+        case Outcome::Read:
+        case Outcome::Missing: break;
+        case Outcome::OpenFailed: r.unreadable = "it could not be opened (" + ErrorText(file.error) + ")"; break;
+        case Outcome::StatFailed:
+        case Outcome::Folder:
+        case Outcome::NotRegular: r.unreadable = "it is not a regular file"; break;
+        case Outcome::ReadFailed: r.unreadable = "it could not be read (" + ErrorText(file.error) + ")"; break;
+        case Outcome::TooLarge: r.tooLarge = "the file is far too large"; break;
     }
-    r.exists = true;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        r.unreadable = "it is not a regular file";
-        ::close(fd);
-        return r;
-    }
-    std::string& bytes = r.bytes;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            r.unreadable = "it could not be read (" + ErrorText(errno) + ")";
-            break;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        if (bytes.size() > kMaxFileBytes) {
-            r.tooLarge = "the file is far too large";
-            break;
-        }
-    }
-    ::close(fd);
     return r;
 }
 
@@ -259,29 +241,8 @@ int SyncFolder(const fs::path& folder) {
     if (fd < 0) return errno;
     int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    // In a browser the folder lives in memory until it is copied to the
-    // page's IndexedDB; a save is kept once that copy is made.
-    if (result == 0) PersistSaveFolder();
+    if (result == 0) SaveFolderSynced();
     return result;
-}
-
-// Renames `from` to `to` unless `to` exists. Returns 0 or an errno value
-// (EEXIST when `to` is taken).
-int RenameNoReplace(const fs::path& from, const fs::path& to) {
-#ifdef __EMSCRIPTEN__
-    // The browser's file system has neither; one page owns the folder, so
-    // nothing can take the name between the look and the rename.
-    if (::access(to.c_str(), F_OK) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-#else
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // The file system has no no-replace rename; a hard link fails on an
-    // existing name just the same.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
-#endif
 }
 
 }  // namespace
@@ -326,7 +287,9 @@ Store::Store(std::filesystem::path folder, Log* log)
         problem_ = "The game is already running with the saved data in " + lockTarget.string() +
                    "; close it first (this run does not save).";
         FileRead file = ReadFile(path_);
-        if (file.unreadable.empty() && file.tooLarge.empty() && !ParseStoreText(file.bytes, entries_).empty()) entries_.clear();
+        if (file.unreadable.empty() && file.tooLarge.empty()) {
+            if (auto read = ParseStoreText(file.bytes)) entries_ = std::move(*read);
+        }
         return;
     }
     // A temporary file is only ever a save that did not finish; the real
@@ -349,9 +312,15 @@ void Store::Load() {
                    ". It was left as it is; fix or move it and start again.";
         return;
     }
-    std::string problem = file.tooLarge.empty() ? ParseStoreText(file.bytes, entries_) : file.tooLarge;
-    if (problem.empty()) return;
-    entries_.clear();
+    std::string problem = file.tooLarge;
+    if (problem.empty()) {
+        auto read = ParseStoreText(file.bytes);
+        if (read) {
+            entries_ = std::move(*read);
+            return;
+        }
+        problem = read.message();
+    }
 
     // Keep the damaged file under a name nothing else uses, so the next save
     // cannot destroy what might still be recovered by hand.
@@ -401,11 +370,12 @@ void Store::DeleteAll() {
     dirty_ = true;
 }
 
-bool Store::Save() {
+Status Store::Save() {
     if (!problem_.empty()) {
-        if (!saveFailureReported_) Report("Could not save: " + problem_);
+        const std::string line = "Could not save: " + problem_;
+        if (!saveFailureReported_) Report(line);
         saveFailureReported_ = true;
-        return false;
+        return Status::Fail(line);
     }
     const std::string text = SerializeStore(entries_);
     const std::string temp = path_.string() + std::string(kTempSuffix);
@@ -413,11 +383,12 @@ bool Store::Save() {
     // only after a save has gone through in between.
     auto fail = [&](const char* step, int error, bool replaced) {
         if (!replaced) ::unlink(temp.c_str());
-        Refused("Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) + "); " +
-                    (replaced ? "the new data is in place but may not survive a power cut."
-                              : "the file keeps the previous saved data."),
-                PlayerReason(error));
-        return false;
+        const std::string line = "Could not save " + path_.string() + ": " + step + " failed (" + ErrorText(error) +
+                                 "); " +
+                                 (replaced ? "the new data is in place but may not survive a power cut."
+                                           : "the file keeps the previous saved data.");
+        Refused(line, PlayerReason(error));
+        return Status::Fail(line);
     };
 
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -436,10 +407,10 @@ bool Store::Save() {
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("replacing the file", errno, false);
     if (int error = SyncFolder(folder_); error != 0) return fail("flushing the folder to disk", error, true);
     dirty_ = false;
-    // In a browser the save is kept only once the page's copy is made
-    // (NoteBrowserCopy says so).
-    if (!InBrowser()) saveFailureReported_ = false;
-    return true;
+    // Where a save is kept only once a copy made after it ends (the
+    // browser's, see NoteBrowserCopy), that copy says whether it went through.
+    if (SaveKeptWhenSynced()) saveFailureReported_ = false;
+    return Status::Ok();
 }
 
 void Store::Refused(const std::string& line, const std::string& reason) {

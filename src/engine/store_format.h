@@ -7,15 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "engine/status.h"
+
 namespace knack {
 
 /// The complete file text for `entries`: header, escaped key=value lines,
 /// and the checksum line.
 std::string SerializeStore(const std::map<std::string, int32_t>& entries);
 
-/// Reads `text` as a store file. Returns an empty string and fills `out` when
-/// it is exactly what SerializeStore writes, otherwise a short description of
-/// what is wrong (and `out` is left alone).
-std::string ParseStoreText(std::string_view text, std::map<std::string, int32_t>& out);
+/// Reads `text` as a store file: its entries when it is exactly what
+/// SerializeStore writes, otherwise a short description of what is wrong.
+Result<std::map<std::string, int32_t>> ParseStoreText(std::string_view text);
 
 }  // namespace knack

@@ -1,17 +1,94 @@
 #include "engine/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 namespace knack {
 
 namespace {
 
-constexpr int kEmojiFontSize = 109;  // Noto Color Emoji is a bitmap font of this one size
+/// SDL2_ttf's functions. A desktop build loads the library when the first
+/// font is needed rather than at the start: the menu's first frame needs
+/// none (its pictures are prepared), and the library brings FreeType,
+/// HarfBuzz and GLib with it. The web build links it in.
+struct TtfFunctions {
+    bool loaded = false;
+    decltype(&::TTF_Init) Init = nullptr;
+    decltype(&::TTF_WasInit) WasInit = nullptr;
+    decltype(&::TTF_Quit) Quit = nullptr;
+    decltype(&::TTF_OpenFont) OpenFont = nullptr;
+    decltype(&::TTF_CloseFont) CloseFont = nullptr;
+    decltype(&::TTF_SetFontStyle) SetFontStyle = nullptr;
+    decltype(&::TTF_SetFontKerning) SetFontKerning = nullptr;
+    decltype(&::TTF_FontLineSkip) FontLineSkip = nullptr;
+    decltype(&::TTF_FontAscent) FontAscent = nullptr;
+    decltype(&::TTF_SizeUTF8) SizeUTF8 = nullptr;
+    decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended = nullptr;
+    decltype(&::TTF_GlyphIsProvided32) GlyphIsProvided32 = nullptr;
+};
+
+const TtfFunctions& Ttf() {
+    static const TtfFunctions functions = [] {
+        TtfFunctions t;
+#if defined(KNACK_TTF_LIBRARY)
+        void* lib = SDL_LoadObject(KNACK_TTF_LIBRARY);
+        if (!lib) {
+            std::fprintf(stderr, "text: SDL2_ttf cannot be loaded (%s; install libsdl2-ttf-2.0-0); text is drawn as boxes\n",
+                         SDL_GetError());
+            return t;
+        }
+        bool all = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, name));
+            all = all && fn != nullptr;
+        };
+        get(t.Init, "TTF_Init");
+        get(t.WasInit, "TTF_WasInit");
+        get(t.Quit, "TTF_Quit");
+        get(t.OpenFont, "TTF_OpenFont");
+        get(t.CloseFont, "TTF_CloseFont");
+        get(t.SetFontStyle, "TTF_SetFontStyle");
+        get(t.SetFontKerning, "TTF_SetFontKerning");
+        get(t.FontLineSkip, "TTF_FontLineSkip");
+        get(t.FontAscent, "TTF_FontAscent");
+        get(t.SizeUTF8, "TTF_SizeUTF8");
+        get(t.RenderUTF8_Blended, "TTF_RenderUTF8_Blended");
+        get(t.GlyphIsProvided32, "TTF_GlyphIsProvided32");
+        if (!all) {
+            std::fprintf(stderr, "text: %s lacks a function the game uses; text is drawn as boxes\n", KNACK_TTF_LIBRARY);
+            return TtfFunctions{};
+        }
+#else
+        t.Init = &::TTF_Init;
+        t.WasInit = &::TTF_WasInit;
+        t.Quit = &::TTF_Quit;
+        t.OpenFont = &::TTF_OpenFont;
+        t.CloseFont = &::TTF_CloseFont;
+        t.SetFontStyle = &::TTF_SetFontStyle;
+        t.SetFontKerning = &::TTF_SetFontKerning;
+        t.FontLineSkip = &::TTF_FontLineSkip;
+        t.FontAscent = &::TTF_FontAscent;
+        t.SizeUTF8 = &::TTF_SizeUTF8;
+        t.RenderUTF8_Blended = &::TTF_RenderUTF8_Blended;
+        t.GlyphIsProvided32 = &::TTF_GlyphIsProvided32;
+#endif
+        t.loaded = true;
+        return t;
+    }();
+    return functions;
+}
+
+constexpr int kEmojiFontSize = 109;
+constexpr uint64_t kPreparedFrames = 600;  // 10 s: the prepared file is closed after them  // Noto Color Emoji is a bitmap font of this one size
 
 std::string Existing(const std::string& path) { return std::filesystem::exists(path) ? path : std::string(); }
 
@@ -69,7 +146,7 @@ SDL_Surface* RenderEmoji(TTF_Font* emoji, const std::string& glyph) {
         if (cp != 0xFE0F && cp != 0xFE0E) Utf8Append(clean, cp);
     }
     if (clean.empty()) return nullptr;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(emoji, clean.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* s = Ttf().RenderUTF8_Blended(emoji, clean.c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return nullptr;
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(s);
@@ -94,7 +171,7 @@ std::vector<Seg> SplitIntoSegments(const std::vector<TextRun>& runs, TTF_Font* e
             if (cp == '\n') push(Seg::Kind::Break, run.style, cp);
             else if (cp == ' ' || cp == '\t') push(Seg::Kind::Space, run.style, ' ');
             else if (emoji && IsEmojiCodePoint(cp) && (cp == 0x200D || cp == 0xFE0F || cp == 0x20E3 || cp >= 0xE0020 ||
-                                                       TTF_GlyphIsProvided32(emoji, cp)))
+                                                       Ttf().GlyphIsProvided32(emoji, cp)))
                 push(Seg::Kind::Emoji, run.style, cp);
             else push(Seg::Kind::Letters, run.style, cp);
         }
@@ -125,12 +202,12 @@ void RenderSegments(std::vector<Seg>& segs, const FontFor& font, TTF_Font* emoji
     for (Seg& g : segs) {
         TTF_Font* f = font(g.style);
         if (!f) continue;
-        g.lineSkip = TTF_FontLineSkip(f);
-        g.ascent = TTF_FontAscent(f);
+        g.lineSkip = Ttf().FontLineSkip(f);
+        g.ascent = Ttf().FontAscent(f);
         if (g.kind == Seg::Kind::Letters || g.kind == Seg::Kind::Space) {
-            TTF_SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
+            Ttf().SizeUTF8(f, g.text.c_str(), &g.w, &g.h);
             if (g.kind == Seg::Kind::Letters) {
-                SDL_Surface* t = TTF_RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
+                SDL_Surface* t = Ttf().RenderUTF8_Blended(f, g.text.c_str(), ToSdl(g.style.color));
                 if (t) {
                     g.surface = SDL_ConvertSurfaceFormat(t, SDL_PIXELFORMAT_ARGB8888, 0);
                     SDL_FreeSurface(t);
@@ -227,7 +304,297 @@ SDL_Surface* Compose(const std::vector<Line>& lines, const std::vector<Seg>& seg
     return block;
 }
 
+// --- Pictures rendered ahead of time ---------------------------------------
+// The file: a magic string, a version and a byte-order mark (it is made and
+// read on one machine), the font files it was made with, then the index of
+// its pictures (kind, key, size, where its pixels are) and the pixels.
+
+constexpr char kPreparedMagic[16] = {'k', 'n', 'a', 'c', 'k', '-', 't', 'e', 'x', 't', '-', 'a', 't', 'l', 'a', 's'};
+constexpr uint32_t kPreparedVersion = 2;
+constexpr uint32_t kByteOrder = 0x01020304;
+constexpr uint32_t kMaxPictures = 100000;
+constexpr uint32_t kMaxKeyBytes = 1u << 20;
+constexpr int kMaxSide = 16384;
+
+std::optional<std::string>& PreparedSetting() {
+    static std::optional<std::string> path;
+    return path;
+}
+
+std::vector<PreparedPicture>*& Collector() {
+    static std::vector<PreparedPicture>* into = nullptr;
+    return into;
+}
+
+/// Copies an ARGB8888 surface's pixels, row by row.
+void CollectSurface(bool emoji, const std::string& key, SDL_Surface* s, float imageW, float imageH) {
+    std::vector<PreparedPicture>* into = Collector();
+    if (!into || !s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    PreparedPicture p{emoji, key, s->w, s->h, imageW, imageH, {}};
+    p.pixels.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        std::memcpy(p.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s->w),
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * static_cast<size_t>(s->pitch),
+                    static_cast<size_t>(s->w) * 4);
+    }
+    SDL_UnlockSurface(s);
+    into->push_back(std::move(p));
+}
+
+void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutU64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
+void PutF32(std::string& out, float v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutText(std::string& out, const std::string& t) {
+    PutU32(out, static_cast<uint32_t>(t.size()));
+    out += t;
+}
+
+/// Reads the fixed-size fields of the index from a file, failing once.
+struct IndexReader {
+    std::FILE* in;
+    bool ok = true;
+    template <typename T>
+    T Get() {
+        T v{};
+        if (ok && std::fread(&v, sizeof v, 1, in) != 1) ok = false;
+        return v;
+    }
+    std::string Text(uint32_t limit) {
+        uint32_t n = Get<uint32_t>();
+        if (!ok || n > limit) {
+            ok = false;
+            return {};
+        }
+        std::string t(n, '\0');
+        if (n > 0 && std::fread(t.data(), 1, n, in) != n) ok = false;
+        return t;
+    }
+};
+
 }  // namespace
+
+// Read with C stdio, not streams: the first C++ stream a process makes sets
+// up its locale (some 600 kB of library pages), which the start does not need.
+struct TextCache::PreparedFile {
+    struct Entry {
+        int w = 0, h = 0;
+        float imageW = 0, imageH = 0;
+        uint64_t offset = 0;
+    };
+    std::FILE* in = nullptr;
+    std::map<std::pair<bool, std::string>, Entry> index;
+
+    ~PreparedFile() {
+        if (in) std::fclose(in);
+    }
+
+    /// Reads the index; false when the file is missing, damaged, or was made
+    /// with other fonts.
+    bool Open(const std::string& path, const std::vector<FontFileStamp>& fonts) {
+        in = std::fopen(path.c_str(), "rb");
+        if (!in || std::fseek(in, 0, SEEK_END) != 0) return false;
+        const long end = std::ftell(in);
+        if (end < 0 || std::fseek(in, 0, SEEK_SET) != 0) return false;
+        const auto fileSize = static_cast<uint64_t>(end);
+        char magic[sizeof kPreparedMagic];
+        if (std::fread(magic, sizeof magic, 1, in) != 1 || std::memcmp(magic, kPreparedMagic, sizeof magic) != 0) return false;
+        IndexReader r{in};
+        if (r.Get<uint32_t>() != kPreparedVersion || r.Get<uint32_t>() != kByteOrder || !r.ok) return false;
+        uint32_t fontCount = r.Get<uint32_t>();
+        if (!r.ok || fontCount != fonts.size()) return false;
+        for (const FontFileStamp& f : fonts) {
+            FontFileStamp made;
+            made.path = r.Text(kMaxKeyBytes);
+            made.size = r.Get<uint64_t>();
+            made.changed = r.Get<int64_t>();
+            if (!r.ok || !(made == f)) return false;
+        }
+        uint32_t count = r.Get<uint32_t>();
+        if (!r.ok || count > kMaxPictures) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            bool emoji = r.Get<uint8_t>() != 0;
+            std::string key = r.Text(kMaxKeyBytes);
+            Entry e;
+            e.w = r.Get<int32_t>();
+            e.h = r.Get<int32_t>();
+            e.imageW = r.Get<float>();
+            e.imageH = r.Get<float>();
+            e.offset = r.Get<uint64_t>();
+            if (!r.ok || e.w < 1 || e.h < 1 || e.w > kMaxSide || e.h > kMaxSide || e.offset > fileSize ||
+                static_cast<uint64_t>(e.w) * static_cast<uint64_t>(e.h) * 4 > fileSize - e.offset) {
+                return false;
+            }
+            index[{emoji, std::move(key)}] = e;
+        }
+        return true;
+    }
+
+    /// The pixels of `e` into `out`; false when the file no longer has them.
+    bool Read(const Entry& e, char* out, size_t bytes) {
+        if (e.offset > static_cast<uint64_t>(LONG_MAX) || std::fseek(in, static_cast<long>(e.offset), SEEK_SET) != 0) {
+            return false;
+        }
+        return std::fread(out, 1, bytes, in) == bytes;
+    }
+};
+
+std::string PreparedKey(const TextRequest& r) {
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers, "%a %d %d %a %a %a %a %d %a %d %a", static_cast<double>(r.style.size),
+                  r.style.bold ? 1 : 0, r.style.italic ? 1 : 0, static_cast<double>(r.style.color.r),
+                  static_cast<double>(r.style.color.g), static_cast<double>(r.style.color.b),
+                  static_cast<double>(r.style.color.a), r.rich ? 1 : 0, static_cast<double>(r.wrapWidth), r.align,
+                  static_cast<double>(r.scale));
+    return std::string(numbers) + '\n' + r.text;
+}
+
+bool WritePreparedPictures(const std::string& path, const std::vector<FontFileStamp>& fonts,
+                           const std::vector<PreparedPicture>& pictures) {
+    std::string head(kPreparedMagic, sizeof kPreparedMagic);
+    PutU32(head, kPreparedVersion);
+    PutU32(head, kByteOrder);
+    PutU32(head, static_cast<uint32_t>(fonts.size()));
+    for (const FontFileStamp& f : fonts) {
+        PutText(head, f.path);
+        PutU64(head, f.size);
+        PutU64(head, static_cast<uint64_t>(f.changed));
+    }
+    PutU32(head, static_cast<uint32_t>(pictures.size()));
+    // The index's own size, to know where the pixels start.
+    size_t indexBytes = 0;
+    for (const PreparedPicture& p : pictures) indexBytes += 1 + 4 + p.key.size() + 4 + 4 + 4 + 4 + 8;
+    uint64_t offset = head.size() + indexBytes;
+    std::string index;
+    for (const PreparedPicture& p : pictures) {
+        index += static_cast<char>(p.emoji ? 1 : 0);
+        PutText(index, p.key);
+        PutU32(index, static_cast<uint32_t>(p.w));
+        PutU32(index, static_cast<uint32_t>(p.h));
+        PutF32(index, p.imageW);
+        PutF32(index, p.imageH);
+        PutU64(index, offset);
+        offset += p.pixels.size() * 4;
+    }
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << head << index;
+        for (const PreparedPicture& p : pictures) {
+            out.write(reinterpret_cast<const char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size() * 4));
+        }
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code failed;
+    std::filesystem::rename(temp, path, failed);
+    return !failed;
+}
+
+void TextCache::SetPreparedFile(const std::string& path) { PreparedSetting() = path; }
+
+void TextCache::CollectRendered(std::vector<PreparedPicture>* into) { Collector() = into; }
+
+std::vector<FontFileStamp> TextCache::FontFiles() {
+    const std::string dir = FontDir();
+    std::vector<FontFileStamp> out;
+    for (const char* name : {"/dejavu/DejaVuSans.ttf", "/dejavu/DejaVuSans-Bold.ttf", "/dejavu/DejaVuSans-Oblique.ttf",
+                             "/dejavu/DejaVuSans-BoldOblique.ttf", "/noto/NotoColorEmoji.ttf"}) {
+        FontFileStamp f;
+        f.path = dir + name;
+        std::error_code none;
+        uintmax_t size = std::filesystem::file_size(f.path, none);
+        if (!none) {
+            f.size = size;
+            auto when = std::filesystem::last_write_time(f.path, none);
+            if (!none) f.changed = static_cast<int64_t>(when.time_since_epoch().count());
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+SDL_Texture* TextCache::MakeTexture(SDL_Surface* s) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextImage& image) {
+    if (!preparedTried_) {
+        preparedTried_ = true;
+        std::string path;
+        if (PreparedSetting()) {
+            path = *PreparedSetting();
+        } else if (char* base = SDL_GetBasePath()) {
+            path = std::string(base) + "text_atlas.bin";
+            SDL_free(base);
+        }
+        if (!path.empty()) {
+            prepared_ = std::make_unique<PreparedFile>();
+            if (!prepared_->Open(path, FontFiles())) prepared_.reset();
+        }
+    }
+    if (!prepared_) return nullptr;
+    auto it = prepared_->index.find({emoji, key});
+    if (it == prepared_->index.end()) return nullptr;
+    const PreparedFile::Entry& e = it->second;
+    // Read straight into a buffer the texture copies once: no surface, no
+    // blit, no cleared memory that is written over at once.
+    const size_t bytes = static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
+    std::unique_ptr<char[]> pixels(new char[bytes]);
+    if (!prepared_->Read(e, pixels.get(), bytes)) {
+        prepared_.reset();  // cut short since it was opened: no more from it
+        return nullptr;
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, e.w, e.h);
+    if (!t) return nullptr;
+    if (SDL_UpdateTexture(t, nullptr, pixels.get(), e.w * 4) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    image.w = e.imageW;
+    image.h = e.imageH;
+    ++preparedTaken_;
+    return t;
+}
+
+std::string TextCache::TurnedKey(const std::string& glyph, float w, float h, double angle, int flip) {
+    // An emoji picture's key is its glyph; a turned one's starts with a byte
+    // no glyph does.
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "\x01turned %a %a %a %d\n", static_cast<double>(w), static_cast<double>(h),
+                  angle, flip);
+    return numbers + glyph;
+}
+
+SDL_Texture* TextCache::PreparedTurned(const std::string& key, int side) {
+    TextImage image;
+    SDL_Texture* t = TakePrepared(true, key, image);
+    int w = 0, h = 0;
+    if (t && (SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0 || w != side || h != side)) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void TextCache::CollectTurned(const std::string& key, SDL_Texture* texture, int side) {
+    std::vector<PreparedPicture>* into = Collector();
+    if (!into || !texture || side <= 0) return;
+    PreparedPicture p{true, key, side, side, static_cast<float>(side), static_cast<float>(side), {}};
+    p.pixels.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    bool read = SDL_SetRenderTarget(renderer_, texture) == 0 &&
+                SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, p.pixels.data(), side * 4) == 0;
+    SDL_SetRenderTarget(renderer_, target);
+    if (read) into->push_back(std::move(p));
+}
 
 char32_t NextCodePoint(const std::string& s, size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -261,13 +628,6 @@ std::string TextCache::FontDir() {
 }
 
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
-    if (!TTF_WasInit()) {
-        if (TTF_Init() != 0) {
-            std::fprintf(stderr, "text: SDL2_ttf could not start (%s); text is drawn as boxes\n", TTF_GetError());
-            return;
-        }
-        ownsTtf_ = true;
-    }
     std::string dir = FontDir();
     regularPath_ = Existing(dir + "/dejavu/DejaVuSans.ttf");
     boldPath_ = Existing(dir + "/dejavu/DejaVuSans-Bold.ttf");
@@ -280,13 +640,30 @@ TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
     emojiPath_ = dir + "/noto/NotoColorEmoji.ttf";
 }
 
+bool TextCache::TtfReady() const {
+    // Started when the first font is opened, not with the cache.
+    if (ttfState_ == 0) {
+        ttfState_ = -1;
+        if (!Ttf().loaded) return false;
+        if (!Ttf().WasInit()) {
+            if (Ttf().Init() != 0) {
+                std::fprintf(stderr, "text: SDL2_ttf could not start (%s); text is drawn as boxes\n", SDL_GetError());
+                return false;
+            }
+            ownsTtf_ = true;
+        }
+        ttfState_ = 1;
+    }
+    return ttfState_ > 0;
+}
+
 TTF_Font* TextCache::EmojiFont() const {
     // Opened when the first emoji is drawn: a large file, and not every
     // screen shows one.
     if (emojiTried_) return emoji_;
     emojiTried_ = true;
-    if (!TTF_WasInit()) return nullptr;  // SDL2_ttf did not start: said at construction
-    emoji_ = std::filesystem::exists(emojiPath_) ? TTF_OpenFont(emojiPath_.c_str(), kEmojiFontSize) : nullptr;
+    if (!TtfReady()) return nullptr;  // SDL2_ttf did not start: said then
+    emoji_ = std::filesystem::exists(emojiPath_) ? Ttf().OpenFont(emojiPath_.c_str(), kEmojiFontSize) : nullptr;
     if (!emoji_) {
         std::fprintf(stderr, "text: emoji font %s cannot be opened (install fonts-noto-color-emoji); emoji are drawn as boxes\n",
                      emojiPath_.c_str());
@@ -299,13 +676,13 @@ bool TextCache::HasEmoji() const { return EmojiFont() != nullptr; }
 TextCache::~TextCache() {
     for (auto& [k, c] : texts_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
     for (auto& [k, c] : emojis_) if (c.image.texture) SDL_DestroyTexture(c.image.texture);
-    for (auto& [k, f] : fonts_) if (f) TTF_CloseFont(f);
-    if (emoji_) TTF_CloseFont(emoji_);
-    if (ownsTtf_) TTF_Quit();
+    for (auto& [k, f] : fonts_) if (f) Ttf().CloseFont(f);
+    if (emoji_) Ttf().CloseFont(emoji_);
+    if (ownsTtf_) Ttf().Quit();
 }
 
 TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
-    if (regularPath_.empty()) return nullptr;
+    if (regularPath_.empty() || !TtfReady()) return nullptr;
     int px = std::clamp(static_cast<int>(std::lround(style.size * scale)), 4, 512);
     auto key = std::make_tuple(px, style.bold, style.italic);
     auto it = fonts_.find(key);
@@ -322,13 +699,13 @@ TTF_Font* TextCache::Font(const TextStyle& style, float scale) {
         if (!italicPath_.empty()) path = &italicPath_;
         else synth = TTF_STYLE_ITALIC;
     }
-    TTF_Font* f = TTF_OpenFont(path->c_str(), px);
-    if (f) TTF_SetFontStyle(f, synth);
+    TTF_Font* f = Ttf().OpenFont(path->c_str(), px);
+    if (f) Ttf().SetFontStyle(f, synth);
 #if KNACK_TEXT_WITHOUT_SHAPING
     // Without a shaper SDL2_ttf kerns Latin text from the font's old kern
     // table; shaped, it does not (the default script's kerning holds no Latin
     // pairs). Off, a build without the shaper sets text as wide as one with it.
-    if (f) TTF_SetFontKerning(f, 0);
+    if (f) Ttf().SetFontKerning(f, 0);
 #endif
     fonts_[key] = f;
     return f;
@@ -340,14 +717,13 @@ const TextImage& TextCache::Emoji(const std::string& glyph) {
     auto it = emojis_.find(glyph);
     if (it == emojis_.end()) {
         Cached c;
-        if (SDL_Surface* s = RenderEmojiSurface(glyph)) {
-            c.image.texture = SDL_CreateTextureFromSurface(renderer_, s);
-            if (c.image.texture) {
-                SDL_SetTextureBlendMode(c.image.texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(c.image.texture, SDL_ScaleModeLinear);
-            }
+        if ((c.image.texture = TakePrepared(true, glyph, c.image))) {
+            ++renders_;
+        } else if (SDL_Surface* s = RenderEmojiSurface(glyph)) {
+            c.image.texture = MakeTexture(s);
             c.image.w = static_cast<float>(s->w);
             c.image.h = static_cast<float>(s->h);
+            CollectSurface(true, glyph, s, c.image.w, c.image.h);
             SDL_FreeSurface(s);
             ++renders_;
         }
@@ -368,7 +744,7 @@ SDL_Surface* TextCache::RenderBlock(const TextRequest& r) {
     TTF_Font* emoji = mayHaveEmoji ? EmojiFont() : nullptr;
     std::vector<Seg> segs = SplitIntoSegments(runs, emoji);
     int baseSkip = 0;
-    if (TTF_Font* f = Font(r.style, s)) baseSkip = TTF_FontLineSkip(f);
+    if (TTF_Font* f = Font(r.style, s)) baseSkip = Ttf().FontLineSkip(f);
     RenderSegments(segs, [&](const TextStyle& st) { return Font(st, s); }, emoji, s);
     std::vector<Line> lines = WrapIntoLines(segs, r.wrapWidth > 0 ? static_cast<int>(r.wrapWidth * s) : 0);
     BlockSize block = FitLines(lines, segs, baseSkip);
@@ -382,23 +758,27 @@ const TextImage& TextCache::Text(const TextRequest& r) {
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         Cached c;
-        if (HasFonts() && !r.text.empty()) {
-            if (SDL_Surface* s = RenderBlock(r)) {
-                c.image.texture = SDL_CreateTextureFromSurface(renderer_, s);
-                if (c.image.texture) {
-                    SDL_SetTextureBlendMode(c.image.texture, SDL_BLENDMODE_BLEND);
-                    SDL_SetTextureScaleMode(c.image.texture, SDL_ScaleModeLinear);
+        const std::string prepared = HasFonts() && !r.text.empty() ? PreparedKey(r) : std::string();
+        if (!prepared.empty() && (c.image.texture = TakePrepared(false, prepared, c.image))) {
+            ++renders_;  // rendered ahead of time
+        } else {
+            // Without SDL2_ttf the fonts cannot be read: boxes, as without fonts.
+            if (!prepared.empty() && !TtfReady()) regularPath_.clear();
+            if (HasFonts() && !r.text.empty()) {
+                if (SDL_Surface* s = RenderBlock(r)) {
+                    c.image.texture = MakeTexture(s);
+                    float sc = r.scale > 0 ? r.scale : 1;
+                    c.image.w = static_cast<float>(s->w) / sc;
+                    c.image.h = static_cast<float>(s->h) / sc;
+                    CollectSurface(false, prepared, s, c.image.w, c.image.h);
+                    SDL_FreeSurface(s);
                 }
-                float sc = r.scale > 0 ? r.scale : 1;
-                c.image.w = static_cast<float>(s->w) / sc;
-                c.image.h = static_cast<float>(s->h) / sc;
-                SDL_FreeSurface(s);
+                ++renders_;
+            } else if (!r.text.empty()) {
+                // No font: the caller draws a box of about this size.
+                c.image.w = std::min(r.wrapWidth > 0 ? r.wrapWidth : 1e9f, 0.55f * r.style.size * static_cast<float>(r.text.size()));
+                c.image.h = r.style.size * 1.2f;
             }
-            ++renders_;
-        } else if (!r.text.empty()) {
-            // No font: the caller draws a box of about this size.
-            c.image.w = std::min(r.wrapWidth > 0 ? r.wrapWidth : 1e9f, 0.55f * r.style.size * static_cast<float>(r.text.size()));
-            c.image.h = r.style.size * 1.2f;
         }
         it = texts_.emplace(key, c).first;
     }
@@ -408,6 +788,9 @@ const TextImage& TextCache::Text(const TextRequest& r) {
 
 void TextCache::EndFrame(int frames) {
     ++frame_;
+    // The prepared pictures are the first frames'; later ones are made as
+    // they come.
+    if (frame_ == kPreparedFrames) prepared_.reset();
     auto sweep = [&](auto& map) {
         for (auto it = map.begin(); it != map.end();) {
             if (frame_ - it->second.lastUsed > static_cast<uint64_t>(frames)) {

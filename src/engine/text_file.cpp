@@ -9,31 +9,28 @@
 
 namespace knack {
 
-Result<std::string> ReadTextFile(const std::string& path, const std::string& shownAs) {
-    const std::string& name = shownAs.empty() ? path : shownAs;
-    auto failed = [&](const std::string& why) { return Result<std::string>::Fail(name + ": " + why); };
-    auto reason = [](int error) { return std::error_code(error, std::generic_category()).message(); };
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+FileBytes ReadWholeFile(const std::string& path, size_t maxBytes) {
+    using Outcome = FileBytes::Outcome;
+    FileBytes r;
+    auto failed = [&](Outcome outcome, int error) {
+        r.outcome = outcome;
+        r.error = error;
+        return r;
+    };
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return failed("no such file");
-        return failed("cannot be opened (" + reason(errno) + ")");
-    }
+    if (fd < 0) return errno == ENOENT ? failed(Outcome::Missing, 0) : failed(Outcome::OpenFailed, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
-        return failed("cannot be read (" + reason(error) + ")");
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return failed("is a folder, not a file");
+        return failed(Outcome::StatFailed, error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failed("is not a regular file");
+        return failed(S_ISDIR(st.st_mode) ? Outcome::Folder : Outcome::NotRegular, 0);
     }
-    std::string bytes;
     char buffer[16384];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -41,17 +38,36 @@ Result<std::string> ReadTextFile(const std::string& path, const std::string& sho
             if (errno == EINTR) continue;
             int error = errno;
             ::close(fd);
-            return failed("cannot be read (" + reason(error) + ")");
+            return failed(Outcome::ReadFailed, error);
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        if (bytes.size() > kMaxTextFileBytes) {
+        r.bytes.append(buffer, static_cast<size_t>(n));
+        if (r.bytes.size() > maxBytes) {
             ::close(fd);
-            return failed("is far too large (over 64 MiB)");
+            return failed(Outcome::TooLarge, 0);
         }
     }
     ::close(fd);
-    return bytes;
+    r.outcome = Outcome::Read;
+    return r;
+}
+
+Result<std::string> ReadTextFile(const std::string& path, const std::string& shownAs) {
+    using Outcome = FileBytes::Outcome;
+    const std::string& name = shownAs.empty() ? path : shownAs;
+    auto failed = [&](const std::string& why) { return Result<std::string>::Fail(name + ": " + why); };
+    FileBytes file = ReadWholeFile(path, kMaxTextFileBytes);
+    switch (file.outcome) {
+        case Outcome::Read: return std::move(file.bytes);
+        case Outcome::Missing: return failed("no such file");
+        case Outcome::OpenFailed: return failed("cannot be opened (" + ErrnoText(file.error) + ")");
+        case Outcome::StatFailed:
+        case Outcome::ReadFailed: return failed("cannot be read (" + ErrnoText(file.error) + ")");
+        case Outcome::Folder: return failed("is a folder, not a file");
+        case Outcome::NotRegular: return failed("is not a regular file");
+        case Outcome::TooLarge: return failed("is far too large (over 64 MiB)");
+    }
+    return failed("cannot be read");
 }
 
 Status CheckJsonNesting(std::string_view json, int maxDepth) {

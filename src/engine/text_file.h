@@ -17,6 +17,33 @@ inline constexpr size_t kMaxTextFileBytes = size_t{64} << 20;
 /// handful of levels, and walking deeper ones could exhaust the stack.
 inline constexpr int kMaxJsonDepth = 64;
 
+/// What reading a whole file found, before any message is made of it: the
+/// store and ReadTextFile open, check and read alike and say it in their
+/// own words.
+struct FileBytes {
+    enum class Outcome {
+        Read,        ///< `bytes` holds the whole file
+        Missing,     ///< there is no such file
+        OpenFailed,  ///< it exists but could not be opened (`error`)
+        StatFailed,  ///< opened, but what it is could not be read (`error`)
+        Folder,      ///< a folder, not a file
+        NotRegular,  ///< a FIFO, a device, a socket
+        ReadFailed,  ///< reading it failed part way (`error`)
+        TooLarge,    ///< longer than the limit; `bytes` holds what was read
+    };
+    Outcome outcome = Outcome::Missing;
+    int error = 0;  ///< the errno value of the *Failed outcomes
+    std::string bytes;
+};
+
+/// Reads the whole of `path`. Only a regular file is read: it is opened
+/// without blocking and checked before the first read, so a FIFO cannot
+/// hang the caller. Stops once more than `maxBytes` were read.
+FileBytes ReadWholeFile(const std::string& path, size_t maxBytes);
+
+/// The text of an errno value ("No such file or directory").
+std::string ErrnoText(int error);
+
 /// The whole file, or a message that starts with `shownAs` (the name to print;
 /// `path` when empty) and says what is wrong: missing, a folder, not a
 /// regular file, unreadable, too large.

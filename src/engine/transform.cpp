@@ -76,23 +76,23 @@ float Quat::Angle(Quat a, Quat b) {
 }
 
 Vec3 Transform::Position() const {
-    return parent_ ? parent_->LocalToWorld(localPosition) : localPosition;
+    return parent_ ? parent_->LocalToWorld(localPosition_) : localPosition_;
 }
 
 void Transform::SetPosition(Vec3 world) {
-    localPosition = parent_ ? parent_->WorldToLocal(world) : world;
+    SetLocalPosition(parent_ ? parent_->WorldToLocal(world) : world);
 }
 
 Quat Transform::Rotation() const {
-    return parent_ ? parent_->Rotation() * localRotation : localRotation;
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::SetRotation(Quat world) {
-    localRotation = parent_ ? parent_->Rotation().Inverse() * world : world;
+    SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * world : world);
 }
 
 Vec3 Transform::LossyScale() const {
-    Vec3 s = localScale;
+    Vec3 s = localScale_;
     if (parent_) {
         Vec3 p = parent_->LossyScale();
         s = {s.x * p.x, s.y * p.y, s.z * p.z};
@@ -106,7 +106,7 @@ void Transform::Translate(Vec3 delta, bool local) {
 }
 
 void Transform::Rotate(Vec3 eulerDeg) {
-    localRotation = (localRotation * Quat::Euler(eulerDeg)).Normalized();
+    SetLocalRotation((localRotation_ * Quat::Euler(eulerDeg)).Normalized());
 }
 
 void Transform::PointUpAt(Vec3 target) {
@@ -117,16 +117,16 @@ void Transform::PointUpAt(Vec3 target) {
 }
 
 Vec3 Transform::LocalToWorld(Vec3 p) const {
-    Vec3 scaled{p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
-    Vec3 local = localRotation * scaled + localPosition;
+    Vec3 scaled{p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
+    Vec3 local = localRotation_ * scaled + localPosition_;
     return parent_ ? parent_->LocalToWorld(local) : local;
 }
 
 Vec3 Transform::WorldToLocal(Vec3 p) const {
     Vec3 inParent = parent_ ? parent_->WorldToLocal(p) : p;
-    Vec3 r = localRotation.Inverse() * (inParent - localPosition);
+    Vec3 r = localRotation_.Inverse() * (inParent - localPosition_);
     auto safe = [](float v, float s) { return s != 0 ? v / s : 0.0f; };
-    return {safe(r.x, localScale.x), safe(r.y, localScale.y), safe(r.z, localScale.z)};
+    return {safe(r.x, localScale_.x), safe(r.y, localScale_.y), safe(r.z, localScale_.z)};
 }
 
 Vec3 CameraView::ScreenToWorld(Vec2 px) const {

@@ -65,19 +65,37 @@ bool Within(const Object* o, const Object* root) {
 void UiEvents::NotePanels(World& world) {
     // A panel is on screen while its object is switched on in the hierarchy
     // and its Panel is enabled; one that leaves the screen and comes back has
-    // appeared again.
+    // appeared again. Which panels are on screen changes only with the
+    // layout: while it stays, so do they and the times they appeared.
+    const uint64_t version = World::LayoutVersion();
+    if (version == panelsVersion_ && &world == panelsWorld_) return;
+    panelsVersion_ = version;
+    panelsWorld_ = &world;
     std::unordered_map<uint64_t, double> shown;
     const double now = world.time().realTime;
     for (Object* o : world.Objects()) {
         if (!o->ActiveInHierarchy()) continue;
-        for (Panel* panel : o->GetAll<Panel>()) {
-            if (!panel->Enabled()) continue;
+        for (const auto& c : o->Components()) {
+            const Panel* panel = AsPanel(*c);
+            if (!panel || !panel->Enabled()) continue;
             auto it = panelShownAt_.find(o->Life().Key());
             shown[o->Life().Key()] = it == panelShownAt_.end() ? now : it->second;
             break;
         }
     }
     panelShownAt_ = std::move(shown);
+}
+
+const Panel* UiEvents::AsPanel(const Component& c) {
+    // Whether a class is a panel is asked once per class: a cast for every
+    // component of every object was most of a busy level's frame.
+    const std::type_info* type = &typeid(c);
+    for (const auto& [known, panel] : panelClasses_) {
+        if (known == type) return panel ? dynamic_cast<const Panel*>(&c) : nullptr;
+    }
+    const auto* panel = dynamic_cast<const Panel*>(&c);
+    panelClasses_.emplace_back(type, panel != nullptr);
+    return panel;
 }
 
 double UiEvents::PanelShownAt(const Object& o) const {
@@ -91,7 +109,10 @@ double UiEvents::PanelShownAt(const Object& o) const {
     return latest;
 }
 
-void UiEvents::ForgetShownPanels() { panelShownAt_.clear(); }
+void UiEvents::ForgetShownPanels() {
+    panelShownAt_.clear();
+    panelsVersion_ = 0;
+}
 
 void UiEvents::Down(World& world, int finger, Vec2 p) {
     UiElement* hit = HitTest(world, p);

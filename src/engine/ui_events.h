@@ -1,9 +1,13 @@
 // Step 3 of the frame: pointer and touch presses on controls, button and
-// toggle presses, and typing into the focused input field.
+// toggle presses, and typing into the focused input field. The controls
+// themselves are ui_components.cpp; how they look, control_drawing.cpp.
 #pragma once
 
 #include <map>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -35,6 +39,8 @@ private:
     void Up(World& world, int finger, Vec2 p);
     /// Notes when each panel now on screen appeared.
     void NotePanels(World& world);
+    /// `c` as a panel, or null.
+    const Panel* AsPanel(const Component& c);
     /// When the latest of the panels that hold `o` (its ancestors) appeared;
     /// -1 when no panel holds it.
     double PanelShownAt(const Object& o) const;
@@ -45,6 +51,9 @@ private:
     };
     std::map<int, Press> pressed_;  // by finger; -1 is the mouse
     std::unordered_map<uint64_t, double> panelShownAt_;  // panel objects by life key
+    uint64_t panelsVersion_ = 0;          // the layout panelShownAt_ was noted on (0: none)
+    const World* panelsWorld_ = nullptr;  // and the world
+    std::vector<std::pair<const std::type_info*, bool>> panelClasses_;  // component classes: a panel or not
     Handle<InputField> focused_;
 };
 

@@ -1,8 +1,12 @@
 #include "engine/window.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <algorithm>
-#include <sstream>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace knack {
 
@@ -23,20 +27,35 @@ Vec2 WindowToGameView(Vec2 p, int outW, int outH) {
     return LogicalToGameView(logical);
 }
 
+// Read and written without C++ streams: the first stream a process makes
+// sets up its locale, some 600 kB of library pages, and the window's start
+// needs none.
 std::optional<WindowState> ParseWindowState(const std::string& text) {
-    std::istringstream in(text);
+    // Five whole numbers apart by white space; what follows them is not read.
+    long v[5] = {};
+    const char* p = text.c_str();
+    for (long& n : v) {
+        char* end = nullptr;
+        errno = 0;
+        n = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || n < INT_MIN || n > INT_MAX) return std::nullopt;
+        p = end;
+    }
     WindowState s;
-    int fs = 0;
-    if (!(in >> s.x >> s.y >> s.w >> s.h >> fs)) return std::nullopt;
+    s.x = static_cast<int>(v[0]);
+    s.y = static_cast<int>(v[1]);
+    s.w = static_cast<int>(v[2]);
+    s.h = static_cast<int>(v[3]);
+    const long fs = v[4];
     if (s.w < 160 || s.h < 90 || s.w > 16384 || s.h > 16384 || (fs != 0 && fs != 1)) return std::nullopt;
     s.fullscreen = fs == 1;
     return s;
 }
 
 std::string FormatWindowState(const WindowState& s) {
-    std::ostringstream out;
-    out << s.x << ' ' << s.y << ' ' << s.w << ' ' << s.h << ' ' << (s.fullscreen ? 1 : 0) << '\n';
-    return out.str();
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %d %d %d %d\n", s.x, s.y, s.w, s.h, s.fullscreen ? 1 : 0);
+    return line;
 }
 
 WindowState ClampToDisplays(WindowState s, const std::vector<DisplayArea>& displays) {
@@ -72,6 +91,15 @@ WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts) {
     if (soft == "1" || soft == "true" || soft == "yes" || soft == "y") return WindowDrawing::Software;
     if (facts.videoDriver == "x11" && facts.directRendering == false) return WindowDrawing::Software;
     return WindowDrawing::Accelerated;
+}
+
+void MarkStartStep(const char* step) {
+    static const bool marks = std::getenv("KNACK_START_MARKS") != nullptr;
+    if (!marks) return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(stderr, "start-mark %s %lld\n", step,
+                 static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec));
 }
 
 }  // namespace knack

@@ -71,3 +71,14 @@ struct DisplayFacts {
 WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts);
 
 }  // namespace knack
+
+namespace knack {
+
+/// With KNACK_START_MARKS set in the environment, writes "start-mark STEP NS"
+/// to standard error: the moment (CLOCK_MONOTONIC nanoseconds) a step of the
+/// start or the exit was reached. bench_menu_bench reads them to time the
+/// first frame and each step against a bare SDL2 program; without the
+/// variable it costs one test of a flag.
+void MarkStartStep(const char* step);
+
+}  // namespace knack

@@ -202,7 +202,7 @@ void Object::SetParent(Object* parent) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     LayoutChanged();
-    transform_.parent_ = parent ? &parent->transform_ : nullptr;
+    transform_.SetParentTransform(parent ? &parent->transform_ : nullptr);
     if (parent) parent->children_.push_back(this);
     transform_.SetPosition(pos);
     transform_.SetRotation(rot);
@@ -295,9 +295,9 @@ std::unique_ptr<Object> CopyTree(World& world, const Object& src, std::vector<Ob
     auto copy = std::make_unique<Object>(world, src.Id());
     copy->SetTag(src.Tag());
     copy->SetActive(src.ActiveSelf());
-    copy->transform().localPosition = src.transform().localPosition;
-    copy->transform().localRotation = src.transform().localRotation;
-    copy->transform().localScale = src.transform().localScale;
+    copy->transform().SetLocalPosition(src.transform().LocalPosition());
+    copy->transform().SetLocalRotation(src.transform().LocalRotation());
+    copy->transform().SetLocalScale(src.transform().LocalScale());
     for (const auto& c : src.Components()) {
         const Component& component = *c;
         const ClassDecl* decl = Registry::Instance().Find(std::type_index(typeid(component)));
@@ -319,7 +319,7 @@ Object* World::Copy(const Object& original, Vec3 position, Quat rotation) {
         Object* copy = Adopt(CopyTree(*this, *src, made));
         if (parent) {
             copy->parent_ = parent;
-            copy->transform_.parent_ = &parent->transform_;
+            copy->transform_.SetParentTransform(&parent->transform_);
             parent->children_.push_back(copy);
             LayoutChanged();
         }
@@ -351,6 +351,8 @@ void World::KeepAcrossLoads(Object* object) {
     while (object && object->parent_) object = object->parent_;
     if (object) object->survives_ = true;
 }
+
+uint64_t World::LayoutVersion() { return layoutVersion.load(std::memory_order_relaxed); }
 
 CameraView World::MainCamera() const {
     // Which object holds the camera changes rarely; where it stands may

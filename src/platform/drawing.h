@@ -2,6 +2,7 @@
 // renderers, particle systems, and the animator that changes what its object
 // draws as its bool parameters change. These are the model; the engine's
 // renderer draws them in layer order, user interface on top.
+// Classes: Sprite, LineRenderer, ParticleSystem, Animator.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // 2D physics: rigid bodies, colliders, triggers and contacts. The engine runs
 // it at the fixed step of 0.02 s; contacts are delivered after each step.
+// Classes: RigidBody, Collider (the base, not placed by itself), BoxCollider,
+//   CircleCollider, PolygonCollider, EdgeCollider.
 //
 // An object with one or more colliders has one body. Its kind comes from the
 // object's RigidBody (dynamic by default); an object with colliders and no

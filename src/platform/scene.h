@@ -475,6 +475,11 @@ public:
     /// The main camera's view: the first object with a Camera component, or
     /// the default view when the scene has none.
     CameraView MainCamera() const;
+    /// A number that moves whenever objects join or leave a world, go into
+    /// removal, are switched on or off, move under another parent or get a
+    /// component, and whenever a component is switched on or off: what is
+    /// worked out from those alone stays valid while it stays.
+    static uint64_t LayoutVersion();
 
     // --- Services ---------------------------------------------------------
     Log& log() const { return log_; }

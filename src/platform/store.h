@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace knack {
 
 class Log;
@@ -25,7 +27,7 @@ uint32_t Crc32(std::string_view bytes);
 /// and renames it over the file, so one process at a time may own a folder:
 /// a Store holds an advisory lock on its folder for its whole life. A second
 /// Store on a locked folder reads the file but never writes or removes
-/// anything there; Problem() says so.
+/// anything there; Usable() says so.
 /// Not thread-safe: use each Store from one thread.
 class Store {
 public:
@@ -35,7 +37,7 @@ public:
 
     /// Opens (reads) the store file in `folder`; creates the folder if needed. `log` may be null.
     /// A `folder` that is not a folder (a file, a FIFO, a device) or cannot
-    /// be created leaves the store empty and refusing every save (Problem()).
+    /// be created leaves the store empty and refusing every save (Usable()).
     /// A missing file reads as empty. A damaged file reads as empty, is moved
     /// aside to `store.txt.damaged-<unix time>` and is reported in one log
     /// line. A leftover `store.txt.tmp` from an interrupted save is removed.
@@ -51,9 +53,11 @@ public:
     void Set(const std::string& key, int32_t value);
     /// Removes every key (in memory; Save() makes it durable).
     void DeleteAll();
-    /// Writes the whole store durably. Returns false (and logs one line) when the disk refuses.
-    /// On failure the file keeps its previous contents and Dirty() stays true.
-    bool Save();
+    /// Writes the whole store durably. Fails with the line it logs when the
+    /// disk (or Usable()) refuses; the file then keeps its previous contents
+    /// and Dirty() stays true. Callers in the game may leave the result: the
+    /// refusal listener tells the player.
+    Status Save();
     /// Called with a short reason ("the disk is full") when saves
     /// start to fail: at the first refused save, and at the first one after
     /// a save went through (the same rule as the log line). The engine shows
@@ -73,11 +77,11 @@ public:
     const std::map<std::string, int32_t>& Entries() const { return entries_; }
     /// The path of the store file.
     const std::filesystem::path& FilePath() const { return path_; }
-    /// Empty while this store may save. Otherwise one line saying why every
+    /// Ok while this store may save. Otherwise one line saying why every
     /// save is refused: another process owns the folder, or the file exists
     /// but cannot be read (it is then left exactly where it is, since it may
     /// hold good progress), or the folder is not one.
-    const std::string& Problem() const { return problem_; }
+    Status Usable() const { return problem_.empty() ? Status::Ok() : Status::Fail(problem_); }
     /// True when the only problem is that another process owns the folder:
     /// the entries were read, so printing them is still right.
     bool OwnedElsewhere() const { return ownedElsewhere_; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 namespace knack {
 
@@ -81,13 +82,45 @@ struct Quat {
     static float Angle(Quat a, Quat b);
 };
 
+namespace detail {
+/// Where a transform reports that it was written. The physics world hands one
+/// to the transform of every object with a body, so that it learns which
+/// objects code moved since it last looked without looking at every object:
+/// the first write after it looked puts `tag` on `log` and sets `logged`,
+/// which the physics world clears when it has placed the body. A copy of a
+/// transform starts unwatched.
+struct MoveWatch {
+    std::vector<void*>* log = nullptr;
+    void* tag = nullptr;
+    bool logged = false;
+    MoveWatch() = default;
+    MoveWatch(const MoveWatch&) {}
+    MoveWatch& operator=(const MoveWatch&) { return *this; }
+    void Stop() {
+        log = nullptr;
+        tag = nullptr;
+        logged = false;
+    }
+    void Note() {
+        if (log && !logged) {
+            logged = true;
+            log->push_back(tag);
+        }
+    }
+};
+}  // namespace detail
+
 /// An object's place in the world: local position, rotation and scale
-/// relative to its parent (or to the world when it has none).
+/// relative to its parent (or to the world when it has none). Every write
+/// goes through a setter, which lets the physics world know the object moved.
 class Transform {
 public:
-    Vec3 localPosition{};
-    Quat localRotation{};
-    Vec3 localScale{1, 1, 1};
+    const Vec3& LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; watch_.Note(); }
+    const Quat& LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat r) { localRotation_ = r; watch_.Note(); }
+    const Vec3& LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; watch_.Note(); }
 
     /// World position.
     Vec3 Position() const;
@@ -123,7 +156,14 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend class PhysicsWorld;  // keeps the watch
+    void SetParentTransform(const Transform* parent) { parent_ = parent; watch_.Note(); }
+
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
     const Transform* parent_ = nullptr;
+    detail::MoveWatch watch_;
 };
 
 /// A pixel rectangle of the game view, origin at the lower-left corner.

@@ -1,6 +1,7 @@
 // User-interface controls: labels, buttons, toggles, a text input field and
 // panels. Each has a rectangle of the game view (pixels, origin lower-left)
 // that pointer hits are tested against; controls later in the scene lie on top.
+// Classes: Label, Button, Toggle, InputField, Panel, PointerEvents.
 #pragma once
 
 #include <cstdint>

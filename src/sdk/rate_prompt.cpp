@@ -153,7 +153,7 @@ void RatePrompt::RateNow() {
     // A happy player goes to the store page, an unhappy one to the feedback
     // mail; either way the player has rated and is not asked again.
     store().Set(kRatedKey, 1);
-    store().Save();
+    (void)store().Save();
     if (panel_) panel_->SetActive(false);
 }
 
@@ -161,7 +161,7 @@ void RatePrompt::Later() {
     wanted_ = false;
     int every = RatePromptSettingsOf(world()).remindAfter;
     store().Set(kRemindKey, store().Get(kRemindKey, every) + every);
-    store().Save();
+    (void)store().Save();
     if (panel_) panel_->SetActive(false);
 }
 
@@ -176,7 +176,7 @@ void RatePrompt::EveryFrame() {
     // prompt also sits in levels, where a stray k must not erase the progress.
     if (input().KeyWentDown(Key::K) && input().ShiftHeld()) {
         store().DeleteAll();
-        store().Save();
+        (void)store().Save();
         log().Line("Deleted key");
         ShowNotice(world(), "Saved progress wiped");
     }

@@ -18,66 +18,66 @@ namespace {
 using nlohmann::json;
 
 /// One setting: how to apply a JSON value (files) and a text (command line).
-/// Each returns "" or what was expected.
+/// Each fails saying what was expected.
 struct Setting {
-    std::function<std::string(SdkConfig&, const json&)> fromJson;
-    std::function<std::string(SdkConfig&, const std::string&)> fromText;
+    std::function<Status(SdkConfig&, const json&)> fromJson;
+    std::function<Status(SdkConfig&, const std::string&)> fromText;
     bool secret = false;  ///< never echo the value in a message
 };
 
-std::string ExpectBool(bool& out, const json& v) {
-    if (!v.is_boolean()) return "expected true or false";
+Status ExpectBool(bool& out, const json& v) {
+    if (!v.is_boolean()) return Status::Fail("expected true or false");
     out = v.get<bool>();
-    return "";
+    return Status::Ok();
 }
-std::string ExpectBoolText(bool& out, const std::string& s) {
+Status ExpectBoolText(bool& out, const std::string& s) {
     if (s == "true" || s == "1") out = true;
     else if (s == "false" || s == "0") out = false;
-    else return "expected true or false";
-    return "";
+    else return Status::Fail("expected true or false");
+    return Status::Ok();
 }
-std::string ExpectSeconds(double& out, const json& v) {
+Status ExpectSeconds(double& out, const json& v) {
     if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > 86400) {
-        return "expected a number of seconds from 0 to 86400";
+        return Status::Fail("expected a number of seconds from 0 to 86400");
     }
     out = v.get<double>();
-    return "";
+    return Status::Ok();
 }
 bool ParseDouble(const std::string& s, double& out) {
     return ParseNumber(s, out) && std::isfinite(out);
 }
-std::string ExpectSecondsText(double& out, const std::string& s) {
+Status ExpectSecondsText(double& out, const std::string& s) {
     double d = 0;
-    if (!ParseDouble(s, d)) return "expected a number of seconds from 0 to 86400";
+    if (!ParseDouble(s, d)) return Status::Fail("expected a number of seconds from 0 to 86400");
     return ExpectSeconds(out, json(d));
 }
-std::string ExpectText(std::string& out, const json& v) {
-    if (!v.is_string()) return "expected a text";
+Status ExpectText(std::string& out, const json& v) {
+    if (!v.is_string()) return Status::Fail("expected a text");
     out = v.get<std::string>();
-    return "";
+    return Status::Ok();
 }
-std::string ExpectId(std::string& out, const json& v) {
-    if (!v.is_string() || v.get<std::string>().empty()) return "expected a non-empty text";
+Status ExpectId(std::string& out, const json& v) {
+    if (!v.is_string() || v.get<std::string>().empty()) return Status::Fail("expected a non-empty text");
     out = v.get<std::string>();
-    return "";
+    return Status::Ok();
 }
-std::string ExpectOutcome(VideoOutcome& out, const std::string& s) {
+Status ExpectOutcome(VideoOutcome& out, const std::string& s) {
     if (s == "watch") out = VideoOutcome::Watch;
     else if (s == "skip") out = VideoOutcome::Skip;
     else if (s == "fail") out = VideoOutcome::Fail;
-    else return "expected watch, skip or fail";
-    return "";
+    else return Status::Fail("expected watch, skip or fail");
+    return Status::Ok();
 }
-std::string ExpectMessage(PushMessageAt& out, const json& v) {
+Status ExpectMessage(PushMessageAt& out, const json& v) {
     const char* what = "expected {\"at\": seconds, \"from\": sender text}";
-    if (!v.is_object()) return what;
+    if (!v.is_object()) return Status::Fail(what);
     for (auto& [k, x] : v.items()) {
-        if (k != "at" && k != "from") return what;
+        if (k != "at" && k != "from") return Status::Fail(what);
     }
-    if (!v.contains("at") || !ExpectSeconds(out.at, v["at"]).empty()) return what;
+    if (!v.contains("at") || !ExpectSeconds(out.at, v["at"])) return Status::Fail(what);
     out.from.clear();
-    if (v.contains("from") && !ExpectText(out.from, v["from"]).empty()) return what;
-    return "";
+    if (v.contains("from") && !ExpectText(out.from, v["from"])) return Status::Fail(what);
+    return Status::Ok();
 }
 
 Setting BoolSetting(bool SdkConfig::*m) {
@@ -94,9 +94,9 @@ Setting TextSetting(std::function<std::string&(SdkConfig&)> field, bool nonEmpty
         return nonEmpty ? ExpectId(field(c), v) : ExpectText(field(c), v);
     };
     s.fromText = [field, nonEmpty](SdkConfig& c, const std::string& t) {
-        if (nonEmpty && t.empty()) return std::string("expected a non-empty text");
+        if (nonEmpty && t.empty()) return Status::Fail("expected a non-empty text");
         field(c) = t;
-        return std::string();
+        return Status::Ok();
     };
     s.secret = secret;
     return s;
@@ -112,7 +112,7 @@ const std::map<std::string, Setting>& Settings() {
         t["video.length"] = SecondsSetting(&SdkConfig::videoLength);
         t["video.outcome"] = {[](SdkConfig& c, const json& v) {
                                   return v.is_string() ? ExpectOutcome(c.videoOutcome, v.get<std::string>())
-                                                       : std::string("expected watch, skip or fail");
+                                                       : Status::Fail("expected watch, skip or fail");
                               },
                               [](SdkConfig& c, const std::string& s) { return ExpectOutcome(c.videoOutcome, s); }};
         t["ads.appId"] = TextSetting([](SdkConfig& c) -> std::string& { return c.ids.appId; }, true);
@@ -130,52 +130,51 @@ const std::map<std::string, Setting>& Settings() {
         t["rewarded.rewardType"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rewardType; }, false);
         t["rewarded.rewardAmount"] = {
             [](SdkConfig& c, const json& v) {
-                if (!v.is_number() || !std::isfinite(v.get<double>())) return std::string("expected a number");
+                if (!v.is_number() || !std::isfinite(v.get<double>())) return Status::Fail("expected a number");
                 c.rewardAmount = v.get<double>();
-                return std::string();
+                return Status::Ok();
             },
             [](SdkConfig& c, const std::string& s) {
-                return ParseDouble(s, c.rewardAmount) ? std::string() : std::string("expected a number");
+                return ParseDouble(s, c.rewardAmount) ? Status::Ok() : Status::Fail("expected a number");
             }};
         t["push.token"] = TextSetting([](SdkConfig& c) -> std::string& { return c.pushToken; }, true, true);
         t["push.tokenDelay"] = SecondsSetting(&SdkConfig::pushTokenDelay);
         // A file gives the whole list; each command-line setting adds one.
         t["push.messages"] = {[](SdkConfig& c, const json& v) {
-                                  if (!v.is_array()) return std::string("expected a list of {\"at\": seconds, \"from\": sender}");
+                                  if (!v.is_array()) return Status::Fail("expected a list of {\"at\": seconds, \"from\": sender}");
                                   c.pushMessages.clear();
                                   for (const json& m : v) {
                                       PushMessageAt pm;
-                                      std::string why = ExpectMessage(pm, m);
-                                      if (!why.empty()) return why;
+                                      if (Status st = ExpectMessage(pm, m); !st) return st;
                                       c.pushMessages.push_back(pm);
                                   }
-                                  return std::string();
+                                  return Status::Ok();
                               },
                               [](SdkConfig& c, const std::string& s) {
                                   const std::string what = "expected SECONDS:SENDER, as in 2.5:news";
                                   auto colon = s.find(':');
-                                  if (colon == std::string::npos) return what;
+                                  if (colon == std::string::npos) return Status::Fail(what);
                                   PushMessageAt pm;
-                                  if (!ExpectSecondsText(pm.at, s.substr(0, colon)).empty()) return what;
+                                  if (!ExpectSecondsText(pm.at, s.substr(0, colon))) return Status::Fail(what);
                                   pm.from = s.substr(colon + 1);
                                   c.pushMessages.push_back(pm);
-                                  return std::string();
+                                  return Status::Ok();
                               }};
         t["rate.remindAfter"] = {[](SdkConfig& c, const json& v) {
                                      if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1000000) {
-                                         return std::string("expected a whole number from 1 to 1000000");
+                                         return Status::Fail("expected a whole number from 1 to 1000000");
                                      }
                                      c.rate.remindAfter = v.get<int>();
-                                     return std::string();
+                                     return Status::Ok();
                                  },
                                  [](SdkConfig& c, const std::string& s) {
                                      int n = 0;
                                      auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
                                      if (ec != std::errc() || p != s.data() + s.size() || n < 1 || n > 1000000) {
-                                         return std::string("expected a whole number from 1 to 1000000");
+                                         return Status::Fail("expected a whole number from 1 to 1000000");
                                      }
                                      c.rate.remindAfter = n;
-                                     return std::string();
+                                     return Status::Ok();
                                  }};
         t["rate.storeLink"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rate.storeLink; }, false);
         t["rate.feedbackMail"] = TextSetting([](SdkConfig& c) -> std::string& { return c.rate.feedbackMail; }, false);
@@ -210,65 +209,45 @@ std::vector<std::string> SdkConfigKeys() {
     return keys;
 }
 
-bool ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out, std::string& error) {
-    if (Status nesting = CheckJsonNesting(text); !nesting) {
-        error = name + ": " + nesting.message();
-        return false;
-    }
+Status ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out) {
+    if (Status nesting = CheckJsonNesting(text); !nesting) return Status::Fail(name + ": " + nesting.message());
     json doc;
     try {
         doc = json::parse(text);
     } catch (const json::exception& e) {
         // Syntax errors, and numbers out of range such as 1e99999.
-        error = name + ": not valid JSON: " + e.what();
-        return false;
+        return Status::Fail(name + ": not valid JSON: " + e.what());
     }
-    if (!doc.is_object()) {
-        error = name + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}";
-        return false;
-    }
+    if (!doc.is_object()) return Status::Fail(name + ": expected a JSON object of settings, as in {\"video\": {\"readyDelay\": 3}}");
     std::vector<std::pair<std::string, json>> leaves;
     Flatten(doc, "", leaves);
     for (const auto& [key, value] : leaves) {
         if (key == "about") continue;  // a free comment
         auto it = Settings().find(key);
-        if (it == Settings().end()) {
-            error = name + ": " + UnknownKey(key);
-            return false;
-        }
-        std::string why = it->second.fromJson(out, value);
-        if (!why.empty()) {
-            error = name + ": setting '" + key + "': " + why;
-            return false;
+        if (it == Settings().end()) return Status::Fail(name + ": " + UnknownKey(key));
+        if (Status st = it->second.fromJson(out, value); !st) {
+            return Status::Fail(name + ": setting '" + key + "': " + st.message());
         }
     }
-    return true;
+    return Status::Ok();
 }
 
-bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error) {
-    out = SdkConfig{};
+Result<SdkConfig> ReadSdkConfig(const Options& options) {
+    SdkConfig out;
     if (!options.sdkConfig.empty()) {
         Result<std::string> text = ReadTextFile(options.sdkConfig);
-        if (!text) {
-            error = text.message();
-            return false;
-        }
-        if (!ApplySdkConfigText(*text, options.sdkConfig, out, error)) return false;
+        if (!text) return text.status();
+        if (Status st = ApplySdkConfigText(*text, options.sdkConfig, out); !st) return st;
     }
     for (const auto& [key, value] : options.sdkSets) {
         auto it = Settings().find(key);
-        if (it == Settings().end()) {
-            error = "--sdk " + Clipped(key) + "=...: " + UnknownKey(key);
-            return false;
-        }
-        std::string why = it->second.fromText(out, value);
-        if (!why.empty()) {
+        if (it == Settings().end()) return Status::Fail("--sdk " + Clipped(key) + "=...: " + UnknownKey(key));
+        if (Status st = it->second.fromText(out, value); !st) {
             std::string shown = it->second.secret ? "(hidden)" : "'" + Clipped(value) + "'";
-            error = "--sdk " + key + ": " + shown + " is not valid; " + why;
-            return false;
+            return Status::Fail("--sdk " + key + ": " + shown + " is not valid; " + st.message());
         }
     }
-    return true;
+    return out;
 }
 
 }  // namespace knack

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/options.h"
+#include "engine/status.h"
 #include "platform/mobile_ads.h"
 #include "platform/rate_prompt.h"
 
@@ -56,14 +57,14 @@ struct SdkConfig {
                             "feedback@knack.example"};
 };
 
-/// Reads the file named by `options.sdkConfig` (if any), then applies
-/// `options.sdkSets`. Returns false with a one-line message naming the file
-/// or option, the key and what is expected.
-bool ReadSdkConfig(const Options& options, SdkConfig& out, std::string& error);
+/// The defaults, then the file named by `options.sdkConfig` (if any), then
+/// `options.sdkSets`; or a one-line message naming the file or option, the
+/// key and what is expected.
+Result<SdkConfig> ReadSdkConfig(const Options& options);
 /// Applies the settings of a configuration file's text to `out` (on top of
-/// what it holds); `name` starts every message. False with `error` set when
-/// the text is not a valid settings file.
-bool ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out, std::string& error);
+/// what it holds); `name` starts every message. Fails when the text is not a
+/// valid settings file.
+Status ApplySdkConfigText(const std::string& text, const std::string& name, SdkConfig& out);
 
 /// The keys the stand-ins understand, for messages and docs.
 std::vector<std::string> SdkConfigKeys();

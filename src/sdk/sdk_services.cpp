@@ -5,10 +5,10 @@
 
 namespace knack {
 
-std::unique_ptr<SdkServices> MakeSdkServices(const Options& options, World& world, std::string& error) {
-    SdkConfig config;
-    if (!ReadSdkConfig(options, config, error)) return nullptr;
-    return std::make_unique<StandIns>(std::move(config), world.time());
+Result<std::unique_ptr<SdkServices>> MakeSdkServices(const Options& options, World& world) {
+    Result<SdkConfig> config = ReadSdkConfig(options);
+    if (!config) return config.status();
+    return std::unique_ptr<SdkServices>(std::make_unique<StandIns>(std::move(*config), world.time()));
 }
 
 }  // namespace knack

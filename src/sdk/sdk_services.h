@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/options.h"
+#include "engine/status.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 
@@ -34,8 +35,8 @@ struct SdkServices {
     virtual std::string Cover() const = 0;
 };
 
-/// The stand-ins configured by --sdk-config and --sdk; null when there are
-/// none. Sets `error` for a bad configuration.
-std::unique_ptr<SdkServices> MakeSdkServices(const Options& options, World& world, std::string& error);
+/// The stand-ins configured by --sdk-config and --sdk, or the message of a
+/// bad configuration.
+Result<std::unique_ptr<SdkServices>> MakeSdkServices(const Options& options, World& world);
 
 }  // namespace knack

@@ -111,7 +111,7 @@ std::vector<ReplayLine> HumanVariant(const std::vector<ReplayLine>& replay, cons
         const uint64_t from = replay[action.first].frame;
         int64_t start = 0;
         if (from > 0) {
-            start = std::max<int64_t>(0, std::llround(from * scale + shift));
+            start = std::max<int64_t>(0, std::llround(static_cast<double>(from) * scale + shift));
             start = std::max(start, lastStart + 1);
             for (size_t i = action.first; i <= action.last; ++i) {
                 auto busy = busyUntil.find(UseOf(replay[i].event).hand);
@@ -121,7 +121,7 @@ std::vector<ReplayLine> HumanVariant(const std::vector<ReplayLine>& replay, cons
         lastStart = start;
         int64_t previous = start;
         for (size_t i = action.first; i <= action.last; ++i) {
-            int64_t at = start + std::llround((replay[i].frame - from) * scale * factor);
+            int64_t at = start + std::llround(static_cast<double>(replay[i].frame - from) * scale * factor);
             bool laterFrame = i > action.first && replay[i].frame > replay[i - 1].frame;
             at = std::max(at, previous + (laterFrame ? 1 : 0));
             out[i].frame = static_cast<uint64_t>(at);

@@ -53,11 +53,11 @@ std::string TestName(std::string_view text) {
 }
 
 std::vector<std::string> RunResult::Lines() const {
-    std::vector<std::string> out;
-    std::istringstream in(this->out);
+    std::vector<std::string> lines;
+    std::istringstream in(out);
     std::string line;
-    while (std::getline(in, line)) out.push_back(line);
-    return out;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
 }
 
 namespace {

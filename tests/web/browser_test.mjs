@@ -1,7 +1,7 @@
 // The web build played in headless Chromium, one case per run:
 //   node tests/web/browser_test.mjs CASE --puzzle build/default/puzzle [--out DIR]
 // Cases: input, replay, reload, screenshot, shake, refused, link, dist, storage, loading, install,
-// offline. Each starts its own page
+// offline, upright, hidden, shell. Each starts its own page
 // server and browser (fresh profile), so cases run side by side. Exit code 77
 // means the tools are missing here (CTest reports the case as skipped).
 import assert from 'node:assert/strict';
@@ -46,6 +46,7 @@ const gameLines = (lines) => lines.filter((l) => !/^The game ended/.test(l) && !
 /// Page coordinates of the centre of a rect [x, y, w, h] in game-view pixels.
 const centre = (rect) => fromView(rect[0] + rect[2] / 2, rect[1] + rect[3] / 2);
 const START_BUTTON = [490, 290, 300, 90];  // scenes/Menu.json
+const RESTART_BUTTON = [1074, 652, 92, 52];  // scenes/prefabs/level_frame.json
 
 // Menu -> level 1 with the mouse (a click on Play, a word dragged), then
 // level 2 from "Continue" with touches: a tap, the bridge drawn with one
@@ -548,7 +549,225 @@ async function offline(base, browser) {
   await page.setOfflineMode(false);
 }
 
-const CASES = { input, replay, reload, screenshot, shake, refused, link, dist, storage, loading, install, offline };
+// A phone: 390 x 844 CSS px held upright, 844 x 390 turned, 3 device pixels
+// per CSS pixel, touch.
+const UPRIGHT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const TURNED = { ...UPRIGHT, width: 844, height: 390 };
+// Level 2's countdown ("Restart in: 60") in whole seconds, from the dump.
+const countdown = (s) => Number(/(\d+)\s*$/.exec(control(s, 'countdown').text)[1]);
+
+/// The turn picture as a player sees it: shown, and its words.
+const turnPicture = (page) => page.evaluate(() => {
+  const turn = document.getElementById('turn');
+  return { shown: getComputedStyle(turn).display !== 'none', words: turn.textContent.trim(), paused: knackStats.paused };
+});
+
+// Held upright, the phone shows the turn picture over the game and the game
+// stands still (no frame runs, the countdown keeps its second, a tap on the
+// picture reaches nothing of the game); the first tap asks for full screen
+// and landscape, and a browser that refuses both leaves the page playing.
+// Turned, the picture goes and the countdown goes on from where it stood.
+async function upright(base, browser) {
+  const { page, lines } = await openGame(browser);
+  // This browser refuses full screen and a fixed orientation (as iOS does);
+  // the page records what it asked for.
+  await page.evaluateOnNewDocument(() => {
+    window.asked = [];
+    Element.prototype.requestFullscreen = function () {
+      // A real browser grants it only during the player's activation: a
+      // finger lifted, not one put down.
+      const e = window.event;
+      const lifted = e && (e.type === 'touchend' || (e.type === 'pointerup' && e.pointerType !== 'mouse'));
+      window.asked.push(lifted ? 'fullscreen' : `fullscreen during ${e ? e.type : 'no event'}`);
+      return Promise.reject(new TypeError('fullscreen is not allowed here'));
+    };
+    if (screen.orientation) {
+      screen.orientation.lock = function (kind) {
+        window.asked.push('lock ' + kind);
+        return Promise.reject(new DOMException('lock is not allowed here', 'NotSupportedError'));
+      };
+    }
+  });
+  await page.setViewport(UPRIGHT);
+  await load(page, base, 'seed=1&scene=2');
+  let picture = await turnPicture(page);
+  assert.deepEqual(picture, { shown: true, words: 'turn your phone', paused: true });
+  mkdirSync(outDir, { recursive: true });
+  await page.screenshot({ path: join(outDir, 'web_portrait.png') });  // docs/web_portrait.png
+  const before = await state(page);
+  await sleep(1500);
+  const centre = { x: UPRIGHT.width / 2, y: UPRIGHT.height / 2 };
+  await page.touchscreen.tap(centre.x, centre.y);
+  await sleep(1500);
+  let s = await state(page);
+  assert.equal(s.frame, before.frame, 'no frame runs while the phone is upright');
+  assert.equal(countdown(s), countdown(before));
+  assert.deepEqual(await page.evaluate(() => window.asked), ['fullscreen'], 'the tap asked for full screen once');
+  const sound = () => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'));
+  assert.notEqual(await sound(), 'running', 'the tap on the picture starts no sound under it');
+  assert.ok(!lines.some((l) => /^page error/.test(l)), JSON.stringify(lines));
+  // Refused full screen asks for no lock; the refusal is one console line.
+  assert.equal(lines.filter((l) => /Full screen or a fixed landscape was not granted/.test(l)).length, 1, JSON.stringify(lines));
+
+  await page.setViewport(TURNED);
+  const turnedAt = Date.now();
+  s = await waitForState(page, 'frames after turning the phone', (t) => t.frame > before.frame + 30);
+  const played = s.gameTime - before.gameTime;
+  assert.ok(played <= (Date.now() - turnedAt) / 1000 + 0.1, `${played.toFixed(2)} s of game time ran, most of them upright`);
+  picture = await turnPicture(page);
+  assert.deepEqual(picture, { shown: false, words: 'turn your phone', paused: false });
+  await page.waitForFunction(() => !Module.SDL2 || !Module.SDL2.audioContext || Module.SDL2.audioContext.state === 'running',
+                             { timeout: 5000 });
+  // The three seconds upright did not count: the countdown stands where it
+  // stood, give or take the second it was in.
+  assert.ok(countdown(before) - countdown(s) <= 1, `countdown ${countdown(before)} before, ${countdown(s)} after turning`);
+  assert.equal(s.scene, '2', 'the level goes on (no restart)');
+  // Turned, the canvas backs the landscape picture with the game's own
+  // pixels across it (the cap follows the new size), not the upright backing.
+  const backing = await page.evaluate(() => document.getElementById('canvas').width);
+  assert.ok(Math.abs(backing * ((TURNED.height * 16 / 9) / TURNED.width) - 1280) < 2, `backing ${backing} px wide once turned`);
+
+  // Upright again in the middle of the level, and turned back.
+  await page.setViewport(UPRIGHT);
+  await sleep(200);
+  const again = await state(page);
+  await sleep(1200);
+  assert.equal((await state(page)).frame, again.frame);
+  await page.setViewport(TURNED);
+  const back = await waitForState(page, 'frames after turning back', (t) => t.frame > again.frame + 10);
+  // A near-square screen (a folding phone opened, 832 x 884) plays on, letterboxed.
+  await page.setViewport({ ...UPRIGHT, width: 832, height: 884 });
+  await waitForState(page, 'frames on a near-square screen', (t) => t.frame > back.frame + 10);
+  assert.equal((await turnPicture(page)).shown, false);
+  console.log(`upright: stood at frame ${before.frame} ("${control(before, 'countdown').text}") for 3 s, ` +
+              `turned: "${control(s, 'countdown').text}" at frame ${s.frame}; asked for ${await page.evaluate(() => window.asked.join(', '))}`);
+}
+
+// A hidden tab (its window minimised: document.visibilityState "hidden")
+// stands still: no frame runs, the countdown keeps its second, the sound is
+// suspended, and the main thread does next to no work; shown again, the
+// level goes on from where it stood.
+async function hidden(base, browser) {
+  const { page } = await openGame(browser);
+  await load(page, base, 'seed=1&scene=2');
+  await waitForState(page, 'the level running', (t) => t.frame > 30);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  const work = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const get = (name) => metrics.find((m) => m.name === name).value;
+    return { task: get('TaskDuration'), script: get('ScriptDuration'), at: Date.now() };
+  };
+  const spent = (a, b) => ({ task: b.task - a.task, script: b.script - a.script, wall: (b.at - a.at) / 1000 });
+  let w0 = await work();
+  await sleep(2000);
+  const shown = spent(w0, await work());
+  const soundShown = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+
+  const { windowId } = await cdp.send('Browser.getWindowForTarget');
+  await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+  await page.waitForFunction(() => document.visibilityState === 'hidden' && knackStats.paused, { timeout: 5000 });
+  const before = await state(page);
+  const sound = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+  w0 = await work();
+  await sleep(3000);
+  const away = spent(w0, await work());
+  const after = await state(page);
+  assert.equal(after.frame, before.frame, 'no frame runs in a hidden tab');
+  assert.equal(countdown(after), countdown(before));
+  assert.notEqual(sound, 'running', 'the sound stops in a hidden tab');
+  // Stopped, the tab's main thread answers only this test's own calls: a
+  // small share of the work a shown tab does, and a few milliseconds a second.
+  console.log(`main thread: shown ${(1000 * shown.task / shown.wall).toFixed(1)} ms/s of tasks ` +
+              `(${(1000 * shown.script / shown.wall).toFixed(1)} ms/s script), hidden ${(1000 * away.task / away.wall).toFixed(1)} ms/s ` +
+              `(${(1000 * away.script / away.wall).toFixed(1)} ms/s script); sound ${sound} while hidden`);
+  assert.ok(away.task / away.wall < 0.02, `hidden, the main thread worked ${(1000 * away.task / away.wall).toFixed(1)} ms a second`);
+  assert.ok(away.task / away.wall < (shown.task / shown.wall) / 4, 'hidden costs a small share of shown');
+
+  await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+  const shownAt = Date.now();
+  const s = await waitForState(page, 'frames once shown again', (t) => t.frame > before.frame + 30);
+  // The game time since the tab was hidden is what ran after it showed: the
+  // three hidden seconds are not played.
+  const played = s.gameTime - before.gameTime;
+  assert.ok(played <= (Date.now() - shownAt) / 1000 + 0.1, `${played.toFixed(2)} s of game time ran, most of them hidden`);
+  assert.ok(countdown(before) - countdown(s) <= 1, `countdown ${countdown(before)} hidden, ${countdown(s)} shown`);
+  assert.equal(s.scene, '2');
+  assert.deepEqual(await page.evaluate(() => [knackStats.paused, Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none']),
+                   [false, soundShown], 'shown again, the sound is as it was');
+
+  // Hidden under the restart's 5 s ad (shown 2 s after the level starts): the
+  // ad's own time stands still too, so shown again it covers the level for
+  // the rest of its time instead of having run out behind the other tab.
+  await sleep(2500);
+  await page.mouse.click(centre(RESTART_BUTTON).x, centre(RESTART_BUTTON).y);
+  const covered = await waitForState(page, 'the restart under its ad', (t) => t.frame > s.frame && countdown(t) === 60);
+  await sleep(1000);
+  await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+  await page.waitForFunction(() => document.visibilityState === 'hidden' && knackStats.paused, { timeout: 5000 });
+  await sleep(6000);
+  await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+  const back = await waitForState(page, 'frames once shown again', (t) => t.frame > covered.frame + 90);
+  assert.equal(back.gameTime, covered.gameTime, 'the ad still covers the level once shown');
+  const resumed = await waitForState(page, 'the level after the ad', (t) => t.gameTime > covered.gameTime);
+  console.log(`hidden under the ad for 6 s: covered until frame ${resumed.frame} (from ${covered.frame})`);
+}
+
+// The page's own facts for assistive technology and phones: its language
+// and title, a canvas that says what it is, a label on the keyboard's box, a
+// viewport that leaves zoom to the reader (the game keeps pinches off its
+// canvas by touch-action), and on a phone at 3 device pixels per CSS pixel a
+// backing store held to the game's own pixels across the picture while the
+// canvas still covers the screen.
+async function shell(base, browser) {
+  const { page, lines } = await openGame(browser, { developer: false });
+  await page.setViewport(TURNED);
+  await load(page, base);
+  const facts = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const box = document.getElementById('keyboard');
+    return {
+      lang: document.documentElement.lang,
+      title: document.title,
+      role: canvas.getAttribute('role'),
+      label: canvas.getAttribute('aria-label') || '',
+      boxLabel: box.getAttribute('aria-label') || '',
+      viewport: document.querySelector('meta[name="viewport"]').content,
+      touch: getComputedStyle(canvas).touchAction,
+      backing: [canvas.width, canvas.height],
+      css: [canvas.clientWidth, canvas.clientHeight],
+      turn: getComputedStyle(document.getElementById('turn')).display,
+    };
+  });
+  assert.equal(facts.lang, 'en');
+  assert.equal(facts.title, 'Twenty Tricks');
+  assert.equal(facts.role, 'img');
+  assert.match(facts.label, /Twenty Tricks/);
+  assert.ok(facts.boxLabel.length > 0, 'the keyboard box has a label');
+  assert.match(facts.viewport, /width=device-width/);
+  assert.doesNotMatch(facts.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
+  assert.equal(facts.touch, 'none');
+  assert.equal(facts.turn, 'none', 'no turn picture on a phone held landscape');
+  assert.deepEqual(facts.css, [TURNED.width, TURNED.height]);
+  // The picture is the widest 16:9 inside the canvas: 693 of its 844 CSS px.
+  const pictureShare = Math.min(1, (TURNED.height * 16 / 9) / TURNED.width);
+  assert.ok(facts.backing[0] * pictureShare <= 1281, `backing ${facts.backing.join('x')} holds more than 1280 pixels across the picture`);
+  assert.ok(facts.backing[0] * pictureShare >= 1270, `backing ${facts.backing.join('x')} is below the game's own pixels`);
+  assert.ok(Math.abs(facts.backing[0] / facts.backing[1] - TURNED.width / TURNED.height) < 0.01, 'the backing keeps the canvas shape');
+  // The first tap (on the letterbox bar beside the picture, where it
+  // presses nothing) shows the game full screen, as a game kept on the home
+  // screen shows it; this browser has no orientation lock, and says so once.
+  await page.touchscreen.tap(20, TURNED.height / 2);
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement, { timeout: 5000 });
+  await frames(page, 10);
+  assert.equal((await state(page)).scene, 'Menu');
+  assert.ok(lines.filter((l) => /Full screen or a fixed landscape was not granted/.test(l)).length <= 1, JSON.stringify(lines));
+  mkdirSync(outDir, { recursive: true });
+  await page.screenshot({ path: join(outDir, 'web_fullscreen_menu.png') });  // docs/web_fullscreen_menu.png
+  console.log(`shell: ${JSON.stringify(facts)}`);
+}
+
+const CASES = { input, replay, reload, screenshot, shake, refused, link, dist, storage, loading, install, offline, upright, hidden, shell };
 
 async function main() {
   if (!CASES[which]) {

@@ -114,13 +114,13 @@ local function newArena(replay, drops, keptCopies)
         chaserShape = love.physics.newCircleShape(0.45),
     }
     staticBox(world, 0, -4.5, 18, 1, "ground")
-    staticBox(world, -7.5, -2.5, 1, 3)
-    staticBox(world, -7.5, 4, 1, 12)
-    staticBox(world, 7.5, -2.5, 1, 3)
-    staticBox(world, 7.5, 4, 1, 12)
+    staticBox(world, -4.5, -2.5, 1, 3)
+    staticBox(world, -4.5, 4, 1, 12)
+    staticBox(world, 4.5, -2.5, 1, 3)
+    staticBox(world, 4.5, 4, 1, 12)
     staticBox(world, 0, 5.5, 20, 1)
 
-    local player, pf = dynamicBody(world, 0, -3.45, love.physics.newCircleShape(0.5), 0.15, false, 1, 1)
+    local player, pf = dynamicBody(world, 0, -3.45, love.physics.newCircleShape(0.5), 0.025, false, 1, 8)
     pf:setFriction(0.2)
     s.playerData = {tag = "Player", player = true}
     pf:setUserData(s.playerData)
@@ -188,7 +188,7 @@ local function fire(s, gx, gy, angle)
 end
 
 local function drop(s, shape, x, y)
-    local b, f = dynamicBody(s.world, x, y, shape, 0.2, true, 1, 0)
+    local b, f = dynamicBody(s.world, x, y, shape, 0.2, true, 0.5, 0)
     local box = {tag = "box", body = b, removeAt = s.gameTime + 3}
     f:setUserData(box)
     s.boxes[#s.boxes + 1] = box
@@ -210,10 +210,23 @@ local function frame(s)
     end
     s.gameTime = s.gameTime + DT
 
-    -- 2. Fixed steps: the shots' push, chasers moved by the logic, one step.
+    -- 2. Fixed steps: the character's walk and fall, the shots' push,
+    -- chasers moved by the logic, one step.
     s.accumulator = s.accumulator + DT
     while s.accumulator + 1e-9 >= STEP do
         s.accumulator = s.accumulator - STEP
+        local player = s.player
+        if s.right then player:applyForce(1, 0) end
+        if s.left then
+            local _, vy = player:getLinearVelocity()
+            player:setLinearVelocity(-5, vy)
+        end
+        local vx, vy = player:getLinearVelocity()
+        if vy < 0 then
+            player:setLinearVelocity(vx, vy + GRAVITY * 1.5 * STEP)
+        elseif vy > 0 and s.up then
+            player:setLinearVelocity(vx, vy + GRAVITY * STEP)
+        end
         local bullets = s.bullets
         for i = 1, #bullets do
             local b = bullets[i]
@@ -234,14 +247,6 @@ local function frame(s)
     -- 4. Per-frame logic.
     local player = s.player
     local px, py = player:getPosition()
-    if s.right then player:applyForce(1, 0) end
-    if s.left then player:setLinearVelocity(-5, 0) end
-    local vx, vy = player:getLinearVelocity()
-    if vy < 0 then
-        player:setLinearVelocity(vx, vy + GRAVITY * 1.5 * DT)
-    elseif vy > 0 and s.up then
-        player:setLinearVelocity(vx, vy + GRAVITY * DT)
-    end
     if not s.acting then return end
 
     local timer = s.healthTimer
@@ -266,8 +271,8 @@ local function frame(s)
         if s.drops:sub(s.dropIndex, s.dropIndex) == "1" then
             drop(s, s.boxShape, sx, sy)
         else
-            drop(s, s.smallBoxShape, sx - 1.3, sy)
-            drop(s, s.smallBoxShape, sx + 1.3, sy)
+            drop(s, s.smallBoxShape, sx - 2.1, sy)
+            drop(s, s.smallBoxShape, sx + 2.1, sy)
         end
     end
 

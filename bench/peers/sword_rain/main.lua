@@ -41,7 +41,7 @@ local function newRain(places)
     shield:setGravityScale(0)
     shield:setAngularDamping(0.05)
     shield:setFixedRotation(true)
-    love.physics.newFixture(shield, love.physics.newRectangleShape(2.4, 0.3), 1):setUserData({tag = "sword"})
+    love.physics.newFixture(shield, love.physics.newRectangleShape(3.6, 0.3), 1):setUserData({tag = "sword"})
     s.shield = shield
 
     world:setCallbacks(function(a, b)

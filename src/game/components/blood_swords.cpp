@@ -1,3 +1,4 @@
+// Classes: Blood, DestroySword, ShieldMovement (described in blood_swords.h).
 #include "game/components/blood_swords.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // that bleeds when a bullet hits it, the sword that breaks on what it hits and
 // restarts the level when it reaches what must survive, and the shield that
 // slides with the tilt.
+// Classes: Blood, DestroySword, ShieldMovement.
 #pragma once
 
 #include "platform/drawing.h"

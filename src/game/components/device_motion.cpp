@@ -1,3 +1,4 @@
+// Classes: RotateBlood, ShakeControl (described in device_motion.h).
 #include "game/components/device_motion.h"
 
 #include "game/flow/level_complete.h"

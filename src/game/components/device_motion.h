@@ -1,6 +1,7 @@
 // How the phone is moved: the shake-the-phone level's controller, the
 // gyroscope's attitude turned into the game's frame, and the component that
 // keeps the gyroscope running in a scene that reads it.
+// Classes: RotateBlood, ShakeControl.
 #pragma once
 
 #include "platform/audio.h"

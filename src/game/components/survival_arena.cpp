@@ -1,6 +1,8 @@
+// Classes: Health, DepressionMove, DepressionBox (described in
+//   survival_arena.h).
 #include "game/components/survival_arena.h"
 
-#include "game/components/gun.h"
+#include "game/components/weapon.h"
 #include "game/flow/feedback.h"
 #include "platform/declare.h"
 #include "platform/number_text.h"

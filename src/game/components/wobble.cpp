@@ -23,12 +23,12 @@ void Wobble::EveryFrame() {
     }
     if (done_) {
         // At rest for good: the object leaves the per-frame walk.
-        transform().localRotation = knack::Quat{};
+        transform().SetLocalRotation(knack::Quat{});
         Component::EveryFrame();
         return;
     }
     elapsed_ += time().Delta();
-    transform().localRotation = knack::Quat::Euler({0, 0, TurnAt(elapsed_)});
+    transform().SetLocalRotation(knack::Quat::Euler({0, 0, TurnAt(elapsed_)}));
 }
 
 namespace {

@@ -105,7 +105,7 @@ int Journey::FirstWaiting() const {
 void JourneyRecorder::Created() {
     // A store from before the journey was kept: write down the road its saved
     // level implies once, before this session's first move changes "level".
-    if (!HasJourneyKeys(store()) && Journey::FromSavedLevel(store()).WriteTo(store())) store().Save();
+    if (!HasJourneyKeys(store()) && Journey::FromSavedLevel(store()).WriteTo(store())) (void)store().Save();
 }
 
 void JourneyRecorder::EveryFrame() { Observe(); }
@@ -132,7 +132,7 @@ void JourneyRecorder::Observe() {
         j.finished = true;
         changed = true;
     }
-    if (changed && j.WriteTo(store())) store().Save();
+    if (changed && j.WriteTo(store())) (void)store().Save();
 }
 
 void JourneyRecorder::NoteSkip(knack::World& world) {

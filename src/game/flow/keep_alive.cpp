@@ -1,3 +1,6 @@
+// Classes: DontDestroyTwo, DontDestroyThree, DontDestroyFour, DontDestroyFive,
+//   DontDestroySix, DontDestry, DontDestry2, DontDestry3, DontDestry4,
+//   DontDestry5, DontDestry6 (described in keep_alive.h).
 #include "game/flow/keep_alive.h"
 
 #include "platform/declare.h"

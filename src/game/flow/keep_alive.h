@@ -2,6 +2,9 @@
 // and a newcomer of the same class (from loading its scene again) removes
 // its own object, so there is never more than one. Each class keys only on
 // itself, so one scene can keep up to eleven objects alive.
+// Classes: DontDestroyTwo, DontDestroyThree, DontDestroyFour, DontDestroyFive,
+//   DontDestroySix, DontDestry, DontDestry2, DontDestry3, DontDestry4,
+//   DontDestry5, DontDestry6.
 #pragma once
 
 #include <typeinfo>

@@ -1,3 +1,4 @@
+// Classes: LevelLoader, StartOverControl (described in level_loader.h).
 #include "game/flow/level_loader.h"
 
 #include <array>
@@ -59,7 +60,7 @@ void LevelLoader::EveryFrame() {
     // lose every saved key.
     if (input().KeyWentDown(knack::Key::R) && input().ShiftHeld()) {
         store().DeleteAll();
-        store().Save();
+        (void)store().Save();
         knack::ShowNotice(world(), "Saved progress wiped");
     }
     // A wipe (this one, or the rate prompt's Shift+K) leaves nothing to
@@ -80,7 +81,7 @@ void LevelLoader::HandleLoadedScenes() {
         // Saving an unchanged value would only cost a rename and two flushes.
         if (store().Get(kLevelKey) != n) {
             store().Set(kLevelKey, n);
-            store().Save();
+            (void)store().Save();
         }
     }
 }
@@ -98,7 +99,7 @@ void LevelLoader::StartOver() { ResetProgress(*this); }
 
 void LevelLoader::ResetProgress(knack::Component& from) {
     from.store().Set(kLevelKey, 0);
-    from.store().Save();
+    (void)from.store().Save();
     from.world().LoadScene("Menu");
 }
 

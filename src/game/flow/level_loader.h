@@ -3,6 +3,7 @@
 // scene it sees loaded. Exactly one loader records: every visit of the menu
 // brings a new one, which takes over from (and removes) the one before, so a
 // level entered after twenty menu visits is saved once, not twenty-one times.
+// Classes: LevelLoader, StartOverControl.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// Classes: MenuScript, UILoader, RestartScript, UIManager, ClosePanel,
+//   CloseWhenRestart (described in menus.h).
 #include "game/flow/menus.h"
 
 #include "game/hints_ads/admanager.h"

@@ -1,6 +1,8 @@
 // Small controls of the menus and levels: back to the menu, restart behind a
 // full-screen ad, the settings panel with its music and rain toggles, and a
 // level panel shown for the first five seconds.
+// Classes: MenuScript, UILoader, RestartScript, UIManager, ClosePanel,
+//   CloseWhenRestart.
 #pragma once
 
 #include <vector>

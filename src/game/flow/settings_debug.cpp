@@ -1,3 +1,5 @@
+// Classes: debug_text, SettingsTest, MusicPlayer, TestGyro, FallSpeed,
+//   CollideWithPlayer (described in settings_debug.h).
 #include "game/flow/settings_debug.h"
 
 #include "platform/declare.h"

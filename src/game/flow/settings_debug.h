@@ -1,5 +1,7 @@
 // Diagnostics for scene authors: a component that logs what a control
 // passes it, a settings test, and the components that have no behaviour.
+// Classes: debug_text, SettingsTest, MusicPlayer, TestGyro, FallSpeed,
+//   CollideWithPlayer.
 #pragma once
 
 #include <string>

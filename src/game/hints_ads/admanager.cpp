@@ -1,3 +1,5 @@
+// Classes: Admanager, AdOnOpen, AdRemove, AdController, Admobmanager (described
+//   in admanager.h).
 #include "game/hints_ads/admanager.h"
 
 #include <charconv>

@@ -2,6 +2,7 @@
 // rewarded video when it starts; the restart button and AdOnOpen show the
 // full-screen ad through `instance`, and a granted reward opens the hint
 // panel of the loaded level. No banner is ever created.
+// Classes: Admanager, AdOnOpen, AdRemove, AdController, Admobmanager.
 #pragma once
 
 #include <memory>

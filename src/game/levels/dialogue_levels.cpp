@@ -1,3 +1,5 @@
+// Classes: LevelSixController, LevelThirteen, LevelFourteen (described in
+//   dialogue_levels.h).
 #include "game/levels/dialogue_levels.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // The levels told through speech and text: level 6's dialogue typed letter by
 // letter, level 13's doughnut shaken off its branch, and the typed answer of
 // scene "15".
+// Classes: LevelSixController, LevelThirteen, LevelFourteen.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Classes: FixScript, CollisionBasket, LevelFifteen (described in
+//   fix_basket_levels.h).
 #include "game/levels/fix_basket_levels.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 // Levels 3 and 14: dragged things that react when they reach their place.
 // FixScript sits on the loose letter of level 3; CollisionBasket on each item
 // of level 14, whose controller LevelFifteen unlocks the items in their order.
+// Classes: FixScript, CollisionBasket, LevelFifteen.
 #pragma once
 
 #include <vector>

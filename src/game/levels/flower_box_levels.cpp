@@ -1,3 +1,5 @@
+// Classes: LevelSevenController, LevelSeventeen, LevelEighteen (described in
+//   flower_box_levels.h).
 #include "game/levels/flower_box_levels.h"
 
 #include <charconv>

@@ -1,5 +1,6 @@
 // Levels 7, 17 and 18: the flower brought to the girl, the boxes spread apart
 // by two fingers, and the level that only the hint button leaves.
+// Classes: LevelSevenController, LevelSeventeen, LevelEighteen.
 #pragma once
 
 #include <string>

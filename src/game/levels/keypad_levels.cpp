@@ -1,3 +1,5 @@
+// Classes: LevelFiveController, LevelNineteen, LevelTwenty (described in
+//   keypad_levels.h).
 #include "game/levels/keypad_levels.h"
 
 #include <algorithm>

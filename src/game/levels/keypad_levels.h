@@ -2,6 +2,7 @@
 // Level 5's code 152 is hidden behind the character, level 19's 1452 under a
 // cover below the question, and level 20 shows a random seven-digit number
 // for 5 s while its keys stay locked for 10 s.
+// Classes: LevelFiveController, LevelNineteen, LevelTwenty.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "game/levels/level_ten.h"
 
-#include "game/components/shooting.h"
+#include "game/components/shooting_script.h"
 #include "game/flow/feedback.h"
 #include "game/flow/level_complete.h"
 #include "platform/declare.h"
@@ -20,7 +20,7 @@ void LevelTen::BeforeFirstFrame() {
 void LevelTen::DropSword() {
     int index = random().RangeInt(0, kPlaces);
     knack::Object* tmpl = sword.get();
-    knack::Object* place = index < static_cast<int>(spawnPosition.size()) ? spawnPosition[index].get() : nullptr;
+    knack::Object* place = index < static_cast<int>(spawnPosition.size()) ? spawnPosition[static_cast<size_t>(index)].get() : nullptr;
     if (!tmpl || !place) return;  // a place removed from the scene drops nothing
     knack::Vec3 at = place->transform().Position();
     knack::Object* copy = world().Copy(*tmpl, {at.x, at.y, 0}, knack::Quat::AngleAxis(180, {1, 0, 0}));

@@ -1,3 +1,5 @@
+// Classes: LevelTwelve, LevelEleven, LevelSixTeen (described in
+//   motion_levels.h).
 #include "game/levels/motion_levels.h"
 
 #include "game/components/device_motion.h"

@@ -1,6 +1,7 @@
 // Levels 11, 12 and 16: hold a finger on the screen until the rain has
 // fallen long enough, turn the phone half a turn in the plane of the screen,
 // turn the phone over. The last two ask for a rating after 10 s.
+// Classes: LevelTwelve, LevelEleven, LevelSixTeen.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Classes: PlayerMovementTouch, PlayerMovementTouchLeft (described in
+//   player_movement_touch.h).
 #include "game/player/player_movement_touch.h"
 
 #include "platform/declare.h"

@@ -1,6 +1,7 @@
 // The held on-screen movement buttons of the walking levels. Each sits on a
 // control whose PointerEvents binds pointer down and up to PointerDown and
 // PointerUp; while held, the button moves the character every frame.
+// Classes: PlayerMovementTouch, PlayerMovementTouchLeft.
 #pragma once
 
 #include "platform/drawing.h"

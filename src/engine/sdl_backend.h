@@ -1,4 +1,5 @@
-// The desktop backend: an SDL window, drawing, sound and device input.
+// The SDL backend: a window (a canvas in the browser), drawing, sound and
+// device input, through SDL on the desktop and in the web build alike.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace knack {
 /// Whether a display is reachable (a window can be opened); fails saying why not.
 Status DisplayAvailable();
 /// Opens the window; fails when it cannot.
-Result<std::unique_ptr<Backend>> MakeDesktopBackend(const Options& options);
+Result<std::unique_ptr<Backend>> MakeSdlBackend(const Options& options);
 
 /// The lines of the F1 help overlay (the README lists the same keys).
 const std::vector<std::string>& HelpLines();

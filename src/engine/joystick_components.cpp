@@ -1,4 +1,5 @@
-// The on-screen joystick control and its scene declaration.
+// The on-screen joystick control of platform/joystick.h and its scene
+// declaration.
 #include <algorithm>
 #include <cmath>
 

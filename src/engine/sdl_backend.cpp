@@ -1,4 +1,4 @@
-#include "engine/desktop_backend.h"
+#include "engine/sdl_backend.h"
 
 #include "engine/text_file.h"
 
@@ -84,10 +84,10 @@ std::optional<Key> MapKey(SDL_Keycode k) {
     }
 }
 
-class DesktopBackend : public Backend {
+class SdlBackend : public Backend {
 public:
     Status Open(const Options& o);
-    ~DesktopBackend() override;
+    ~SdlBackend() override;
     void ReadInput(InputState& in, World& world, bool& quit) override;
     void Attach(World& world) override;
     double Now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
@@ -96,6 +96,7 @@ public:
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
     bool Windowed() const override { return true; }
+    void Leave() override { SaveWindowState(); }
 
 private:
     int FreeFinger() const;
@@ -138,15 +139,18 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
     bool audioDue_ = false;  // a frame was presented: open the device in the next
+    bool presentedOnce_ = false;
     double freq_ = 1;
     bool vsync_ = false;
     bool fixed_ = false;
     bool paced_ = !InBrowser();  // a browser paces the frames itself (one per animation frame)
     double lastPresent_ = 0;
+    double paceUntil_ = 0;  // the next frame starts no sooner (0: at once)
     double workFrom_ = 0;   // when this frame's work began (the last wait's end)
     PresentGate gate_;      // an unchanged picture is not presented again
     WindowState state_;     // the windowed placement, and whether full screen is on
     std::string statePath_;
+    std::optional<WindowState> savedState_;  // what the file holds, when known
 
     MotionEmulator motion_;
     bool realSensors_ = false;
@@ -171,7 +175,7 @@ private:
     SpreadEmulator spread_;                 // the right button as two fingers
 };
 
-Status DesktopBackend::Open(const Options& o) {
+Status SdlBackend::Open(const Options& o) {
     fixed_ = !o.record.empty() || !o.replay.empty();
     freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
     // Touches are handled here (the first one drives the pointer), so SDL's
@@ -190,6 +194,7 @@ Status DesktopBackend::Open(const Options& o) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("Twenty Tricks", at.x, at.y, state_.w, state_.h, flags);
     if (!window_) return Status::Fail(std::string("cannot open the window: ") + SDL_GetError());
+    MarkStartStep("window");
     SDL_SetWindowMinimumSize(window_, 320, 180);
     if (state_.fullscreen) {
         state_.fullscreen = false;  // opened windowed at the remembered place; now cover the display
@@ -205,6 +210,7 @@ Status DesktopBackend::Open(const Options& o) {
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
+    MarkStartStep("renderer");
     SDL_RendererInfo info;
     // SDL's software renderer claims vsync but presents at once.
     vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
@@ -218,7 +224,7 @@ Status DesktopBackend::Open(const Options& o) {
     return Status::Ok();
 }
 
-void DesktopBackend::LoadWindowState(const std::string& storeDir) {
+void SdlBackend::LoadWindowState(const std::string& storeDir) {
     std::filesystem::path folder;
     if (!storeDir.empty()) {
         folder = storeDir;
@@ -233,9 +239,10 @@ void DesktopBackend::LoadWindowState(const std::string& storeDir) {
     Result<std::string> text = ReadTextFile(statePath_);
     std::optional<WindowState> s = text ? ParseWindowState(*text) : std::nullopt;
     state_ = s ? *s : WindowState{};
+    savedState_ = s;
 }
 
-SDL_Point DesktopBackend::RememberedPlace() {
+SDL_Point SdlBackend::RememberedPlace() {
     // Wholly on a display that is still there (a monitor may have gone, or
     // shrunk), and no larger than it.
     std::vector<DisplayArea> displays;
@@ -250,7 +257,7 @@ SDL_Point DesktopBackend::RememberedPlace() {
     return {state_.x, state_.y};
 }
 
-void DesktopBackend::OpenSensors() {
+void SdlBackend::OpenSensors() {
     for (int i = 0; i < SDL_NumSensors(); ++i) {
         SDL_SensorType t = SDL_SensorGetDeviceType(i);
         if (t == SDL_SENSOR_ACCEL && !accel_) accel_ = SDL_SensorOpen(i);
@@ -259,7 +266,7 @@ void DesktopBackend::OpenSensors() {
     realSensors_ = accel_ != nullptr;
 }
 
-DesktopBackend::~DesktopBackend() {
+SdlBackend::~SdlBackend() {
     SaveWindowState();
     if (accel_) SDL_SensorClose(accel_);
     if (gyro_) SDL_SensorClose(gyro_);
@@ -269,7 +276,7 @@ DesktopBackend::~DesktopBackend() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void DesktopBackend::Attach(World& world) {
+void SdlBackend::Attach(World& world) {
     // The sound output is there from the first frame, but its device opens
     // only once that frame is on screen (OpenAudio): what the first frame
     // plays waits for it and starts then.
@@ -277,32 +284,40 @@ void DesktopBackend::Attach(World& world) {
     WorldDriver(world).SetAudio(audio_.get());
 }
 
-void DesktopBackend::OpenAudio(World& world) {
+void SdlBackend::OpenAudio(World& world) {
     audioDue_ = false;
     if (!audio_ || audio_->IsOpen()) return;
-    std::string why;
-    if (audio_->Open(why)) return;
-    std::fprintf(stderr, "%s; the game plays silently\n", why.c_str());
+    Status opened = audio_->Open();
+    if (opened) return;
+    std::fprintf(stderr, "%s; the game plays silently\n", opened.message().c_str());
     WorldDriver(world).SetAudio(nullptr);
     audio_.reset();
 }
 
-void DesktopBackend::SaveWindowState() {
+void SdlBackend::SaveWindowState() {
     if (statePath_.empty() || !window_) return;
+    // The file already holds this placement: nothing to write.
+    if (savedState_ && *savedState_ == state_) return;
     // A whole new file renamed over the old one: a quit cut short leaves the
     // old placement, and whatever stood at that name (a FIFO) cannot block.
     const std::string temp = statePath_ + ".tmp";
     {
-        std::ofstream out(temp, std::ios::trunc);
-        out << FormatWindowState(state_);
+        std::FILE* out = std::fopen(temp.c_str(), "w");
         if (!out) return;
+        const std::string text = FormatWindowState(state_);
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (std::fclose(out) != 0 || !written) return;
     }
     std::error_code ignored;
     std::filesystem::rename(temp, statePath_, ignored);
-    if (ignored) std::filesystem::remove(temp, ignored);
+    if (ignored) {
+        std::filesystem::remove(temp, ignored);
+        return;
+    }
+    savedState_ = state_;
 }
 
-SDL_Point DesktopBackend::FramePosition() const {
+SDL_Point SdlBackend::FramePosition() const {
     SDL_Point at{0, 0};
     SDL_GetWindowPosition(window_, &at.x, &at.y);
     // SDL reads the drawing area's corner, while a window opened at a place
@@ -316,9 +331,9 @@ SDL_Point DesktopBackend::FramePosition() const {
     return at;
 }
 
-void DesktopBackend::ToggleFullscreen() { SetFullscreen(!state_.fullscreen); }
+void SdlBackend::ToggleFullscreen() { SetFullscreen(!state_.fullscreen); }
 
-void DesktopBackend::SetFullscreen(bool on) {
+void SdlBackend::SetFullscreen(bool on) {
     if (InBrowser()) {
         // The page asks the browser for full screen; it decides the size.
         state_.fullscreen = on;
@@ -355,7 +370,7 @@ void DesktopBackend::SetFullscreen(bool on) {
     SDL_SetWindowPosition(window_, state_.x, state_.y);
 }
 
-int DesktopBackend::FreeFinger() const {
+int SdlBackend::FreeFinger() const {
     for (int id = 0;; ++id) {
         bool used = id == mouseFinger_ || spread_.Holds(id) || endedThisFrame_.count(id);
         for (const auto& [sdlId, ours] : fingers_) used = used || ours == id;
@@ -363,19 +378,19 @@ int DesktopBackend::FreeFinger() const {
     }
 }
 
-Vec2 DesktopBackend::FingerPosition(const SDL_TouchFingerEvent& e) const {
+Vec2 SdlBackend::FingerPosition(const SDL_TouchFingerEvent& e) const {
     // With a logical size set, SDL hands finger positions over as fractions
     // of the game view.
     return {e.x * kViewWidth, kViewHeight - e.y * kViewHeight};
 }
 
-float DesktopBackend::ViewPerPoint() const {
+float SdlBackend::ViewPerPoint() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return 1 / LetterboxFor(w, h).scale;
 }
 
-void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down) {
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool down) {
     SDL_Keycode k = e.keysym.sym;
     bool alt = (e.keysym.mod & KMOD_ALT) != 0;
     bool shift = (e.keysym.mod & KMOD_SHIFT) != 0;
@@ -418,15 +433,27 @@ void DesktopBackend::HandleKey(const SDL_KeyboardEvent& e, InputState& in, bool 
     if (auto key = MapKey(k)) in.SetKey(*key, down);
 }
 
-void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
+void SdlBackend::ReadInput(InputState& in, World& world, bool& quit) {
     // In a browser the frame's work begins here, when the animation frame
     // calls; the time before it is the browser's.
     if (!paced_) workFrom_ = Now();
+    if (paceUntil_ > 0) {
+        // The 60 Hz beat the last present was held to.
+        double now = Now();
+        if (now < paceUntil_) SDL_Delay(static_cast<Uint32>((paceUntil_ - now) * 1000.0));
+        paceUntil_ = 0;
+        workFrom_ = Now();
+    }
     if (audioDue_) OpenAudio(world);
     endedThisFrame_.clear();
     FollowTextFocus(world);
+    // The first frame reads no device events: its window has only just
+    // opened, so nothing can have been pressed in it yet, and what the window
+    // system says of the new window (mapped, exposed, focused: a dozen round
+    // trips to an X server) is read in the next frame, once the first
+    // picture is up.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (presentedOnce_ && SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT) gate_.Repaint();
         HandleEvent(e, in, quit);
     }
@@ -435,7 +462,7 @@ void DesktopBackend::ReadInput(InputState& in, World& world, bool& quit) {
     StepEmulatedMotion(in);
 }
 
-void DesktopBackend::FollowTextFocus(World& world) {
+void SdlBackend::FollowTextFocus(World& world) {
     // Text input (and a phone's keyboard) only while a field has the focus.
     bool wantText = false;
     for (InputField* f : world.FindAll<InputField>()) wantText = wantText || (f->Focused() && f->interactable && f->Enabled());
@@ -447,7 +474,7 @@ void DesktopBackend::FollowTextFocus(World& world) {
     }
 }
 
-void DesktopBackend::HandleEvent(const SDL_Event& e, InputState& in, bool& quit) {
+void SdlBackend::HandleEvent(const SDL_Event& e, InputState& in, bool& quit) {
     switch (e.type) {
         case SDL_QUIT:
             quit = true;
@@ -472,7 +499,7 @@ void DesktopBackend::HandleEvent(const SDL_Event& e, InputState& in, bool& quit)
     }
 }
 
-void DesktopBackend::HandleWindow(const SDL_WindowEvent& e) {
+void SdlBackend::HandleWindow(const SDL_WindowEvent& e) {
     // Only the placement of a normal window is remembered.
     if (state_.fullscreen || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
     if (e.event == SDL_WINDOWEVENT_MOVED) {
@@ -485,7 +512,7 @@ void DesktopBackend::HandleWindow(const SDL_WindowEvent& e) {
     }
 }
 
-void DesktopBackend::HandleMouseButton(const SDL_MouseButtonEvent& e, InputState& in, bool down) {
+void SdlBackend::HandleMouseButton(const SDL_MouseButtonEvent& e, InputState& in, bool down) {
     if (e.which == SDL_TOUCH_MOUSEID) return;
     Vec2 p = LogicalToGameView({static_cast<float>(e.x), static_cast<float>(e.y)});
     if (e.button == SDL_BUTTON_LEFT) {
@@ -509,7 +536,7 @@ void DesktopBackend::HandleMouseButton(const SDL_MouseButtonEvent& e, InputState
     }
 }
 
-void DesktopBackend::HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState& in) {
+void SdlBackend::HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState& in) {
     if (e.which == SDL_TOUCH_MOUSEID) return;
     Vec2 p = LogicalToGameView({static_cast<float>(e.x), static_cast<float>(e.y)});
     if (!mirroring_) in.SetPointer(p);
@@ -517,7 +544,7 @@ void DesktopBackend::HandleMouseMotion(const SDL_MouseMotionEvent& e, InputState
     spread_.Move(in, p);
 }
 
-void DesktopBackend::HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type) {
+void SdlBackend::HandleFinger(const SDL_TouchFingerEvent& e, InputState& in, Uint32 type) {
     Vec2 p = FingerPosition(e);
     if (type == SDL_FINGERDOWN) {
         int id = FreeFinger();
@@ -550,7 +577,7 @@ void DesktopBackend::HandleFinger(const SDL_TouchFingerEvent& e, InputState& in,
     }
 }
 
-void DesktopBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
+void SdlBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
     SDL_Sensor* s = SDL_SensorFromInstanceID(e.which);
     if (s && s == accel_) {
         // SDL reads m/s² with gravity pointing away from the earth;
@@ -569,7 +596,7 @@ void DesktopBackend::HandleSensor(const SDL_SensorEvent& e, InputState& in) {
     }
 }
 
-void DesktopBackend::ReadBrowserTyping(InputState& in) {
+void SdlBackend::ReadBrowserTyping(InputState& in) {
     BrowserTyping t = TakeBrowserTyping();
     // An erase is a Backspace press: down one frame, up the next, as the
     // field deletes one character per press; quick erases wait their turn.
@@ -591,7 +618,7 @@ void DesktopBackend::ReadBrowserTyping(InputState& in) {
     }
 }
 
-void DesktopBackend::ReadBrowserMotion(InputState& in) {
+void SdlBackend::ReadBrowserMotion(InputState& in) {
     // A phone's browser reports motion through the page; from its first
     // report on the keys no longer emulate it.
     BrowserMotion m = TakeBrowserMotion();
@@ -605,7 +632,7 @@ void DesktopBackend::ReadBrowserMotion(InputState& in) {
     }
 }
 
-void DesktopBackend::StepEmulatedMotion(InputState& in) {
+void SdlBackend::StepEmulatedMotion(InputState& in) {
     double now = Now();
     float dt = static_cast<float>(std::min(0.1, now - lastMotion_));
     if (fixed_) dt = 1.0f / 60.0f;
@@ -613,7 +640,7 @@ void DesktopBackend::StepEmulatedMotion(InputState& in) {
     if (!realSensors_) motion_.Step(dt, in);
 }
 
-void DesktopBackend::Present(World& world) {
+void SdlBackend::Present(World& world) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
@@ -641,9 +668,16 @@ void DesktopBackend::Present(World& world) {
     if (present) {
         renderer_->Draw(world, world.time().deltaTime);
         SDL_RenderPresent(sdl_);
+        if (!presentedOnce_) {
+            presentedOnce_ = true;
+            MarkStartStep("first-present");
+        }
     }
     // The next frame opens the sound device, after this one is shown.
     if (audio_ && !audio_->IsOpen()) audioDue_ = true;
+    // A browser tab can be closed or discarded at any moment, with no time
+    // to save on the way out: there, what changed is kept after every frame.
+    if (InBrowser() && save_) save_();
     double now = Now();
     gate_.Count(now, now - workFrom_, present);
     if (!paced_) {
@@ -663,18 +697,20 @@ void DesktopBackend::Present(World& world) {
         return;
     }
     // Without vsync, or with a fixed game clock, hold the pace at 60 frames a
-    // second rather than spinning.
+    // second rather than spinning. The wait for the beat comes before the
+    // next frame (ReadInput), not after this present, so a run's last frame
+    // ends at once.
     if (!vsync_ || fixed_) {
         double next = lastPresent_ + 1.0 / 60.0;
-        if (now < next) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0));
-        now = std::max(Now(), next);
+        now = std::max(now, next);
         if (now - next > 0.1) now = Now();
+        paceUntil_ = now;
     }
     lastPresent_ = now;
     workFrom_ = Now();
 }
 
-uint64_t DesktopBackend::ShowFingers() {
+uint64_t SdlBackend::ShowFingers() {
     // The right button's two fingers, while it is held; where they are is
     // part of what the picture shows.
     std::vector<Vec2> fingers;
@@ -689,7 +725,7 @@ uint64_t DesktopBackend::ShowFingers() {
     return std::hash<std::string>{}(at);
 }
 
-Status DesktopBackend::Screenshot(World& world, const std::string& path) {
+Status SdlBackend::Screenshot(World& world, const std::string& path) {
     // Draw the last frame again (no time passes) and read it back before it
     // is presented; the whole window, bars included.
     renderer_->Draw(world, 0);
@@ -711,8 +747,8 @@ Status DesktopBackend::Screenshot(World& world, const std::string& path) {
 
 }  // namespace
 
-Result<std::unique_ptr<Backend>> MakeDesktopBackend(const Options& options) {
-    auto b = std::make_unique<DesktopBackend>();
+Result<std::unique_ptr<Backend>> MakeSdlBackend(const Options& options) {
+    auto b = std::make_unique<SdlBackend>();
     if (Status st = b->Open(options); !st) return st;
     return std::unique_ptr<Backend>(std::move(b));
 }

@@ -1,9 +1,10 @@
-// The engine's own components: camera, controls and audio sources, with the
-// declarations that let scene files use them.
+// The controls of platform/ui.h and their scene declarations.
+// Classes: UiElement (the base, not placed by itself), Label, Button, Toggle,
+// InputField, Panel, PointerEvents.
+// What happens when the pointer reaches them is ui_events.cpp; how they look,
+// control_drawing.cpp.
 #include <string_view>
 
-#include "platform/audio.h"
-#include "platform/camera.h"
 #include "platform/declare.h"
 #include "platform/ui.h"
 
@@ -51,7 +52,7 @@ bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || 
 
 int CountCharacters(std::string_view s) {
     int n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return n;
 }
 
@@ -86,35 +87,8 @@ void InputField::TakeInput(const InputState& in) {
     if (in.KeyWentDown(Key::Return)) onSubmit.Invoke();
 }
 
-void AudioSource::Play() {
-    ++plays_;
-    playing_ = true;
-    if (AudioService* out = world().audio()) out->Play(this, clip, volume, loop);
-}
-
-void AudioSource::Stop() {
-    playing_ = false;
-    if (AudioService* out = world().audio()) out->Stop(this);
-}
-
-bool AudioSource::IsPlaying() const {
-    if (AudioService* out = world().audio()) return out->IsPlaying(this);
-    return playing_ && loop;
-}
-
-void AudioSource::SwitchedOn() {
-    if (playWhenSwitchedOn) Play();
-}
-
-void AudioSource::SwitchedOff() { Stop(); }
-
-void AudioSource::Removed() { Stop(); }
 
 namespace {
-const auto kCamera = Declare<Camera>("Camera")
-    .Field("halfHeight", &Camera::halfHeight)
-    .Field("background", &Camera::background);
-
 const auto kUiElement = Declare<UiElement>()
     .Field("rect", &UiElement::rect)
     .Field("catchesPointer", &UiElement::catchesPointer);
@@ -159,14 +133,6 @@ const auto kPanel = Declare<Panel>("Panel").Base<UiElement>()
 const auto kPointerEvents = Declare<PointerEvents>("PointerEvents")
     .Field("down", &PointerEvents::down)
     .Field("up", &PointerEvents::up);
-
-const auto kAudioSource = Declare<AudioSource>("AudioSource")
-    .Field("clip", &AudioSource::clip)
-    .Field("volume", &AudioSource::volume)
-    .Field("loop", &AudioSource::loop)
-    .Field("playWhenSwitchedOn", &AudioSource::playWhenSwitchedOn)
-    .Op("Play", &AudioSource::Play)
-    .Op("Stop", &AudioSource::Stop);
 }  // namespace
 
 }  // namespace knack

@@ -1,4 +1,5 @@
-#include "game/components/gun.h"
+// Classes: Rotate, Weapon, ProjectileRight (described in weapon.h).
+#include "game/components/weapon.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 // Aiming at the pointer and shooting: `Rotate` turns its object toward the
 // pointer, `Weapon` does the same and fires while the pointer is held, and
 // `ProjectileRight` pushes a fired copy along its own right side.
+// Classes: Rotate, Weapon, ProjectileRight.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 // Guns and bullets: the enemy's gun that counts down and fires once, the
 // player's decoy gun whose button does nothing, and the bullet that flies to
 // its own left.
+// Classes: ShootingScript, PlayerShootingScript, Projectile.
 #pragma once
 
 #include <string>

@@ -1,4 +1,6 @@
-#include "game/components/shooting.h"
+// Classes: ShootingScript, PlayerShootingScript, Projectile (described in
+//   shooting_script.h).
+#include "game/components/shooting_script.h"
 
 #include "platform/declare.h"
 #include "platform/number_text.h"

@@ -1,0 +1,72 @@
+// The game's entry point in a browser (the web build). The page owns the
+// loop: the game runs one frame per animation frame and main() returns at
+// once, leaving the engine behind. The page calls back through the
+// functions below (web/page.js).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/entry.h"
+#include "engine/engine.h"
+#include "engine/sdl_backend.h"
+#include "engine/text_file.h"
+
+namespace {
+
+std::unique_ptr<knack::Engine> engine;
+
+int Refuse(const knack::Status& st, knack::ExitCode code) {
+    knack::app::PrintRefusal(st, code);
+    // In a browser nobody reads the exit code: the page shows the reason.
+    EM_ASM({ if (Module.knackRefused) Module.knackRefused(UTF8ToString($0), $1); },
+           knack::Printable(st.message()).c_str(), knack::ToInt(code));
+    return knack::ToInt(code);
+}
+
+void Frame(void*) {
+    if (engine->Frame()) return;
+    emscripten_cancel_main_loop();
+    knack::ExitCode code = engine->Finish();
+    std::printf("The game ended (exit code %d).\n", knack::ToInt(code));
+    EM_ASM({ if (Module.knackEnded) Module.knackEnded($0); }, knack::ToInt(code));
+}
+
+int Run(const knack::Options& options) {
+    using knack::ExitCode;
+    engine = std::make_unique<knack::Engine>(options);
+    auto backend = knack::MakeSdlBackend(options);
+    if (!backend) return Refuse(backend.status(), ExitCode::NotReached);
+    engine->SetBackend(std::move(*backend));
+    // --record is written by the engine, with the run's seed.
+    if (knack::Status st = engine->Start(); !st) return Refuse(st, ExitCode::Refused);
+    emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
+    return knack::ToInt(ExitCode::Ok);
+}
+
+}  // namespace
+
+// The page calls this when it is hidden or closed: a phone may end a
+// backgrounded tab without warning.
+extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_hidden() {
+    if (engine) engine->SaveStore();
+}
+
+// The page's copy of the save folder to IndexedDB ended: kept, or refused
+// (quota, a private window) with a short reason the player is shown.
+extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_persisted(int kept, const char* reason) {
+    if (engine) engine->NoteBrowserCopy(kept != 0, reason ? reason : "");
+}
+
+// What a player could observe, as --dump-state writes it (for the page's
+// tests and for bug reports: `Module.ccall('knack_browser_state', 'string')`).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* knack_browser_state() {
+    static std::string state;
+    state = engine ? engine->DumpState() : "{}";
+    return state.c_str();
+}
+
+int main(int argc, char** argv) {
+    return knack::app::Main(argc, argv, {&Refuse, &Run});
+}
