@@ -2,7 +2,9 @@
 # Installs the Debian packages the game needs, only those that are missing.
 # Safe to run again: it does nothing when everything is present.
 # --bench also installs the peer engines the benchmarks compare the game with
-# (LÖVE and Godot 3, see docs/perf.md "Peers"); no test needs them.
+# (LÖVE and Godot 3, see docs/perf.md "Peers") and the web bench's
+# Lighthouse (npm, into bench/web/node_modules; it drives Debian's
+# chromium); no test needs them.
 set -euo pipefail
 
 packages=(
@@ -16,9 +18,10 @@ packages=(
   emscripten dpkg-dev fonttools imagemagick
 )
 
+bench=0
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(love godot3) ;;
+    --bench) packages+=(love godot3); bench=1 ;;
     *) echo "setup: unknown option '$arg' (known: --bench)" >&2; exit 2 ;;
   esac
 done
@@ -65,6 +68,13 @@ node_modules() {
     echo "setup: installing the browser tests' node modules"
     npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
     touch "$web/node_modules"
+  fi
+  local tools
+  tools="$(dirname "$0")/../bench/web"
+  if [ "$bench" = 1 ] && { [ ! -d "$tools/node_modules" ] || [ "$tools/package-lock.json" -nt "$tools/node_modules" ]; }; then
+    echo "setup: installing the web bench's Lighthouse"
+    npm ci --prefix "$tools" --no-audit --no-fund --loglevel=error >/dev/null
+    touch "$tools/node_modules"
   fi
 }
 

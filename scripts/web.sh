@@ -23,6 +23,9 @@ build() {
   # Configured again when the libraries or the font tool changed.
   local key="$prefix $fonts"
   if [ ! -f build/web/build.ninja ] || [ "$(cat build/web/.configured 2>/dev/null)" != "$key" ]; then
+    # A new prefix (the libraries' recipe changed) is a fresh configure:
+    # CMake's cache keeps the libraries it found in the old one otherwise.
+    rm -f build/web/CMakeCache.txt
     emcmake cmake "${configure[@]}" >/dev/null
     echo "$key" > build/web/.configured
   fi

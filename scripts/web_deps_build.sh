@@ -57,6 +57,19 @@ mkdir -p "$work/build-zlib" "$prefix/lib" "$prefix/include"
 cp "$zdir/zlib.h" "$zdir/zconf.h" "$prefix/include/"
 build libpng "$(src libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+# The game reads only TrueType fonts (DejaVu, and Noto Color Emoji's PNG
+# bitmaps): FreeType keeps its TrueType driver, the sfnt tables, glyph names,
+# the auto-hinter and the two rasterisers. The other drivers (CFF, Type 1,
+# CID, PFR, Type 42, Windows FNT, PCF, BDF), the PostScript hinter, SDF and
+# SVG are left out of the module list, so the linker drops their code.
+cat > "$(src freetype)/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+MODULES
 build freetype "$(src freetype)" -DFT_REQUIRE_PNG=ON -DFT_REQUIRE_ZLIB=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \

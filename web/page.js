@@ -58,6 +58,15 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     };
   }
 
+  // The start in two tasks: the runtime's set-up (the static constructors)
+  // in one, the game's main() (the window, the renderer, the first scene)
+  // in the next, so that neither holds the page for the whole start and the
+  // loading screen can paint between them.
+  Module.noInitialRun = true;
+  Module.onRuntimeInitialized = function () {
+    setTimeout(function () { callMain(args); }, 0);
+  };
+
   var stats = window.knackStats = { loadStart: performance.now(), firstFrameMs: null, figures: '', ended: null };
   var loading = loadingScreen();
   Module.knackFirstFrame = function () {
@@ -194,35 +203,53 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       });
       update();
     };
-    // The wasm is fetched here, so that its bytes can be counted as they come.
-    Module.instantiateWasm = function (imports, receive) {
-      var url = typeof wasmBinaryFile === 'string' ? wasmBinaryFile : 'game.wasm';
-      fetch(url, { credentials: 'same-origin' })
-        .then(function (r) {
-          if (!r.ok) throw new Error(url + ': ' + r.status + ' ' + r.statusText);
-          if (!r.headers.get('Content-Encoding') && files.wasm.raw === 0) files.wasm.raw = Number(r.headers.get('Content-Length')) || 0;
-          if (!r.body || !r.body.getReader) return r.arrayBuffer();
-          var reader = r.body.getReader(), chunks = [], length = 0;
-          function next() {
-            return reader.read().then(function (step) {
-              if (step.done) {
-                var bytes = new Uint8Array(length), at = 0;
-                chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
-                return bytes;
-              }
-              chunks.push(step.value);
-              length += step.value.length;
-              files.wasm.got = length;
+    // The wasm is fetched here, so that its bytes can be counted as they
+    // come, and compiled while it downloads: its body passes through a
+    // counting stream into a Response of type application/wasm, which the
+    // browser compiles as the bytes arrive. The fetch is started as soon as
+    // this script runs, beside Emscripten's fetch of the data.
+    var wasmUrl = typeof wasmBinaryFile === 'string' ? wasmBinaryFile : 'game.wasm';
+    var wasmResponse = fetch(wasmUrl, { credentials: 'same-origin' }).then(function (r) {
+      if (!r.ok) throw new Error(wasmUrl + ': ' + r.status + ' ' + r.statusText);
+      if (!r.headers.get('Content-Encoding') && files.wasm.raw === 0) files.wasm.raw = Number(r.headers.get('Content-Length')) || 0;
+      return r;
+    });
+    wasmResponse.catch(function () {});  // reported where it is used
+    function counted(r) {
+      if (!r.body || !r.body.getReader || typeof ReadableStream !== 'function') return null;
+      var reader = r.body.getReader();
+      var length = 0;
+      var stream = new ReadableStream({
+        pull: function (controller) {
+          return reader.read().then(function (step) {
+            if (step.done) {
+              files.wasm.done = true;
               update();
-              return next();
-            });
-          }
-          return next();
-        })
-        .then(function (bytes) {
-          files.wasm.done = true;
-          update();
-          return WebAssembly.instantiate(bytes, imports);
+              controller.close();
+              return;
+            }
+            length += step.value.length;
+            files.wasm.got = length;
+            update();
+            controller.enqueue(step.value);
+          });
+        },
+        cancel: function (why) { return reader.cancel(why); },
+      });
+      return new Response(stream, { headers: { 'Content-Type': 'application/wasm' } });
+    }
+    Module.instantiateWasm = function (imports, receive) {
+      wasmResponse
+        .then(function (r) {
+          var stream = typeof WebAssembly.instantiateStreaming === 'function' ? counted(r) : null;
+          if (stream) return WebAssembly.instantiateStreaming(stream, imports);
+          // Without streams (old browsers): the whole file, then the compile.
+          return r.arrayBuffer().then(function (bytes) {
+            files.wasm.got = bytes.byteLength;
+            files.wasm.done = true;
+            update();
+            return WebAssembly.instantiate(bytes, imports);
+          });
         })
         .then(function (result) { receive(result.instance, result.module); })
         .catch(function (e) {

@@ -21,11 +21,22 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(KNACK_WEB_LIBRARIES SDL2::SDL2-static SDL2_ttf::SDL2_ttf-static box2d::box2d PNG::PNG ZLIB::ZLIB)
 
 # The scene loader reports bad files by catching the JSON parser's
-# exceptions, and a component that throws ends only its own routine.
-add_compile_options(-fexceptions)
+# exceptions, and a component that throws ends only its own routine. They
+# are WebAssembly's own exceptions: JavaScript-made ones would send every
+# call that may throw through a JavaScript trampoline (slower, and a larger
+# page). Every browser with WebGL 2 and WebAssembly streaming of the last
+# years has them (Chrome 95, Firefox 100, Safari 15.2).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # SDL2_ttf is built without HarfBuzz (scripts/web_deps.sh).
 add_compile_definitions(KNACK_TEXT_WITHOUT_SHAPING=1)
-add_link_options(-fexceptions)
+# The optimisation of the game's code, compile and link. -O2: measured at
+# 4x CPU (bench/web_page_bench.mjs, docs/web.md "Measurements"), -Oz's wasm
+# is 39 kB smaller on the wire (0.2 s on Slow 4G) but its frames take about
+# half as long again (the menu 4.2 ms against 2.6 ms).
+set(KNACK_WEB_OPT "-O2" CACHE STRING "The web build's optimisation flag (-O2, -O3, -Os, -Oz)")
+string(REPLACE "-O3" "${KNACK_WEB_OPT}" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "${KNACK_WEB_OPT}" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 
 # The fonts the page ships: only the glyphs the game shows.
 set(KNACK_WEB_FONTS ${CMAKE_BINARY_DIR}/fonts)

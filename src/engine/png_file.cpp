@@ -78,6 +78,21 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
 
 void NoFlush(png_structp) {}
 
+// libpng reports its errors by jumping back to the setjmp here. The function
+// that holds it makes nothing with a destructor: WebAssembly's exceptions
+// (the web build) allow no setjmp in a function that has cleanups.
+bool EncodePng(const PngFunctions& lib, png_structp png, png_infop info, std::string* bytes, const SDL_Surface* rgba,
+               png_bytepp rows) {
+    if (setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
+    lib.set_write_fn(png, bytes, AppendBytes, NoFlush);
+    lib.set_IHDR(png, info, static_cast<png_uint_32>(rgba->w), static_cast<png_uint_32>(rgba->h), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    lib.write_info(png, info);
+    lib.write_image(png, rows);
+    lib.write_end(png, nullptr);
+    return true;
+}
+
 }  // namespace
 
 Status SavePng(SDL_Surface* surface, const std::string& path) {
@@ -99,21 +114,10 @@ Status SavePng(SDL_Surface* surface, const std::string& path) {
         SDL_FreeSurface(rgba);
         return fail("out of memory");
     }
-    // libpng reports its errors by jumping back here; nothing made after this
-    // point needs a destructor.
-    if (setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
-        lib.destroy_write_struct(&png, &info);
-        SDL_FreeSurface(rgba);
-        return fail("the PNG encoder failed");
-    }
-    lib.set_write_fn(png, &bytes, AppendBytes, NoFlush);
-    lib.set_IHDR(png, info, static_cast<png_uint_32>(rgba->w), static_cast<png_uint_32>(rgba->h), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    lib.write_info(png, info);
-    lib.write_image(png, rows.data());
-    lib.write_end(png, nullptr);
+    bool encoded = EncodePng(lib, png, info, &bytes, rgba, rows.data());
     lib.destroy_write_struct(&png, &info);
     SDL_FreeSurface(rgba);
+    if (!encoded) return fail("the PNG encoder failed");
     return WriteWholeFile(path, bytes, "the screenshot");
 }
 
