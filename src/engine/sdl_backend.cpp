@@ -139,6 +139,10 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
     bool audioDue_ = false;  // a frame was presented: open the device in the next
+    // A browser starts sound only after the player's first touch, click or
+    // key: until then opening the device (and making the first sounds) is
+    // work on the page's start that nobody hears, so it waits for that.
+    bool playerActed_ = !InBrowser();
     bool presentedOnce_ = false;
     double freq_ = 1;
     bool vsync_ = false;
@@ -444,7 +448,7 @@ void SdlBackend::ReadInput(InputState& in, World& world, bool& quit) {
         paceUntil_ = 0;
         workFrom_ = Now();
     }
-    if (audioDue_) OpenAudio(world);
+    if (audioDue_ && playerActed_) OpenAudio(world);
     endedThisFrame_.clear();
     FollowTextFocus(world);
     // The first frame reads no device events: its window has only just
@@ -485,13 +489,21 @@ void SdlBackend::HandleEvent(const SDL_Event& e, InputState& in, bool& quit) {
             if (save_) save_();
             break;
         case SDL_WINDOWEVENT: HandleWindow(e.window); break;
-        case SDL_KEYDOWN: HandleKey(e.key, in, true); break;
+        case SDL_KEYDOWN:
+            playerActed_ = true;
+            HandleKey(e.key, in, true);
+            break;
         case SDL_KEYUP: HandleKey(e.key, in, false); break;
         case SDL_TEXTINPUT: in.AddText(e.text.text); break;
-        case SDL_MOUSEBUTTONDOWN: HandleMouseButton(e.button, in, true); break;
+        case SDL_MOUSEBUTTONDOWN:
+            playerActed_ = true;
+            HandleMouseButton(e.button, in, true);
+            break;
         case SDL_MOUSEBUTTONUP: HandleMouseButton(e.button, in, false); break;
         case SDL_MOUSEMOTION: HandleMouseMotion(e.motion, in); break;
         case SDL_FINGERDOWN:
+            playerActed_ = true;
+            [[fallthrough]];
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: HandleFinger(e.tfinger, in, e.type); break;
         case SDL_SENSORUPDATE: HandleSensor(e.sensor, in); break;
