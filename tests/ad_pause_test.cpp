@@ -274,6 +274,19 @@ std::vector<GateCase> GateCases() {
         {"ReleasedUnderTheAdTheGameStillSeesItGoUp",
          {{false, KeyDown}, {true, KeyUp}, {true, Nothing}, {false, Nothing}},
          [](const InputState& g) { EXPECT_TRUE(g.KeyWentUp(Key::Right)); }},
+        {"EachKeyKeepsItsOwnClaim",
+         {{false, [](InputState& in) { in.SetKey(Key::Up, true); }},
+          {true, KeyDown},
+          {false, [](InputState& in) { in.SetKey(Key::Left, true); }}},
+         [](const InputState& g) {
+             EXPECT_FALSE(g.KeyHeld(Key::Right)) << "pressed under the ad";
+             EXPECT_FALSE(g.KeyWentDown(Key::Right));
+             EXPECT_TRUE(g.KeyHeld(Key::Left)) << "pressed after it";
+             EXPECT_TRUE(g.KeyWentDown(Key::Left));
+             EXPECT_FALSE(g.KeyHeld(Key::Up)) << "held into the ad";
+             EXPECT_TRUE(g.KeyWentUp(Key::Up));
+             EXPECT_FALSE(g.KeyWentUp(Key::Left));
+         }},
         {"ClickThatClosesTheAdPressesNothing",
          {{false, [](InputState& in) { in.SetPointer({100, 100}); }},
           {true, [](InputState& in) { in.SetPointerButton(true); }},

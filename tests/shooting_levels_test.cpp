@@ -448,6 +448,43 @@ TEST_F(DestroySword, AHitSwordThatReachesTheCharacterBeforeItIsGoneStillRestarts
     EXPECT_EQ(e->world().ActiveSceneName(), "10");
 }
 
+struct ShieldCatchCase {
+    const char* name;
+    int cloud;       // where the sword falls from (0 to 6)
+    float shieldX;   // where the shield starts
+    float accelX;    // the tilt held meanwhile (1: full speed to the right)
+};
+
+class SwordOnTheShield : public QuietLevelTen, public ::testing::WithParamInterface<ShieldCatchCase> {};
+
+// A sword falling from its cloud, at its fastest when it meets the shield,
+// stops on the shield's top and breaks there, the shield held still or
+// pressed against its limit at full tilt (pushed out by its speed and put
+// back every frame).
+TEST_P(SwordOnTheShield, StopsOnItsTopAndBreaks) {
+    const ShieldCatchCase& c = GetParam();
+    auto* level = controller->Get<game::LevelTen>();
+    float y = shield->transform().Position().y;
+    shield->transform().SetPosition({c.shieldX, y, 0});
+    HoldAcceleration(*e, {c.accelX, 0, -1});
+    ObjRef sword = DropSword(*e, level->spawnPosition[static_cast<size_t>(c.cloud)]->transform().Position().xy());
+    float lowest = 100;
+    for (int i = 0; i < 120 && sword; ++i) {
+        RunFrames(*e, 1);
+        if (sword) lowest = std::min(lowest, sword->transform().Position().y - 0.8f);
+    }
+    EXPECT_TRUE(controller) << "the sword reached the character";
+    EXPECT_FALSE(sword) << "the sword never broke";
+    EXPECT_GT(lowest, y - 0.15f) << "the sword's tip went below the shield";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shield, SwordOnTheShield,
+                         ::testing::Values(ShieldCatchCase{"MiddleCloudStill", 3, 0, 0},
+                                           ShieldCatchCase{"FirstCloudStill", 0, -6.6f, 0},
+                                           ShieldCatchCase{"LastCloudAtTheRightLimit", 6, 5, 1},
+                                           ShieldCatchCase{"FirstCloudAtTheLeftLimit", 0, -5, -1}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 // --- the shield -------------------------------------------------------------------
 
 struct TiltCase {

@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <array>
 
 namespace knack {
 
@@ -26,22 +27,20 @@ std::optional<Key> KeyFromName(std::string_view name) {
 }
 
 void InputState::BeginFrame() {
-    down_.fill(false);
-    up_.fill(false);
+    // The releases of last frame's taps go up now; nothing else did yet.
+    held_ &= ~releaseDue_;
+    up_ = releaseDue_;
+    down_.reset();
+    releaseDue_.reset();
     pointerDown_ = pointerUp_ = false;
     typed_.clear();
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
-    for (Touch& t : touches_) {
-        t.phase = t.endDue ? TouchPhase::Ended : TouchPhase::Stationary;
-        t.endDue = false;
-        t.deltaPosition = {};
-    }
-    // The releases of last frame's taps.
-    for (size_t i = 0; i < kKeys; ++i) {
-        if (!releaseDue_[i]) continue;
-        releaseDue_[i] = false;
-        held_[i] = false;
-        up_[i] = true;
+    if (!touches_.empty()) {
+        std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+        for (Touch& t : touches_) {
+            t.phase = t.endDue ? TouchPhase::Ended : TouchPhase::Stationary;
+            t.endDue = false;
+            t.deltaPosition = {};
+        }
     }
     if (pointerReleaseDue_) {
         pointerReleaseDue_ = false;
@@ -53,14 +52,14 @@ void InputState::BeginFrame() {
 void InputState::SetKey(Key k, bool held) {
     size_t i = Index(k);
     if (held) {
-        releaseDue_[i] = false;
-        if (!held_[i]) down_[i] = true;
-        held_[i] = true;
+        releaseDue_.reset(i);
+        if (!held_[i]) down_.set(i);
+        held_.set(i);
     } else if (down_[i]) {
-        releaseDue_[i] = held_[i];  // went down this frame: held until the next
+        releaseDue_.set(i, held_[i]);  // went down this frame: held until the next
     } else {
-        if (held_[i]) up_[i] = true;
-        held_[i] = false;
+        if (held_[i]) up_.set(i);
+        held_.reset(i);
     }
 }
 

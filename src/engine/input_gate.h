@@ -6,8 +6,8 @@
 // on the frame the game resumes, so no walk, drag or hold outlives the ad.
 #pragma once
 
-#include <array>
 #include <set>
+#include <vector>
 
 #include "platform/input.h"
 
@@ -31,11 +31,14 @@ public:
     bool Claims() const;
 
 private:
-    static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
-    std::array<bool, kKeys> keyClaimed_{};
+    InputState::Keys keyClaimed_;
     bool pointerClaimed_ = false;
     std::set<int> fingersClaimed_;
-    InputState seen_;  // what the game read in the last frame it ran
+    // What the game read in the last frame it ran, as far as a later frame
+    // needs it: what was held, and the fingers that had not ended.
+    InputState::Keys seenHeld_;
+    bool seenPointerHeld_ = false;
+    std::vector<Touch> seenTouches_;
 };
 
 }  // namespace knack

@@ -3,7 +3,7 @@
 // of every frame, from the devices or from a replay file; components only read.
 #pragma once
 
-#include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,8 +95,10 @@ private:
     // A press and its release within one frame (a quick tap) count as a press
     // held for that frame: the release is held back until the next frame
     // begins, so code that reads what is held sees the tap as well as code
-    // that reads what went down.
-    std::array<bool, kKeys> held_{}, down_{}, up_{}, releaseDue_{};
+    // that reads what went down. One bit a key: a frame's start and the
+    // input gate work on whole words, not key by key.
+    using Keys = std::bitset<kKeys>;
+    Keys held_, down_, up_, releaseDue_;
     bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false, pointerReleaseDue_ = false;
     Vec2 pointer_{};
     std::vector<Touch> touches_;
