@@ -580,17 +580,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, TranslucentShape, testing::Values(1280, 1111, 1
 // keeps are the pixels SDL's own turning gives, tinted and see-through too.
 TEST(TurnedEmoji, KeptPicturesDrawWhatSdlTurns) {
     TempDir dir;
-    const char* scene = R"({"objects": [
-      {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#203040"}]},
-      {"id": "a", "position": [-4, 1], "rotation": [0, 0, 35], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🗡️", "size": [1.5, 1.5]}]},
-      {"id": "b", "position": [0, 1], "rotation": [0, 0, -18.5], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🍩", "size": [1.3, 1.3], "color": "#ff8080c0"}]},
-      {"id": "c", "position": [4, 1], "rotation": [0, 0, 90], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🧊", "size": [1.1, 1.1], "flipX": true}]},
-      {"id": "d", "position": [0, -2], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🍎", "size": [1.7, 1.7], "flipX": true}]}
-    ]})";
+    const std::string scene = testing_support::TurnedEmojiScene(R"({"id": "d", "position": [0, -2], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🍎", "size": [1.7, 1.7], "flipX": true}]})");
     std::string scenes = testing_support::MakeScenesDir(dir, {{"Menu.json", scene}});
     auto engine = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
     ASSERT_TRUE(engine);

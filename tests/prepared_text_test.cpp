@@ -177,17 +177,8 @@ TEST_F(PreparedText, AStaleDamagedOrMissingFileIsLeftUnused) {
 // A whole frame with turned, tinted and flipped emoji and a label: drawn from
 // the prepared file, it is the frame drawn from the fonts, pixel for pixel.
 TEST_F(PreparedText, AFrameWithTurnedEmojiDrawsTheSameFromThePreparedFile) {
-    const char* scene = R"({"objects": [
-      {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#203040"}]},
-      {"id": "a", "position": [-4, 1], "rotation": [0, 0, 35], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🗡️", "size": [1.5, 1.5]}]},
-      {"id": "b", "position": [0, 1], "rotation": [0, 0, -18.5], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🍩", "size": [1.3, 1.3], "color": "#ff8080c0"}]},
-      {"id": "c", "position": [4, 1], "rotation": [0, 0, 90], "components": [
-        {"type": "Sprite", "shape": "emoji", "emoji": "🧊", "size": [1.1, 1.1], "flipX": true}]},
-      {"id": "caption", "components": [
-        {"type": "Label", "rect": [100, 600, 400, 80], "text": "Hello <b>there</b>", "rich": true, "fontSize": 40}]}
-    ]})";
+    const std::string scene = testing_support::TurnedEmojiScene(R"({"id": "caption", "components": [
+        {"type": "Label", "rect": [100, 600, 400, 80], "text": "Hello <b>there</b>", "rich": true, "fontSize": 40}]})");
     std::string scenes = testing_support::MakeScenesDir(dir_, {{"Menu.json", scene}});
     auto engine = testing_support::MakeFixtureEngine(scenes, (dir_.path() / "store").string(), "Menu");
     ASSERT_TRUE(engine);

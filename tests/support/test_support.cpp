@@ -127,6 +127,18 @@ std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std
     return StartEngine({.scene = scene, .replay = replayFile, .storeDir = storeDir});
 }
 
+std::string TurnedEmojiScene(const std::string& last) {
+    return R"({"objects": [
+      {"id": "camera", "components": [{"type": "Camera", "halfHeight": 5, "background": "#203040"}]},
+      {"id": "a", "position": [-4, 1], "rotation": [0, 0, 35], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🗡️", "size": [1.5, 1.5]}]},
+      {"id": "b", "position": [0, 1], "rotation": [0, 0, -18.5], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🍩", "size": [1.3, 1.3], "color": "#ff8080c0"}]},
+      {"id": "c", "position": [4, 1], "rotation": [0, 0, 90], "components": [
+        {"type": "Sprite", "shape": "emoji", "emoji": "🧊", "size": [1.1, 1.1], "flipX": true}]},
+      )" + last + "]}";
+}
+
 std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes) {
     std::vector<std::string> names{"Menu"};
     for (int i = 1; i <= 20; ++i) names.push_back(std::to_string(i));

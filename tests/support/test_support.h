@@ -62,6 +62,11 @@ std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std
 /// (empty unless given), so the engine accepts it.
 std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes);
 
+/// A scene of three emoji turned by odd angles, one tinted and see-through,
+/// one flipped, on a camera, with `last` (one more object) after them: the
+/// pictures the renderer turns and keeps.
+std::string TurnedEmojiScene(const std::string& last);
+
 /// An engine on a fixture scenes folder, headless, log kept in memory.
 std::unique_ptr<knack::Engine> MakeFixtureEngine(const std::string& scenesDir, const std::string& storeDir,
                                                  const std::string& scene);
