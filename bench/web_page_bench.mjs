@@ -19,13 +19,13 @@
 //   game's frame runs) in the menu, level 8 and level 10, 4x CPU;
 // - Lighthouse's mobile performance and accessibility scores, when
 //   bench/web/node_modules holds it (bash scripts/setup.sh --bench).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { CHROMIUM, PAGE_DIR, REPO, missingTools, openGame, sleep, startBrowser } from '../tests/web/harness.mjs';
+import { CHROMIUM, PAGE_DIR, REPO, missingTools, openGame, sleep, startBrowser, startServer } from '../tests/web/harness.mjs';
 
 const missing = missingTools();
 if (missing) {
@@ -77,22 +77,6 @@ function sizes(dir) {
     console.log(`  ${name.padEnd(22)}${kb(row.raw).padStart(10)}${kb(row.gz).padStart(11)}${kb(row.br).padStart(11)}`);
   }
   console.log(`  ${'total'.padEnd(22)}${kb(total.raw).padStart(10)}${kb(total.gz).padStart(11)}${kb(total.br).padStart(11)}`);
-}
-
-// A server of one page folder on a free port (web/serve.mjs).
-async function serve(root) {
-  const child = spawn(process.execPath, [join(REPO, 'web/serve.mjs'), '--root', root, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((ok, fail) => {
-    let text = '';
-    child.stdout.on('data', (d) => {
-      text += d;
-      const m = /at (http:\/\/localhost:\d+\/)/.exec(text);
-      if (m) ok(m[1]);
-    });
-    child.on('exit', (code) => fail(new Error(`the page server stopped (exit code ${code}): ${text}`)));
-  });
-  child.stdout.resume();
-  return { url, stop: () => child.kill() };
 }
 
 // ---- one load ----------------------------------------------------------
@@ -351,7 +335,7 @@ const servers = [];
 try {
   const pages = [];
   for (const f of folders) {
-    const server = await serve(f.dir);
+    const server = await startServer(null, f.dir);
     servers.push(server);
     pages.push({ name: f.name, url: server.url, label: against ? `${f.name === 'page' ? 'this build' : 'against'}: ` : '' });
   }

@@ -35,10 +35,12 @@ export function missingTools() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/// Serves build/web-dist (and tests/replays, or `extra`, under /extra/) on a free port.
-export async function startServer(extra = join(REPO, 'tests/replays')) {
-  const child = spawn(process.execPath, [join(REPO, 'web/serve.mjs'), '--root', PAGE_DIR, '--port', '0',
-    '--extra', extra], { stdio: ['ignore', 'pipe', 'inherit'] });
+/// Serves `root` (build/web-dist unless told) and tests/replays, or `extra`,
+/// under /extra/ (none when `extra` is null) on a free port.
+export async function startServer(extra = join(REPO, 'tests/replays'), root = PAGE_DIR) {
+  const args = [join(REPO, 'web/serve.mjs'), '--root', root, '--port', '0'];
+  if (extra) args.push('--extra', extra);
+  const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((ok, fail) => {
     let text = '';
     child.stdout.on('data', (d) => {
