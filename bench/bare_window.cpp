@@ -19,16 +19,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/start_mark.h"
+
 namespace {
 
-void Mark(const char* step) {
-    static const bool marks = std::getenv("KNACK_START_MARKS") != nullptr;
-    if (!marks) return;
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    std::fprintf(stderr, "start-mark %s %lld\n", step,
-                 static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec));
-}
+void Mark(const char* step) { knack::WriteStartMark(step); }
 
 }  // namespace
 

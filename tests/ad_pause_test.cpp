@@ -21,16 +21,12 @@
 using namespace knack;
 using testing_support::FrameWith;
 using testing_support::MakeEngine;
+using testing_support::Obj;
 using testing_support::RunFrames;
 using testing_support::TempDir;
 
 namespace {
 
-Object& Obj(Engine& e, const std::string& id) {
-    Object* o = e.world().FindById(id);
-    if (!o) throw std::runtime_error("no object " + id);
-    return *o;
-}
 std::string Text(Engine& e, const std::string& id) { return Obj(e, id).Get<Label>()->text; }
 bool Covered(Engine& e) { return !e.world().sdk()->Cover().empty(); }
 

@@ -13,6 +13,7 @@
 #include "engine/rich_text.h"
 #include "platform/drawing.h"
 #include "platform/ui.h"
+#include "support/game_canvas.h"
 #include "support/test_support.h"
 
 using namespace knack;
@@ -52,25 +53,17 @@ const char* kScene = R"({
   ]
 })";
 
-/// A software renderer on a 1280x720 surface, as the headless backend uses.
-struct Canvas {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(sdl);
-    ~Canvas() {
-        renderer.reset();
-        SDL_DestroyRenderer(sdl);
-        SDL_FreeSurface(surface);
-    }
-    /// The colour at a game-view pixel (origin lower-left).
-    SDL_Color At(float x, float yUp) const {
-        int px = static_cast<int>(x), py = static_cast<int>(720 - yUp);
-        Uint32 v = static_cast<Uint32*>(surface->pixels)[py * surface->pitch / 4 + px];
-        SDL_Color c;
-        SDL_GetRGBA(v, surface->format, &c.r, &c.g, &c.b, &c.a);
-        return c;
-    }
-};
+using Canvas = testing_support::GameCanvas;
+
+/// An engine showing nothing but a camera's black, one frame run: what the
+/// renderer adds over it alone is what a test reads.
+std::unique_ptr<knack::Engine> BlackScreen(const TempDir& dir) {
+    auto scenes = testing_support::MakeScenesDir(
+        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#000000"}]}]})"}});
+    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    if (e) testing_support::RunFrames(*e, 1);
+    return e;
+}
 
 bool Near(SDL_Color a, SDL_Color b, int tol = 3) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
@@ -328,11 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Drawing, WrappedText,
 // act, see-through while it fades, and nothing there at rest.
 TEST(PhoneIndicator, DrawsThePhoneOnlyWhileTheKeysAct) {
     TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(
-        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#000000"}]}]})"}});
-    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    auto e = BlackScreen(dir);
     ASSERT_TRUE(e);
-    testing_support::RunFrames(*e, 1);
     Canvas c;
     const Vec2 centre = Renderer::kPhoneCentre;  // the phone's screen, face up
     c.renderer->Draw(e->world(), 0);
@@ -606,11 +596,8 @@ namespace {
 // button is up.
 TEST(FingerMarks, DrawTheTwoFingersWhileTheRightButtonSpreadsThem) {
     TempDir dir;
-    auto scenes = testing_support::MakeScenesDir(
-        dir, {{"Menu.json", R"({"objects": [{"id": "camera", "components": [{"type": "Camera", "background": "#000000"}]}]})"}});
-    auto e = testing_support::MakeFixtureEngine(scenes, (dir.path() / "store").string(), "Menu");
+    auto e = BlackScreen(dir);
     ASSERT_TRUE(e);
-    testing_support::RunFrames(*e, 1);
     Canvas c;
     const SDL_Color black{0, 0, 0, 255}, core{56, 189, 248, 255};
     c.renderer->SetFingers({{400, 300}, {800, 300}});

@@ -11,6 +11,7 @@
 #include "engine/render.h"
 #include "game/hints_ads/hint_script.h"
 #include "platform/ui.h"
+#include "support/game_canvas.h"
 #include "support/test_support.h"
 
 using namespace knack;
@@ -18,25 +19,14 @@ using testing_support::TempDir;
 
 namespace {
 
-/// A software renderer on a 1280x720 surface, as the headless backend uses.
-struct Canvas {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>(sdl);
-    ~Canvas() {
-        renderer.reset();
-        SDL_DestroyRenderer(sdl);
-        SDL_FreeSurface(surface);
-    }
-    /// True where the pixel at a game-view point (origin lower-left) is the
-    /// caption's white, not the button's orange or grey.
-    bool Lit(int x, int yUp) const {
-        Uint32 v = static_cast<Uint32*>(surface->pixels)[(720 - yUp) * surface->pitch / 4 + x];
-        SDL_Color c;
-        SDL_GetRGBA(v, surface->format, &c.r, &c.g, &c.b, &c.a);
-        return c.r > 200 && c.g > 200 && c.b > 200;
-    }
-};
+using Canvas = testing_support::GameCanvas;
+
+/// True where the pixel at a game-view point (origin lower-left) is the
+/// caption's white, not the button's orange or grey.
+bool Lit(const Canvas& c, int x, int yUp) {
+    SDL_Color px = c.At(static_cast<float>(x), static_cast<float>(yUp));
+    return px.r > 200 && px.g > 200 && px.b > 200;
+}
 
 /// Where the white of the text lies around a rectangle (a margin of 24 px on
 /// every side, so spilt text is seen too), and in how many rows.
@@ -53,7 +43,7 @@ Ink InkAround(const Canvas& c, const Rect& r) {
     for (int y = y1; y >= y0; --y) {
         bool rowLit = false;
         for (int x = x0; x < x1; ++x) {
-            if (!c.Lit(x, y)) continue;
+            if (!Lit(c, x, y)) continue;
             rowLit = true;
             ink.left = std::min(ink.left, x);
             ink.right = std::max(ink.right, x);

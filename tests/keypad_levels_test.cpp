@@ -18,6 +18,7 @@
 using namespace knack;
 using testing_support::ReplayPath;
 using testing_support::MakeEngine;
+using testing_support::Obj;
 using testing_support::RunFrames;
 using testing_support::RunUntilScene;
 using testing_support::StartEngine;
@@ -25,11 +26,6 @@ using testing_support::TempDir;
 
 namespace {
 
-Object& Obj(Engine& e, const std::string& id) {
-    Object* o = e.world().FindById(id);
-    if (!o) throw std::runtime_error("no object '" + id + "' in scene " + e.world().ActiveSceneName());
-    return *o;
-}
 
 /// The key a character of a press sequence stands for: a digit, E (enter) or C (reset).
 /// W is no key: the player waits until a wrong entry's red moment is over.

@@ -15,6 +15,7 @@
 using namespace knack;
 using testing_support::FrameWith;
 using testing_support::MakeEngine;
+using testing_support::Obj;
 using testing_support::RunFrames;
 using testing_support::TempDir;
 
@@ -24,11 +25,6 @@ namespace {
 // has been up for more than 0.3 s and takes presses.
 constexpr int kStripSettled = 640;
 
-Object& Obj(Engine& e, const std::string& id) {
-    Object* o = e.world().FindById(id);
-    if (!o) throw std::runtime_error("no object " + id);
-    return *o;
-}
 bool Shown(Engine& e, const std::string& id) { return Obj(e, id).ActiveInHierarchy(); }
 Vec2 Centre(Engine& e, const std::string& id) { return Obj(e, id).Get<UiElement>()->rect.Center(); }
 int Rated(Engine& e) { return e.store().Get("isAppRated", 0); }

@@ -1,4 +1,5 @@
 #include "engine/window.h"
+#include "engine/start_mark.h"
 
 #include <cctype>
 #include <cerrno>
@@ -93,13 +94,6 @@ WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts) {
     return WindowDrawing::Accelerated;
 }
 
-void MarkStartStep(const char* step) {
-    static const bool marks = std::getenv("KNACK_START_MARKS") != nullptr;
-    if (!marks) return;
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    std::fprintf(stderr, "start-mark %s %lld\n", step,
-                 static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec));
-}
+void MarkStartStep(const char* step) { WriteStartMark(step); }
 
 }  // namespace knack

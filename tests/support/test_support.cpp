@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,12 @@ std::string RefusalOf(knack::Options options) {
 std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std::string& scene,
                                           const std::string& replayFile) {
     return StartEngine({.scene = scene, .replay = replayFile, .storeDir = storeDir});
+}
+
+knack::Object& Obj(knack::Engine& e, const std::string& id) {
+    knack::Object* o = e.world().FindById(id);
+    if (!o) throw std::runtime_error("no object '" + id + "' in scene " + e.world().ActiveSceneName());
+    return *o;
 }
 
 std::string TurnedEmojiScene(const std::string& last) {

@@ -62,6 +62,10 @@ std::unique_ptr<knack::Engine> MakeEngine(const std::string& storeDir, const std
 /// (empty unless given), so the engine accepts it.
 std::string MakeScenesDir(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& scenes);
 
+/// The object of the active scene with that id; a missing one throws, naming
+/// the id and the scene, so the test fails there with the reason.
+knack::Object& Obj(knack::Engine& e, const std::string& id);
+
 /// A scene of three emoji turned by odd angles, one tinted and see-through,
 /// one flipped, on a camera, with `last` (one more object) after them: the
 /// pictures the renderer turns and keeps.
