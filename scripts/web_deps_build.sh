@@ -101,11 +101,12 @@ build freetype "$(src freetype)" "${size[@]}" -DFT_REQUIRE_PNG=ON -DFT_REQUIRE_Z
   -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include"
 # The page draws through SDL's WebGL renderer and blits surfaces only as
 # copies (the text's pieces, in one format): SDL_LEAN_AND_MEAN leaves out the
-# software renderer (a browser without WebGL is told "cannot draw into the
-# window"), the specialised blitters (what is left: copies, and one slow
-# general blit), RLE and YUV. The game reads no joystick, haptic, power,
-# locale or URL opener in a browser, and needs no dummy or disk drivers.
-build sdl2 "$(src libsdl2)" "${size[@]}" -DCMAKE_C_FLAGS="-DSDL_LEAN_AND_MEAN=1" \
+# specialised blitters (what is left: copies, and one slow general blit), RLE
+# and YUV. The software renderer stays: a browser without WebGL plays on it
+# (slowly, through the general blit) instead of stopping at "cannot draw
+# into the window". The game reads no joystick, haptic, power, locale or URL
+# opener in a browser, and needs no dummy or disk drivers.
+build sdl2 "$(src libsdl2)" "${size[@]}" -DCMAKE_C_FLAGS="-DSDL_LEAN_AND_MEAN=1 -DSDL_VIDEO_RENDER_SW=1" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
   -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
   -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DISKAUDIO=OFF
