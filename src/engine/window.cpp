@@ -5,9 +5,16 @@
 #include <cerrno>
 #include <climits>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace knack {
 
@@ -95,5 +102,41 @@ WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts) {
 }
 
 void MarkStartStep(const char* step) { WriteStartMark(step); }
+
+void PagesAhead::Start(void* data, size_t bytes) {
+    Wait();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
+    if (!data || bytes == 0) return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return;
+    // The whole pages the block touches (madvise takes a page-aligned start).
+    const auto size = static_cast<uintptr_t>(page);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data) / size * size;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes + size - 1) / size * size;
+    try {
+        // Writable and present, as a write would make them, with nothing
+        // written: the drawing thread may write the same pages meanwhile.
+        // From the last piece back to the first: the first frame's clear
+        // writes from the first row on, and the two meet once, not at every page.
+        thread_ = std::thread([from, to, size] {
+            const uintptr_t piece = 16 * size;
+            for (uintptr_t end = to; end > from;) {
+                const uintptr_t begin = end - from > piece ? end - piece : from;
+                if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0) return;
+                end = begin;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the pages come on first use.
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void PagesAhead::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
 
 }  // namespace knack
