@@ -352,9 +352,37 @@ void WindowedStarts(int argc, char** argv, const std::filesystem::path& storeRoo
     PrintSpread("    the game's choice - the game on it, peak resident MB", pairwise(of("game"), gameOthers, peakOver));
     PrintSpread("    bare on the game's choice / bare on it, to exit, pair by pair", pairwise(bares, bareOthers, wallOver));
 
+    if (!earlier.empty()) {
+        // The same game before and after a change, round by round, and the
+        // part of the start from the window's renderer to the first present.
+        auto span = [](const Run& r, const char* from, const char* to) {
+            double a = -1, b = -1;
+            for (const auto& [step, ms] : r.marks) {
+                if (step == from && a < 0) a = ms;
+                if (step == to && b < 0) b = ms;
+            }
+            return a >= 0 && b >= a ? b - a : 0.0;
+        };
+        const std::vector<Run>& before = of("earlier build");
+        std::printf("  this build beside the earlier one, pair by pair:\n");
+        PrintSpread("    / earlier build, start to first menu frame", pairwise(of("game"), before, firstOver));
+        PrintSpread("    / earlier build, start to exit", pairwise(of("game"), before, wallOver));
+        PrintSpread("    renderer made to first present, ms, this build",
+                    each(of("game"), [&](const Run& r) { return span(r, "renderer", "first-present"); }));
+        PrintSpread("    renderer made to first present, ms, earlier build",
+                    each(before, [&](const Run& r) { return span(r, "renderer", "first-present"); }));
+        PrintSpread("    renderer made to first present, ms, bare program",
+                    each(bares, [&](const Run& r) { return span(r, "renderer", "first-present"); }));
+        PrintSpread("    quit to the last step, ms, this build", each(of("game"), [&](const Run& r) { return span(r, "quit", "end"); }));
+        PrintSpread("    quit to the last step, ms, earlier build", each(before, [&](const Run& r) { return span(r, "quit", "end"); }));
+    }
+
     // Where the time goes: the median moment of each step each program marked.
-    std::printf("  steps, median ms from the spawn (game, then bare on the game's renderer):\n");
-    for (const std::vector<Run>* v : {&of("game"), &bares}) {
+    std::printf("  steps, median ms from the spawn (game, then bare on the game's renderer%s):\n",
+                earlier.empty() ? "" : ", then the earlier build");
+    std::vector<const std::vector<Run>*> marked = {&of("game"), &bares};
+    if (!earlier.empty()) marked.push_back(&of("earlier build"));
+    for (const std::vector<Run>* v : marked) {
         std::vector<std::string> steps;
         for (const auto& [step, ms] : v->front().marks) steps.push_back(step);
         std::printf("   ");
