@@ -12,6 +12,8 @@
 #include <system_error>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -126,6 +128,17 @@ void PagesAhead::Start(void* data, size_t bytes) {
                 end = begin;
             }
         });
+        // Started on this thread's processor, it would wait there until the
+        // system moves it: it goes to the others this process may use.
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int here = ::sched_getcpu();
+        const size_t cpu = here >= 0 ? static_cast<size_t>(here) : CPU_SETSIZE;
+        if (cpu < CPU_SETSIZE && ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_ISSET(cpu, &allowed) &&
+            CPU_COUNT(&allowed) > 1) {
+            CPU_CLR(cpu, &allowed);
+            (void)::pthread_setaffinity_np(thread_.native_handle(), sizeof allowed, &allowed);
+        }
     } catch (const std::system_error&) {
         // No thread to be had: the pages come on first use.
     }
