@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -223,13 +224,25 @@ void MenuBesidePeer(int argc, char** argv) {
 
 
 /// The renderer the game picks for its window on this display (see
-/// ChooseWindowDrawing), read the way the game reads it, from a hidden window.
-knack::WindowDrawing GamesDrawing() {
-    knack::WindowDrawing d = knack::WindowDrawing::Accelerated;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return d;
+/// ChooseWindowDrawing), read the way the game reads it, from a hidden window;
+/// nullopt when no window could be made to ask (the comparison would then
+/// pair the game with a bare program on another renderer).
+std::optional<knack::WindowDrawing> GamesDrawing() {
+    std::optional<knack::WindowDrawing> d;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "cannot start SDL's video to ask the display: %s\n", SDL_GetError());
+        return d;
+    }
     if (SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_HIDDEN)) {
-        d = knack::ChooseWindowDrawing(knack::ReadDisplayFacts(w));
+        const knack::DisplayFacts facts = knack::ReadDisplayFacts(w);
+        if (facts.videoDriver == "x11" && !facts.directRendering) {
+            std::fprintf(stderr, "the X server's extensions could not be read\n");
+        } else {
+            d = knack::ChooseWindowDrawing(facts);
+        }
         SDL_DestroyWindow(w);
+    } else {
+        std::fprintf(stderr, "cannot open a hidden window to ask the display: %s\n", SDL_GetError());
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return d;
@@ -252,7 +265,13 @@ void WindowedStarts(int argc, char** argv, const std::filesystem::path& storeRoo
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 31;
     MeasuredRun() = (dir / "bench_measured_run").string();
 
-    const bool software = GamesDrawing() == knack::WindowDrawing::Software;
+    std::optional<knack::WindowDrawing> drawing;
+    for (int tries = 0; tries < 3 && !drawing; ++tries) drawing = GamesDrawing();
+    if (!drawing) {
+        std::printf("windowed: skipped (the display could not be asked which renderer the game picks)\n");
+        return;
+    }
+    const bool software = *drawing == knack::WindowDrawing::Software;
     const char* path = software ? "SDL's software renderer" : "the accelerated renderer (OpenGL)";
     const char* other = software ? "the accelerated renderer (OpenGL, SDL2's default)" : "SDL's software renderer";
     const std::vector<std::string> bareSame = software ? std::vector<std::string>{bare, "--software"}
