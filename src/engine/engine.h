@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/input_gate.h"
@@ -153,6 +154,11 @@ private:
     std::string saveNotice_;  // a refused save to tell the player, once this frame's load is done
     std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
     std::optional<BuiltScene> firstScene_;        // built by Start, until it enters the world
+    /// Writes the store while the window's first frame is presented (see
+    /// Frame); joined before anything else reads or changes the store.
+    std::thread backgroundSave_;
+    void StartBackgroundSave();
+    void FinishBackgroundSave();
 };
 
 /// The folder of the game's own scene files.
