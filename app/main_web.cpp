@@ -34,13 +34,15 @@ void Frame(void*) {
 }
 
 // The start runs in the page's tasks, one step each (the window and its
-// renderer, then each of the engine's start steps), with the page free to
+// renderer, each of the engine's start steps, then the first picture drawn
+// ahead without being shown), with the page free to
 // paint and answer between them: no single task holds the page for the
 // whole start. The page schedules each next step (Module.knackSoon in
 // web/page.js); the frame loop begins after the last one.
 knack::Options startOptions;
 bool backendMade = false;
 bool started = false;  // every step ran: the engine has its world
+knack::Backend* drawing = nullptr;  // the engine's backend, once made
 
 void Soon() {
     EM_ASM({ Module.knackSoon(function () { Module._knack_browser_start_next(); }); });
@@ -63,8 +65,15 @@ void StartNext() {
             Refuse(backend.status(), ExitCode::NotReached);
             return;
         }
+        drawing = backend->get();
         engine->SetBackend(std::move(*backend));
         Soon();
+        return;
+    }
+    if (started) {
+        // The frame loop's first frame then finds the menu's texts made.
+        drawing->DrawAhead(engine->world());
+        emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
         return;
     }
     bool done = false;
@@ -78,7 +87,7 @@ void StartNext() {
         return;
     }
     started = true;
-    emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
+    Soon();
 }
 
 }  // namespace

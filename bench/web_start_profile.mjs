@@ -98,8 +98,20 @@ function mainTasks(events) {
   }
   const main = [...script.entries()].sort((a, b) => b[1] - a[1])[0];
   if (!main) return [];
-  return events.filter((e) => `${e.pid}:${e.tid}` === main[0] && e.name === 'RunTask' && e.ph === 'X')
-    .map((e) => ({ ts: e.ts / 1000, ms: e.dur / 1000 }));
+  const mine = events.filter((e) => `${e.pid}:${e.tid}` === main[0] && e.ph === 'X').sort((a, b) => a.ts - b.ts);
+  const tasks = mine.filter((e) => e.name === 'RunTask').map((e) => ({ ts: e.ts / 1000, ms: e.dur / 1000, inside: new Map(), end: e.ts + e.dur, start: e.ts }));
+  // What each task holds: its events one level down (by name, summed).
+  let at = 0;
+  for (const e of mine) {
+    if (e.name === 'RunTask') continue;
+    while (at < tasks.length && tasks[at].end < e.ts) ++at;
+    const t = tasks[at];
+    if (!t || e.ts < t.start || e.ts + e.dur > t.end) continue;
+    const label = e.name + (e.args && e.args.data && e.args.data.url ? ' ' + e.args.data.url.split('/').pop() : '') +
+      (e.args && e.args.data && e.args.data.functionName ? ' ' + e.args.data.functionName : '');
+    t.inside.set(label, Math.max(t.inside.get(label) || 0, e.dur / 1000));
+  }
+  return tasks;
 }
 
 // Walks the samples: the tasks (runs of busy samples), and the inclusive
@@ -174,6 +186,13 @@ try {
   // The trace's tasks up to the first frame: the first frame's own task is
   // the last one over 1 ms before the trace ends.
   const traced = rounds.map((x) => x.tasks);
+  const lastTasks = traced[traced.length - 1];
+  const t0 = lastTasks.length ? lastTasks[0].ts : 0;
+  console.log('  the trace\'s tasks over 30 ms (last round; from the trace\'s first task; the longest events inside):');
+  for (const t of lastTasks.filter((x) => x.ms > 30)) {
+    const inside = [...t.inside.entries()].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([n, v]) => `${n} ${v.toFixed(0)}`).join('; ');
+    console.log(`    at ${ms(t.ts - t0)}  ${ms(t.ms)}   ${inside}`);
+  }
   const blocking = traced.map((t) => t.reduce((s, x) => s + Math.max(0, x.ms - 50), 0));
   console.log(`  the trace's tasks over 50 ms (last round): ${traced[traced.length - 1].filter((x) => x.ms > 50).map((x) => x.ms.toFixed(0)).join(', ')} ms`);
   console.log(`  blocking time (the trace's tasks over 50 ms, the time over 50 ms summed) median ${ms(median(blocking))}, ` +

@@ -83,12 +83,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.onRuntimeInitialized = function () {
     soon(function () { callMain(args); });
   };
+  // The window and renderer step waits for the drawing context below: the
+  // context made in the game's step would be one long task again.
+  var drawingReady = false, afterDrawing = [];
   Module.knackSoon = function (step) {
-    soon(function () {
+    function run() {
       if (stats.firstFrameMs === null) stats.startTasks++;
       step();
-    });
+    }
+    if (drawingReady) soon(run);
+    else afterDrawing.push(run);
   };
+  function drawingPrepared() {
+    if (drawingReady) return;
+    drawingReady = true;
+    afterDrawing.splice(0).forEach(soon);
+  }
 
   // The game draws through WebGL 1 with the attributes below (what SDL asks
   // for; the browser tests check the two agree), and Emscripten switches on
@@ -102,7 +112,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     var gl = null;
     var names = null;
     function next() {
-      if (stats.firstFrameMs !== null || stats.ended !== null) return;
+      if (stats.firstFrameMs !== null || stats.ended !== null) return drawingPrepared();
       if (names === null) {
         try {
           gl = canvas.getContext('webgl', DRAWING);
@@ -110,17 +120,28 @@ var Module = typeof Module !== 'undefined' ? Module : {};
           gl = null;
         }
         // Without WebGL the game finds out itself and says so.
-        if (!gl) return;
+        if (!gl) return drawingPrepared();
         names = ['ANGLE_instanced_arrays', 'OES_vertex_array_object', 'WEBGL_draw_buffers',
                  'EXT_disjoint_timer_query', 'WEBGL_multi_draw'];
-        (gl.getSupportedExtensions() || []).forEach(function (name) {
+        var offered = [];
+        try {
+          offered = gl.getSupportedExtensions() || [];
+        } catch (e) {
+          // None offered: the game switches on none either.
+        }
+        offered.forEach(function (name) {
           // Emscripten leaves these two kinds off.
           if (name.indexOf('lose_context') < 0 && name.indexOf('debug') < 0 && names.indexOf(name) < 0) names.push(name);
         });
       } else if (names.length > 0) {
-        gl.getExtension(names.shift());
+        try {
+          gl.getExtension(names.shift());
+        } catch (e) {
+          // The game's own request meets the same refusal, and says so.
+          return drawingPrepared();
+        }
       } else {
-        return;
+        return drawingPrepared();
       }
       soon(next);
     }

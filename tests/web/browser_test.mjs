@@ -467,10 +467,13 @@ async function loading(base, browser) {
   assert.ok(full[0].menu && steps.slice(0, -1).every((t) => !t.menu), 'the bar is full only when the menu shows');
   assert.ok(!steps.some((t) => /Downloading|Running|\.\.\.|\(\d+\/\d+\)/.test(t.text)), JSON.stringify(steps.map((t) => t.text)));
   // The start ran in tasks of its own, and a state asked for between them
-  // is the empty one (no world yet), not a fault.
+  // is the empty one while there is no world yet, then the menu before its
+  // first frame: never a fault.
   const start = await page.evaluate(() => ({ tasks: knackStats.startTasks, between: window.betweenSteps, drawing: window.drawing }));
   assert.ok(start.tasks > 1 && start.between.length === start.tasks, `the start in tasks: ${JSON.stringify(start)}`);
-  assert.ok(start.between.every((t) => t === '{}'), JSON.stringify(start.between));
+  const between = start.between.map((t) => JSON.parse(t)).map((t) => (t.scene ? `${t.scene} at frame ${t.frame}` : 'empty'));
+  assert.equal(between[0], 'empty');
+  assert.ok(between.every((t) => t === 'empty' || t === 'Menu at frame 0'), between.join(', '));
   // The page makes the game's WebGL context ahead of it: every request
   // (the page's and the game's) gets what it asked for.
   assert.ok(start.drawing.length >= 1 && start.drawing.every((d) => d.got), JSON.stringify(start.drawing));
