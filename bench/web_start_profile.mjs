@@ -1,5 +1,5 @@
 // The page's start, step by step, printed (never asserted):
-//   node bench/web_start_profile.mjs [--dir FOLDER] [--rounds N] [--cpu 4]
+//   node bench/web_start_profile.mjs [--dir FOLDER] [--rounds N] [--cpu 4] [--phone] [--interval US] [--top N]
 // (after bash scripts/web.sh build). Loads the page on localhost with the
 // CPU slowed (4x unless told) and samples the main thread with the browser's
 // profiler from the navigation to the game's first frame. It prints
@@ -25,6 +25,7 @@ const DIR = option('--dir', PAGE_DIR);
 const ROUNDS = Math.max(1, Number(option('--rounds', '3')));
 const CPU = Math.max(1, Number(option('--cpu', '4')));
 const TOP = Number(option('--top', '40'));
+const PHONE = argv.includes('--phone');
 // Another folder than build/web-dist needs only the browser and its tools.
 const missing = missingTools();
 if (missing && !(DIR !== PAGE_DIR && missing.startsWith('build/web-dist'))) {
@@ -54,6 +55,10 @@ async function one(url) {
   const chromium = await startBrowser();
   try {
     const { page } = await openGame(chromium.browser);
+    // --phone: Lighthouse's mobile screen (412 x 823 CSS px, 1.75 pixels
+    // each, touch), held upright: the page shows its turn picture and the
+    // game stands still after its first frame.
+    if (PHONE) await page.setViewport({ width: 412, height: 823, deviceScaleFactor: 1.75, isMobile: true, hasTouch: true });
     const cdp = await page.createCDPSession();
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU });
     await cdp.send('Profiler.enable');
