@@ -340,6 +340,49 @@ TEST_F(EngineTest, CopiesCarryComponentsAndChildrenAtTheGivenPlace) {
     EXPECT_EQ(w.FindAll<Tracer>().size(), 4u);
 }
 
+// The start in steps (the web page runs one a task) ends as the whole start
+// does: the same first frame's state once done, or the same refusal, after
+// which it goes no further.
+TEST(EngineStartInSteps, EndsAsTheWholeStartDoes) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        bool starts;
+    };
+    for (const Case& c : {Case{"the menu", "Menu", true}, Case{"level 8", "8", true},
+                          Case{"a scene that is not there", "no-such-scene", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir wholeDir, stepsDir;
+        Options o{.headless = true, .seed = 7, .seedGiven = true, .scene = c.scene};
+        o.storeDir = wholeDir.str();
+        Engine whole(o);
+        whole.log().SetEcho(false);
+        Status wholeStart = whole.Start();
+        o.storeDir = stepsDir.str();
+        Engine steps(o);
+        steps.log().SetEcho(false);
+        bool done = false;
+        int calls = 0;
+        Status last = Status::Ok();
+        while (!done && last) {
+            last = steps.StartNext(done);
+            ++calls;
+        }
+        ASSERT_EQ(static_cast<bool>(wholeStart), c.starts) << wholeStart.message();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(last.message(), wholeStart.message());
+        EXPECT_GT(calls, 1) << "the start is more than one step";
+        // Asked again, nothing more runs.
+        bool again = false;
+        EXPECT_TRUE(steps.StartNext(again));
+        EXPECT_TRUE(again);
+        if (!c.starts) continue;
+        whole.Frame();
+        steps.Frame();
+        EXPECT_EQ(steps.DumpState(), whole.DumpState());
+    }
+}
+
 }  // namespace
 
 namespace {

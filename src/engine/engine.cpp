@@ -121,22 +121,36 @@ std::vector<RunOutput> Engine::Outputs() const {
     return out;
 }
 
-Status Engine::Start() {
-    using Step = Status (Engine::*)();
+std::span<const Engine::StartStep> Engine::StartSteps() const {
     // Printing the store reads it, and writes only --log and --set.
-    static constexpr Step kPrintStore[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore,
-                                           &Engine::OpenLog, &Engine::ApplySets};
-    static constexpr Step kPlay[] = {
+    static constexpr StartStep kPrintStore[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore,
+                                                &Engine::OpenLog, &Engine::ApplySets};
+    static constexpr StartStep kPlay[] = {
         // Everything the run reads...
         &Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore, &Engine::MakeWorld, &Engine::MakeSdk,
         &Engine::ReadBuildList, &Engine::LoadReplay, &Engine::BuildFirstScene,
         // ...before any output is opened: a refused run changes nothing.
         &Engine::OpenLog, &Engine::OpenRecording, &Engine::ApplySets, &Engine::EnterFirstScene,
     };
-    for (Step step : options_.printStore ? std::span<const Step>(kPrintStore) : std::span<const Step>(kPlay)) {
+    return options_.printStore ? std::span<const StartStep>(kPrintStore) : std::span<const StartStep>(kPlay);
+}
+
+Status Engine::Start() {
+    for (StartStep step : StartSteps()) {
         if (Status st = (this->*step)(); !st) return st;
     }
     return Status::Ok();
+}
+
+Status Engine::StartNext(bool& done) {
+    const std::span<const StartStep> steps = StartSteps();
+    done = startStepsRun_ >= steps.size();
+    if (done) return Status::Ok();
+    Status st = (this->*steps[startStepsRun_])();
+    // A refused step ends the start where it stands.
+    startStepsRun_ = st ? startStepsRun_ + 1 : steps.size();
+    done = startStepsRun_ >= steps.size();
+    return st;
 }
 
 Status Engine::CheckDeclarations() {

@@ -92,6 +92,7 @@ public:
     void Attach(World& world) override;
     double Now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
     void Present(World& world) override;
+    void DrawAhead(World& world) override;
     Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
@@ -659,6 +660,15 @@ void SdlBackend::StepEmulatedMotion(InputState& in) {
     if (fixed_) dt = 1.0f / 60.0f;
     lastMotion_ = now;
     if (!realSensors_) motion_.Step(dt, in);
+}
+
+void SdlBackend::DrawAhead(World& world) {
+    // As Present draws (the texts at the output's density), at the same
+    // moment (no particle moves), and not shown: the frame draws anew.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
+    renderer_->Draw(world, 0);
 }
 
 void SdlBackend::Present(World& world) {
