@@ -8,6 +8,8 @@
 //     falling, breaking on the shield or landing beside it, dropped again as
 //     soon as one is gone;
 //   - the menu's frame, the reference.
+// Under callgrind (`--collect-atstart=no`) only the level's frames are
+// counted, the as-played ones in a first dump and the busy ones in a second.
 // When LÖVE is installed, the same level written for it (bench/peers/
 // sword_rain: the same bodies, step, iterations and logic on its Box2D, the
 // swords falling from the clouds the game's fell from) runs as a child
@@ -165,6 +167,10 @@ SwordRun PlaySwordRain(const std::filesystem::path& store) {
     SwordRun r;
     r.menuBefore = MenuFrame(store);
     r.played = AsPlayed(store, r.playedLogs, r.restarts);
+#ifdef CALLGRIND_DUMP_STATS_AT
+    // Under callgrind the as-played frames and the busy ones are counted apart.
+    CALLGRIND_DUMP_STATS_AT("level 10 as played");
+#endif
     r.busy = AllPlacesBusy(store, r.busyLog);
     r.menuAfter = MenuFrame(store);
     return r;
