@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "engine/physics_world.h"
 #include "engine/scene_loader.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -126,10 +127,11 @@ TEST(Physics, BodiesFollowObjectsMovedByCode) {
 #ifndef __EMSCRIPTEN__
 // The native program's b2Timer (src/engine/physics_timer_native.cpp) takes the
 // place of Box2D's profiling clock inside the library's own steps: a step of a
-// thousand lone bodies, a thousand islands each timed by the library's clock,
-// would read well above zero. Should the library stop calling its timer
-// through its exported symbols, every step would read the clock again.
-TEST(Physics, BoxTwoDsOwnStepsAreNotTimed) {
+// thousand lone bodies, a thousand islands each timed, reads zero while
+// profiling is off and well above zero once it is handed back to the library.
+// Should the library stop calling its timer through its exported symbols,
+// the first check fails: every step would read the clock again.
+TEST(Physics, BoxTwoDsOwnStepsAreTimedOnlyWhenAskedFor) {
     b2World w(b2Vec2(0, -9.81f));
     b2PolygonShape box;
     box.SetAsBox(0.1f, 0.1f);
@@ -142,8 +144,13 @@ TEST(Physics, BoxTwoDsOwnStepsAreNotTimed) {
     w.Step(0.02f, 8, 3);
     EXPECT_EQ(w.GetProfile().step, 0.0f);
     EXPECT_EQ(w.GetProfile().solve, 0.0f);
-    // The bodies still fall as before.
-    EXPECT_LT(w.GetBodyList()->GetPosition().y, 24.0f);
+    ASSERT_TRUE(physics::SetLibraryProfiling(true));
+    w.Step(0.02f, 8, 3);
+    EXPECT_TRUE(physics::SetLibraryProfiling(false));
+    EXPECT_GT(w.GetProfile().step, 0.0f);
+    EXPECT_GE(w.GetProfile().step, w.GetProfile().solve);
+    // Timed or not, the bodies fall the same way: two steps from rest.
+    EXPECT_FLOAT_EQ(w.GetBodyList()->GetLinearVelocity().y, -2 * 0.02f * 9.81f);
 }
 #endif
 
