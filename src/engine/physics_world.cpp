@@ -445,20 +445,10 @@ private:
         return true;
     }
 
-    /// Whether two short texts (tags) are the same, compared in place: a
-    /// library comparison is a call for every body at every step.
-    static bool SameText(const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0, n = a.size(); i < n; ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-
     /// Settles the mass and stops frozen axes' velocity; keeps the object's
     /// tag, which contacts ending after the object is gone still report.
     static void BeforeStep(BodyEntry& e) {
-        if (Object* o = e.object.get(); o && !SameText(e.tag, o->Tag())) e.tag = o->Tag();
+        if (Object* o = e.object.get(); o && e.tag != o->Tag()) e.tag = o->Tag();
         SettleMass(e);
         RigidBody* rb = e.rb.get();
         if (!rb || !(rb->freezeX || rb->freezeY) || !e.body->IsEnabled()) return;
