@@ -14,8 +14,8 @@
 // While profiling is off (the default) the profile reads all zeros; nothing
 // in the simulation depends on it, so every body moves exactly as with the
 // library's timer. SetLibraryProfiling(true) hands the timer back to the
-// library's own code. The web build links Box2D from its own sources and
-// keeps the library's timer (this file is native only).
+// library's own code. The web build's Box2D has an empty timer of its own
+// (physics_timer_web.cpp; this file is native only).
 #include <box2d/b2_timer.h>
 #include <dlfcn.h>
 

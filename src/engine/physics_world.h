@@ -30,7 +30,7 @@ namespace physics {
 /// Box2D's own profile (b2World::GetProfile), timed or not, for every world
 /// of the process. Off unless switched on: the library's clock reads cost
 /// more than a busy level's solving (src/engine/physics_timer_native.cpp).
-/// Returns whether the profile is now as asked: the web build's Box2D always
+/// Returns whether the profile is now as asked: the web build's Box2D never
 /// times itself, and a native one without its timer in the loaded library
 /// cannot be switched on.
 bool SetLibraryProfiling(bool on);
