@@ -19,7 +19,7 @@ using namespace physics;
 
 class PhysicsWorld final : public PhysicsSimulation, public b2ContactListener {
 public:
-    explicit PhysicsWorld(World& world) : world_(world), b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
+    PhysicsWorld() : b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
 
     ~PhysicsWorld() override {
         for (auto& [obj, e] : entries_) {
@@ -458,7 +458,6 @@ private:
         e.body->SetLinearVelocity(v);
     }
 
-    World& world_;
     b2World b2_;
     // By the object's LifeId: a new object never finds a removed one's entry.
     std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
@@ -477,6 +476,6 @@ private:
     std::vector<std::unique_ptr<BodyEntry>> left_;
 };
 
-std::unique_ptr<PhysicsSimulation> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
+std::unique_ptr<PhysicsSimulation> MakePhysics(World&) { return std::make_unique<PhysicsWorld>(); }
 
 }  // namespace knack
