@@ -62,8 +62,8 @@ void EchoLogLine(std::string_view text) {
     // through standard output.
     for (;;) {
         const size_t end = text.find('\n');
-        const std::string_view part = text.substr(0, end);
-        knack_console_line(part.data(), static_cast<int>(part.size()));
+        const std::string_view piece = text.substr(0, end);
+        knack_console_line(piece.data(), static_cast<int>(piece.size()));
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
