@@ -33,19 +33,67 @@ void Frame(void*) {
     EM_ASM({ if (Module.knackEnded) Module.knackEnded($0); }, knack::ToInt(code));
 }
 
+// The start runs in the page's tasks, one step each (the window and its
+// renderer, each of the engine's start steps, then the first picture drawn
+// ahead without being shown), with the page free to
+// paint and answer between them: no single task holds the page for the
+// whole start. The page schedules each next step (Module.knackSoon in
+// web/page.js); the frame loop begins after the last one.
+knack::Options startOptions;
+bool backendMade = false;
+bool started = false;  // every step ran: the engine has its world
+knack::Backend* drawing = nullptr;  // the engine's backend, once made
+
+void Soon() {
+    EM_ASM({ Module.knackSoon(function () { Module._knack_browser_start_next(); }); });
+}
+
 int Run(const knack::Options& options) {
-    using knack::ExitCode;
+    startOptions = options;
     engine = std::make_unique<knack::Engine>(options);
-    auto backend = knack::MakeSdlBackend(options);
-    if (!backend) return Refuse(backend.status(), ExitCode::NotReached);
-    engine->SetBackend(std::move(*backend));
+    Soon();
+    return knack::ToInt(knack::ExitCode::Ok);
+}
+
+void StartNext() {
+    using knack::ExitCode;
+    if (!engine) return;
+    if (!backendMade) {
+        backendMade = true;
+        auto backend = knack::MakeSdlBackend(startOptions);
+        if (!backend) {
+            Refuse(backend.status(), ExitCode::NotReached);
+            return;
+        }
+        drawing = backend->get();
+        engine->SetBackend(std::move(*backend));
+        Soon();
+        return;
+    }
+    if (started) {
+        // The frame loop's first frame then finds the menu's texts made.
+        drawing->DrawAhead(engine->world());
+        emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
+        return;
+    }
+    bool done = false;
     // --record is written by the engine, with the run's seed.
-    if (knack::Status st = engine->Start(); !st) return Refuse(st, ExitCode::Refused);
-    emscripten_set_main_loop_arg(Frame, nullptr, 0, 0);
-    return knack::ToInt(ExitCode::Ok);
+    if (knack::Status st = engine->StartNext(done); !st) {
+        Refuse(st, ExitCode::Refused);
+        return;
+    }
+    if (!done) {
+        Soon();
+        return;
+    }
+    started = true;
+    Soon();
 }
 
 }  // namespace
+
+// The page runs the start's next step (see StartNext).
+extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_start_next() { StartNext(); }
 
 // The page calls this when it is hidden or closed: a phone may end a
 // backgrounded tab without warning.
@@ -63,7 +111,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void knack_browser_persisted(int kept, const cha
 // tests and for bug reports: `Module.ccall('knack_browser_state', 'string')`).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* knack_browser_state() {
     static std::string state;
-    state = engine ? engine->DumpState() : "{}";
+    // Before the start's last step the engine has no world to describe.
+    state = engine && started ? engine->DumpState() : "{}";
     return state.c_str();
 }
 

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -223,13 +224,25 @@ void MenuBesidePeer(int argc, char** argv) {
 
 
 /// The renderer the game picks for its window on this display (see
-/// ChooseWindowDrawing), read the way the game reads it, from a hidden window.
-knack::WindowDrawing GamesDrawing() {
-    knack::WindowDrawing d = knack::WindowDrawing::Accelerated;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return d;
+/// ChooseWindowDrawing), read the way the game reads it, from a hidden window;
+/// nullopt when no window could be made to ask (the comparison would then
+/// pair the game with a bare program on another renderer).
+std::optional<knack::WindowDrawing> GamesDrawing() {
+    std::optional<knack::WindowDrawing> d;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "cannot start SDL's video to ask the display: %s\n", SDL_GetError());
+        return d;
+    }
     if (SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_HIDDEN)) {
-        d = knack::ChooseWindowDrawing(knack::ReadDisplayFacts(w));
+        const knack::DisplayFacts facts = knack::ReadDisplayFacts(w);
+        if (facts.videoDriver == "x11" && !facts.directRendering) {
+            std::fprintf(stderr, "the X server's extensions could not be read\n");
+        } else {
+            d = knack::ChooseWindowDrawing(facts);
+        }
         SDL_DestroyWindow(w);
+    } else {
+        std::fprintf(stderr, "cannot open a hidden window to ask the display: %s\n", SDL_GetError());
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return d;
@@ -252,7 +265,13 @@ void WindowedStarts(int argc, char** argv, const std::filesystem::path& storeRoo
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 31;
     MeasuredRun() = (dir / "bench_measured_run").string();
 
-    const bool software = GamesDrawing() == knack::WindowDrawing::Software;
+    std::optional<knack::WindowDrawing> drawing;
+    for (int tries = 0; tries < 3 && !drawing; ++tries) drawing = GamesDrawing();
+    if (!drawing) {
+        std::printf("windowed: skipped (the display could not be asked which renderer the game picks)\n");
+        return;
+    }
+    const bool software = *drawing == knack::WindowDrawing::Software;
     const char* path = software ? "SDL's software renderer" : "the accelerated renderer (OpenGL)";
     const char* other = software ? "the accelerated renderer (OpenGL, SDL2's default)" : "SDL's software renderer";
     const std::vector<std::string> bareSame = software ? std::vector<std::string>{bare, "--software"}
@@ -352,9 +371,37 @@ void WindowedStarts(int argc, char** argv, const std::filesystem::path& storeRoo
     PrintSpread("    the game's choice - the game on it, peak resident MB", pairwise(of("game"), gameOthers, peakOver));
     PrintSpread("    bare on the game's choice / bare on it, to exit, pair by pair", pairwise(bares, bareOthers, wallOver));
 
+    if (!earlier.empty()) {
+        // The same game before and after a change, round by round, and the
+        // part of the start from the window's renderer to the first present.
+        auto span = [](const Run& r, const char* from, const char* to) {
+            double a = -1, b = -1;
+            for (const auto& [step, ms] : r.marks) {
+                if (step == from && a < 0) a = ms;
+                if (step == to && b < 0) b = ms;
+            }
+            return a >= 0 && b >= a ? b - a : 0.0;
+        };
+        const std::vector<Run>& before = of("earlier build");
+        std::printf("  this build beside the earlier one, pair by pair:\n");
+        PrintSpread("    / earlier build, start to first menu frame", pairwise(of("game"), before, firstOver));
+        PrintSpread("    / earlier build, start to exit", pairwise(of("game"), before, wallOver));
+        PrintSpread("    renderer made to first present, ms, this build",
+                    each(of("game"), [&](const Run& r) { return span(r, "renderer", "first-present"); }));
+        PrintSpread("    renderer made to first present, ms, earlier build",
+                    each(before, [&](const Run& r) { return span(r, "renderer", "first-present"); }));
+        PrintSpread("    renderer made to first present, ms, bare program",
+                    each(bares, [&](const Run& r) { return span(r, "renderer", "first-present"); }));
+        PrintSpread("    quit to the last step, ms, this build", each(of("game"), [&](const Run& r) { return span(r, "quit", "end"); }));
+        PrintSpread("    quit to the last step, ms, earlier build", each(before, [&](const Run& r) { return span(r, "quit", "end"); }));
+    }
+
     // Where the time goes: the median moment of each step each program marked.
-    std::printf("  steps, median ms from the spawn (game, then bare on the game's renderer):\n");
-    for (const std::vector<Run>* v : {&of("game"), &bares}) {
+    std::printf("  steps, median ms from the spawn (game, then bare on the game's renderer%s):\n",
+                earlier.empty() ? "" : ", then the earlier build");
+    std::vector<const std::vector<Run>*> marked = {&of("game"), &bares};
+    if (!earlier.empty()) marked.push_back(&of("earlier build"));
+    for (const std::vector<Run>* v : marked) {
         std::vector<std::string> steps;
         for (const auto& [step, ms] : v->front().marks) steps.push_back(step);
         std::printf("   ");

@@ -7,7 +7,13 @@
 //   - all seven places busy: a sword kept alive under every cloud at once,
 //     falling, breaking on the shield or landing beside it, dropped again as
 //     soon as one is gone;
-//   - the menu's frame, the reference.
+//   - the menu's frame, the reference;
+// and the busy frames again with Box2D timing its own steps (its profile
+// clock, which the game leaves out: engine/physics_timer_native.cpp), beside
+// the game's as it runs, round by round.
+// Under callgrind (`--collect-atstart=no`) only the level's frames are
+// counted: the as-played ones in a first dump, the busy ones in a second and
+// the busy ones timed by Box2D in a third.
 // When LÖVE is installed, the same level written for it (bench/peers/
 // sword_rain: the same bodies, step, iterations and logic on its Box2D, the
 // swords falling from the clouds the game's fell from) runs as a child
@@ -28,6 +34,7 @@
 #include "bench_support.h"
 #include "peer_process.h"
 #include "engine/engine.h"
+#include "engine/physics_world.h"
 #include "game/levels/level_ten.h"
 
 namespace {
@@ -152,6 +159,8 @@ struct SwordRun {
     int restarts = 0;
     std::vector<double> busy;  // frame seconds with all places busy
     SwordLog busyLog;
+    std::vector<double> busyTimed;  // the same with Box2D's profile clock on (empty: cannot be)
+    SwordLog busyTimedLog;
     double MenuRef() const { return (menuBefore + menuAfter) / 2; }
     /// The clouds of the played runs, "," between runs: what the peer drops from.
     std::string Places() const {
@@ -165,7 +174,18 @@ SwordRun PlaySwordRain(const std::filesystem::path& store) {
     SwordRun r;
     r.menuBefore = MenuFrame(store);
     r.played = AsPlayed(store, r.playedLogs, r.restarts);
+#ifdef CALLGRIND_DUMP_STATS_AT
+    // Under callgrind the as-played frames and the busy ones are counted apart.
+    CALLGRIND_DUMP_STATS_AT("level 10 as played");
+#endif
     r.busy = AllPlacesBusy(store, r.busyLog);
+#ifdef CALLGRIND_DUMP_STATS_AT
+    CALLGRIND_DUMP_STATS_AT("level 10, all places busy");
+#endif
+    if (knack::physics::SetLibraryProfiling(true)) {
+        r.busyTimed = AllPlacesBusy(store, r.busyTimedLog);
+        knack::physics::SetLibraryProfiling(false);
+    }
     r.menuAfter = MenuFrame(store);
     return r;
 }
@@ -182,6 +202,29 @@ void PrintGame(const SwordRun& r) {
     double b = Median(r.busy);
     std::printf("level 10, all 7 places with a sword alive: %.2f us a frame (%.2fx the menu's), %zu frames\n", b * 1e6,
                 b / r.MenuRef(), r.busy.size());
+}
+
+/// The busy frames as the game runs them beside the same frames with Box2D
+/// timing its own steps, round by round: what its profile clock would cost.
+void PrintProfileClock(const std::vector<SwordRun>& runs) {
+    std::vector<double> game, timed, ratio;
+    bool same = true;
+    for (const SwordRun& r : runs) {
+        if (r.busyTimed.empty()) {
+            std::printf("Box2D's profile clock cannot be switched on here; its cost is left out\n");
+            return;
+        }
+        game.push_back(Median(r.busy));
+        timed.push_back(Median(r.busyTimed));
+        ratio.push_back(game.back() / timed.back());
+        same = same && r.busyTimedLog.made == r.busyLog.made && r.busyTimedLog.burst == r.busyLog.burst &&
+               r.busyTimed.size() == r.busy.size();
+    }
+    auto [lo, hi] = std::minmax_element(ratio.begin(), ratio.end());
+    std::printf("level 10, all 7 places busy, Box2D's profile clock left out (the game) / on: %.2f us / %.2f us: "
+                "%.2f / %.2f / %.2fx, %zu round(s); the swords went %s\n",
+                Median(game) * 1e6, Median(timed) * 1e6, *lo, Median(ratio), *hi, ratio.size(),
+                same ? "the same way both times" : "DIFFERENT ways");
 }
 
 /// Both sides' counts and frame times of one round.
@@ -221,6 +264,7 @@ int main(int argc, char** argv) {
         rounds, "sword_rain", [&] { return PlaySwordRain(store); },
         [](const SwordRun& first) { return std::vector<std::string>{"places=" + first.Places()}; });
     PrintGame(runs.game.front());
+    PrintProfileClock(runs.game);
 
     // The same level on LÖVE, its swords falling where the game's fell.
     if (runs.Introduce("the same level and clouds")) {

@@ -2,6 +2,12 @@
 // frame, survivors, removal, switching off, handles to removed objects.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/engine.h"
 #include "engine/scheduler.h"
 #include "engine/world_driver.h"
 #include "platform/declare.h"
@@ -334,4 +340,109 @@ TEST_F(EngineTest, CopiesCarryComponentsAndChildrenAtTheGivenPlace) {
     EXPECT_EQ(w.FindAll<Tracer>().size(), 4u);
 }
 
+// The start in steps (the web page runs one a task) ends as the whole start
+// does: the same first frame's state once done, or the same refusal, after
+// which it goes no further.
+TEST(EngineStartInSteps, EndsAsTheWholeStartDoes) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        bool starts;
+    };
+    for (const Case& c : {Case{"the menu", "Menu", true}, Case{"level 8", "8", true},
+                          Case{"a scene that is not there", "no-such-scene", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir wholeDir, stepsDir;
+        Options o{.headless = true, .seed = 7, .seedGiven = true, .scene = c.scene};
+        o.storeDir = wholeDir.str();
+        Engine whole(o);
+        whole.log().SetEcho(false);
+        Status wholeStart = whole.Start();
+        o.storeDir = stepsDir.str();
+        Engine steps(o);
+        steps.log().SetEcho(false);
+        bool done = false;
+        int calls = 0;
+        Status last = Status::Ok();
+        while (!done && last) {
+            last = steps.StartNext(done);
+            ++calls;
+        }
+        ASSERT_EQ(static_cast<bool>(wholeStart), c.starts) << wholeStart.message();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(last.message(), wholeStart.message());
+        EXPECT_GT(calls, 1) << "the start is more than one step";
+        // Asked again, nothing more runs.
+        bool again = false;
+        EXPECT_TRUE(steps.StartNext(again));
+        EXPECT_TRUE(again);
+        if (!c.starts) continue;
+        whole.Frame();
+        steps.Frame();
+        EXPECT_EQ(steps.DumpState(), whole.DumpState());
+    }
+}
+
 }  // namespace
+
+namespace {
+
+/// Counts the game's starts in the store before the first frame, as the
+/// menu's manager does, and writes the frame it is on at every frame.
+class StartCounter : public Component {
+public:
+    int frames = 0;
+    void BeforeFirstFrame() override { store().Set("starts", store().Get("starts", 0) + 1); }
+    void EveryFrame() override { store().Set("frames", ++frames); }
+};
+const auto kStartCounter = Declare<StartCounter>("StartCounter");
+
+/// A headless backend that says it is a window a person plays in.
+class WindowStandIn : public Backend {
+public:
+    void ReadInput(InputState& in, World& world, bool& quit) override { inner_->ReadInput(in, world, quit); }
+    double Now() override { return inner_->Now(); }
+    void Present(World& world) override { inner_->Present(world); }
+    Status Screenshot(World& world, const std::string& path) override { return inner_->Screenshot(world, path); }
+    bool FixedTime() const override { return true; }
+    bool Windowed() const override { return true; }
+
+private:
+    std::unique_ptr<Backend> inner_ = MakeHeadlessBackend(1.0 / 60);
+};
+
+std::string StoreFileText(const std::filesystem::path& dir) {
+    std::ifstream in(dir / "store.txt");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// What the start changes in the store is on disk once the window's first
+// frame is over, without waiting for the quit; what later frames change is
+// saved at the quit as before, over it.
+TEST_F(EngineTest, AWindowedStartSavesTheStoreWithItsFirstFrameAndTheQuitKeepsTheLatest) {
+    const std::string scenes = MakeScenesDir(dir_, {{"Menu.json", R"({"objects": [
+        {"id": "c", "components": [{"type": "StartCounter"}]}]})"}});
+    const std::filesystem::path store = dir_.path() / "store";
+    for (int run = 1; run <= 2; ++run) {
+        Options o;
+        o.scenesDir = scenes;
+        o.storeDir = store.string();
+        o.frames = 3;
+        Engine e(o);
+        e.log().SetEcho(false);
+        e.SetBackend(std::make_unique<WindowStandIn>());
+        ASSERT_TRUE(e.Start()) << "run " << run;
+        e.Frame();
+        e.Frame();  // the first frame's save is through before this one starts
+        const std::string after = StoreFileText(store);
+        EXPECT_NE(after.find("starts=" + std::to_string(run) + "\n"), std::string::npos) << after;
+        EXPECT_NE(after.find("frames=1\n"), std::string::npos) << after;
+        e.Frame();
+        EXPECT_EQ(e.Finish(), ExitCode::Ok);
+        const std::string quit = StoreFileText(store);
+        EXPECT_NE(quit.find("starts=" + std::to_string(run) + "\n"), std::string::npos) << quit;
+        EXPECT_NE(quit.find("frames=3\n"), std::string::npos) << quit;
+    }
+}

@@ -2,9 +2,12 @@
 // the remembered window placement, how the window is drawn, the desktop's
 // phone-motion keys, and quick taps in the input state.
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -340,3 +343,36 @@ INSTANTIATE_TEST_SUITE_P(
         DrawingCase{"OpenGlNamedOnAServerWithoutDri", {"x11", "opengl", "", false}, WindowDrawing::Accelerated},
         DrawingCase{"SoftwareNamedOnAServerWithDri", {"x11", "Software", "", true}, WindowDrawing::Software}),
     [](const ::testing::TestParamInfo<DrawingCase>& i) { return std::string(i.param.name); });
+
+// A window's pixels made present ahead of the first frame: every page of the
+// block is present afterwards, what it held before is still there, and what
+// the drawing thread wrote meanwhile is kept. The block starts and ends off
+// a page's edge, as a surface's pixels may.
+TEST(PagesAhead, MakesTheBlockPresentAndKeepsWhatItHoldsAndWhatIsWrittenMeanwhile) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = 300;
+    void* map = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(map);
+    unsigned char* block = bytes + 100;
+    const size_t size = pages * page - 300;
+    for (size_t i = 0; i < size; i += 7 * page) block[i] = static_cast<unsigned char>(1 + i % 251);  // held before
+    {
+        PagesAhead ahead;
+        ahead.Start(block, size);
+        for (size_t i = 3 * page; i < size; i += 7 * page) block[i] = static_cast<unsigned char>(2 + i % 249);  // meanwhile
+        ahead.Wait();
+    }
+    std::vector<unsigned char> present(pages);
+    ASSERT_EQ(mincore(map, pages * page, present.data()), 0);
+    size_t missing = 0;
+    for (unsigned char p : present) missing += (p & 1) ? 0 : 1;
+    EXPECT_EQ(missing, 0u);
+    for (size_t i = 0; i < size; i += 7 * page) EXPECT_EQ(block[i], 1 + i % 251) << i;
+    for (size_t i = 3 * page; i < size; i += 7 * page) EXPECT_EQ(block[i], 2 + i % 249) << i;
+    munmap(map, pages * page);
+
+    PagesAhead none;
+    none.Start(nullptr, 0);  // nothing to make present
+    none.Wait();
+}

@@ -1,10 +1,13 @@
 // The physics world: contacts delivered after the step to both objects,
 // triggers, bodies following their objects, removal and switching off,
-// growing edge colliders, and degenerate shapes refused by the loader.
+// growing edge colliders, degenerate shapes refused by the loader, and
+// Box2D's profiling clock left out of its steps.
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/physics_world.h"
 #include "engine/scene_loader.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -120,6 +123,36 @@ TEST(Physics, BodiesFollowObjectsMovedByCode) {
     EXPECT_EQ(physics->ObjectsAt({3, 2}), std::vector<Object*>{f.Find("box")});
     EXPECT_TRUE(physics->ObjectsAt({0, 0}).empty());
 }
+
+#ifndef __EMSCRIPTEN__
+// The native program's b2Timer (src/engine/physics_timer_native.cpp) takes the
+// place of Box2D's profiling clock inside the library's own steps: a step of a
+// thousand lone bodies, a thousand islands each timed, reads zero while
+// profiling is off and well above zero once it is handed back to the library.
+// Should the library stop calling its timer through its exported symbols,
+// the first check fails: every step would read the clock again.
+TEST(Physics, BoxTwoDsOwnStepsAreTimedOnlyWhenAskedFor) {
+    b2World w(b2Vec2(0, -9.81f));
+    b2PolygonShape box;
+    box.SetAsBox(0.1f, 0.1f);
+    for (int i = 0; i < 1000; ++i) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(static_cast<float>(i % 40), static_cast<float>(i / 40));
+        w.CreateBody(&def)->CreateFixture(&box, 1);
+    }
+    w.Step(0.02f, 8, 3);
+    EXPECT_EQ(w.GetProfile().step, 0.0f);
+    EXPECT_EQ(w.GetProfile().solve, 0.0f);
+    ASSERT_TRUE(physics::SetLibraryProfiling(true));
+    w.Step(0.02f, 8, 3);
+    EXPECT_TRUE(physics::SetLibraryProfiling(false));
+    EXPECT_GT(w.GetProfile().step, 0.0f);
+    EXPECT_GE(w.GetProfile().step, w.GetProfile().solve);
+    // Timed or not, the bodies fall the same way: two steps from rest.
+    EXPECT_FLOAT_EQ(w.GetBodyList()->GetLinearVelocity().y, -2 * 0.02f * 9.81f);
+}
+#endif
 
 TEST(Physics, FrozenAxesAndGravityScale) {
     Fixture f(R"({"id": "a", "position": [0, 0], "components": [

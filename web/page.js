@@ -58,16 +58,95 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     };
   }
 
-  // The start in two tasks: the runtime's set-up (the static constructors)
-  // in one, the game's main() (the window, the renderer, the first scene)
-  // in the next, so that neither holds the page for the whole start and the
-  // loading screen can paint between them.
+  var stats = window.knackStats = { loadStart: performance.now(), firstFrameMs: null, figures: '', ended: null, startTasks: 0 };
+
+  // Runs `fn` in a task of its own, soon: after what the page has waiting
+  // (a paint, an input, a download's bytes), without the few milliseconds a
+  // nested setTimeout waits.
+  var soon = (function () {
+    if (typeof MessageChannel !== 'function') return function (fn) { setTimeout(fn, 0); };
+    var waiting = [];
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function () { waiting.shift()(); };
+    return function (fn) {
+      waiting.push(fn);
+      channel.port2.postMessage(0);
+    };
+  })();
+
+  // The start in many short tasks, so that none holds the page for long and
+  // the loading screen paints between them: the runtime's set-up (the
+  // static constructors) in one, the game's main() (the options) in the
+  // next, then the window and its renderer, and each of the engine's start
+  // steps in one of its own (app/main_web.cpp asks for each next one here).
   Module.noInitialRun = true;
   Module.onRuntimeInitialized = function () {
-    setTimeout(function () { callMain(args); }, 0);
+    soon(function () { callMain(args); });
   };
+  // The window and renderer step waits for the drawing context below: the
+  // context made in the game's step would be one long task again.
+  var drawingReady = false, afterDrawing = [];
+  Module.knackSoon = function (step) {
+    function run() {
+      if (stats.firstFrameMs === null) stats.startTasks++;
+      step();
+    }
+    if (drawingReady) soon(run);
+    else afterDrawing.push(run);
+  };
+  function drawingPrepared() {
+    if (drawingReady) return;
+    drawingReady = true;
+    afterDrawing.splice(0).forEach(soon);
+  }
 
-  var stats = window.knackStats = { loadStart: performance.now(), firstFrameMs: null, figures: '', ended: null };
+  // The game draws through WebGL 1 with the attributes below (what SDL asks
+  // for; the browser tests check the two agree), and Emscripten switches on
+  // every extension the browser offers. Making the context and switching
+  // the extensions on takes several hundred milliseconds on a slow phone,
+  // so it is done here while the game's files download, one extension a
+  // task: the game's own request then gets this context (a canvas keeps the
+  // first one made on it), its extensions already on.
+  var DRAWING = { alpha: false, depth: true, stencil: false, antialias: false };
+  function prepareDrawing() {
+    var gl = null;
+    var names = null;
+    function next() {
+      if (stats.firstFrameMs !== null || stats.ended !== null) return drawingPrepared();
+      if (names === null) {
+        try {
+          gl = canvas.getContext('webgl', DRAWING);
+        } catch (e) {
+          gl = null;
+        }
+        // Without WebGL the game finds out itself and says so.
+        if (!gl) return drawingPrepared();
+        names = ['ANGLE_instanced_arrays', 'OES_vertex_array_object', 'WEBGL_draw_buffers',
+                 'EXT_disjoint_timer_query', 'WEBGL_multi_draw'];
+        var offered = [];
+        try {
+          offered = gl.getSupportedExtensions() || [];
+        } catch (e) {
+          // None offered: the game switches on none either.
+        }
+        offered.forEach(function (name) {
+          // Emscripten leaves these two kinds off.
+          if (name.indexOf('lose_context') < 0 && name.indexOf('debug') < 0 && names.indexOf(name) < 0) names.push(name);
+        });
+      } else if (names.length > 0) {
+        try {
+          gl.getExtension(names.shift());
+        } catch (e) {
+          // The game's own request meets the same refusal, and says so.
+          return drawingPrepared();
+        }
+      } else {
+        return drawingPrepared();
+      }
+      soon(next);
+    }
+    soon(next);
+  }
   var loading = loadingScreen();
   Module.knackFirstFrame = function () {
     stats.firstFrameMs = performance.now();
@@ -484,6 +563,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       var isUpright = !!(upright && upright.matches);
       document.body.classList.toggle('upright', isUpright);
       if (turn) turn.hidden = !isUpright;
+      // From here the script shows the picture (index.html's guess before it).
+      document.documentElement.classList.add('turn-decided');
       // A finished run (frames=N) or a start the game refused has no loop to stop.
       if (!started || stats.ended !== null) return;
       var stop = isUpright || document.visibilityState === 'hidden';
@@ -552,4 +633,5 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   standStillWhenAway();
   capBacking();
+  prepareDrawing();
 })();

@@ -28,6 +28,10 @@ public:
     virtual double Now() = 0;
     /// Draws and presents the frame (may do nothing).
     virtual void Present(World& world) = 0;
+    /// Draws the world's picture without showing it, so that the texts and
+    /// pictures it needs are made ahead of the first frame (the web page's
+    /// start runs this in a task of its own, before the frame loop).
+    virtual void DrawAhead(World& /*world*/) {}
     /// Writes a PNG of what the last frame showed; fails when it cannot.
     virtual Status Screenshot(World& world, const std::string& path) = 0;
     /// True when frames use a fixed time step rather than measured time.

@@ -85,9 +85,7 @@ void Renderer::DrawControl(const InputField& f) {
     float shift = std::max(0.0f, caretX - (box.x + box.w - pad));
     if (img && img->texture) {
         SDL_FRect dst{box.x + pad - shift, box.y + (box.h - img->h) / 2, img->w, img->h};
-        SDL_SetTextureColorMod(img->texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(img->texture, ToSdlColor(st.color).a);
-        SDL_RenderCopyF(r_, img->texture, nullptr, &dst);
+        CopyPicture(img->texture, dst, {255, 255, 255, ToSdlColor(st.color).a});
     }
     if (focused && std::fmod(clock_, 1.0) < 0.6) {
         float ch = f.fontSize * 1.1f;

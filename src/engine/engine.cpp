@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,7 @@ std::filesystem::path StoreFolder(const Options& o) {
 Engine::Engine(Options options) : options_(std::move(options)), random_(options_.seed) {}
 
 Engine::~Engine() {
+    FinishBackgroundSave();
     // The world's components may still call into the store, the physics and
     // the SDKs, so the world goes first.
     world_.reset();
@@ -62,8 +64,27 @@ Engine::~Engine() {
 }
 
 void Engine::SaveStore() {
+    FinishBackgroundSave();
     // A refused save is told to the player through the refusal listener.
     if (store_ && store_->Dirty()) (void)store_->Save();
+}
+
+void Engine::StartBackgroundSave() {
+#ifndef __EMSCRIPTEN__
+    if (!store_ || !store_->Dirty() || backgroundSave_.joinable()) return;
+    try {
+        // A refusal is told the way a save on the frame's own thread tells it
+        // (the listener's notice, the log): until it is joined, nothing else
+        // uses the store, the notice or the log.
+        backgroundSave_ = std::thread([this] { (void)store_->Save(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the store is saved as it was, at the quit.
+    }
+#endif
+}
+
+void Engine::FinishBackgroundSave() {
+    if (backgroundSave_.joinable()) backgroundSave_.join();
 }
 
 void Engine::Leave() {
@@ -100,22 +121,36 @@ std::vector<RunOutput> Engine::Outputs() const {
     return out;
 }
 
-Status Engine::Start() {
-    using Step = Status (Engine::*)();
+std::span<const Engine::StartStep> Engine::StartSteps() const {
     // Printing the store reads it, and writes only --log and --set.
-    static constexpr Step kPrintStore[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore,
-                                           &Engine::OpenLog, &Engine::ApplySets};
-    static constexpr Step kPlay[] = {
+    static constexpr StartStep kPrintStore[] = {&Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore,
+                                                &Engine::OpenLog, &Engine::ApplySets};
+    static constexpr StartStep kPlay[] = {
         // Everything the run reads...
         &Engine::CheckDeclarations, &Engine::CheckOutputs, &Engine::OpenStore, &Engine::MakeWorld, &Engine::MakeSdk,
         &Engine::ReadBuildList, &Engine::LoadReplay, &Engine::BuildFirstScene,
         // ...before any output is opened: a refused run changes nothing.
         &Engine::OpenLog, &Engine::OpenRecording, &Engine::ApplySets, &Engine::EnterFirstScene,
     };
-    for (Step step : options_.printStore ? std::span<const Step>(kPrintStore) : std::span<const Step>(kPlay)) {
+    return options_.printStore ? std::span<const StartStep>(kPrintStore) : std::span<const StartStep>(kPlay);
+}
+
+Status Engine::Start() {
+    for (StartStep step : StartSteps()) {
         if (Status st = (this->*step)(); !st) return st;
     }
     return Status::Ok();
+}
+
+Status Engine::StartNext(bool& done) {
+    const std::span<const StartStep> steps = StartSteps();
+    done = startStepsRun_ >= steps.size();
+    if (done) return Status::Ok();
+    Status st = (this->*steps[startStepsRun_])();
+    // A refused step ends the start where it stands.
+    startStepsRun_ = st ? startStepsRun_ + 1 : steps.size();
+    done = startStepsRun_ >= steps.size();
+    return st;
 }
 
 Status Engine::CheckDeclarations() {
@@ -282,6 +317,10 @@ bool Engine::Frame() {
     // so its components have started and the survivors have seen it.
     bool inTarget = reachedScene_;
 
+    // The store written while the last frame was presented is on disk
+    // before this frame reads or changes it.
+    FinishBackgroundSave();
+
     // 1. Input.
     input_.BeginFrame();
     backend_->ReadInput(input_, *world_, quit_);
@@ -362,7 +401,11 @@ bool Engine::Frame() {
         saveNotice_.clear();
     }
 
-    // 7. Draw and present.
+    // 7. Draw and present. A window's first present is a long wait (its
+    // pixels are made and sent to the display for the first time): what the
+    // start changed in the store (the launch count) is written meanwhile, on
+    // a thread of its own, rather than at the quit.
+    if (clock_.frame == 0 && backend_->Windowed()) StartBackgroundSave();
     backend_->Present(*world_);
     ++clock_.frame;
 

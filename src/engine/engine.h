@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/input_gate.h"
@@ -37,6 +39,12 @@ public:
     /// Opens the store, reads the build list and loads the first scene, as
     /// a list of steps; fails with the first failing step's one-line message.
     Status Start();
+    /// Start one step at a time, for a caller that lets other work run
+    /// between the steps (the browser's page, which must not be held for
+    /// the whole start): runs the next step of Start's list and sets `done`
+    /// after the last one. A failed step fails as Start would; the start
+    /// does not go on after it.
+    Status StartNext(bool& done);
     /// Runs one frame. Returns false when the run is over (quit, --frames,
     /// --until-scene, or an error during play, which `error()` then holds).
     bool Frame();
@@ -92,7 +100,10 @@ public:
     void SetInputObserver(std::function<void(uint64_t frame, const InputState&)> fn) { inputObserver_ = std::move(fn); }
 
 private:
-    // Start's steps, in the order Start lists them; each fails with the
+    using StartStep = Status (Engine::*)();
+    /// Start's steps for this run's options, in order.
+    std::span<const StartStep> StartSteps() const;
+    // Start's steps, in the order StartSteps lists them; each fails with the
     // message the run is refused with.
     Status CheckDeclarations();
     Status CheckOutputs();
@@ -127,6 +138,7 @@ private:
     void ChooseSeed();
 
     Options options_;
+    size_t startStepsRun_ = 0;  // StartNext's place in StartSteps
     Log log_;
     Clock clock_;
     Random random_;
@@ -153,6 +165,11 @@ private:
     std::string saveNotice_;  // a refused save to tell the player, once this frame's load is done
     std::map<std::string, uint64_t> sceneLoads_;  // loads of each scene so far
     std::optional<BuiltScene> firstScene_;        // built by Start, until it enters the world
+    /// Writes the store while the window's first frame is presented (see
+    /// Frame); joined before anything else reads or changes the store.
+    std::thread backgroundSave_;
+    void StartBackgroundSave();
+    void FinishBackgroundSave();
 };
 
 /// The folder of the game's own scene files.

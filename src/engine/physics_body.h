@@ -31,6 +31,7 @@ struct BodyEntry {
     bool massDirty = false;   // shapes came or went since the mass was last worked out
     bool bodySought = false;  // a collider has looked for the object's RigidBody
     bool child = false;       // the object has a parent (the entry is on the world's list of those)
+    size_t slot = 0;          // its place in the world's dense list of live entries
 };
 
 namespace physics {

@@ -19,7 +19,7 @@ using namespace physics;
 
 class PhysicsWorld final : public PhysicsSimulation, public b2ContactListener {
 public:
-    explicit PhysicsWorld(World& world) : world_(world), b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
+    PhysicsWorld() : b2_(B2(kDefaultGravity)) { b2_.SetContactListener(this); }
 
     ~PhysicsWorld() override {
         for (auto& [obj, e] : entries_) {
@@ -48,6 +48,8 @@ public:
         e->syncedAngle = def.angle;
         e->frozenPos = def.position;
         BodyEntry& raw = *e;
+        raw.slot = live_.size();
+        live_.push_back(&raw);
         entries_[o.Life().Key()] = std::move(e);
         // From now on every write to the object's transform puts the entry
         // on the list of moved bodies; the first comparison places the body.
@@ -70,6 +72,10 @@ public:
         // The lists of moved and child bodies drop an entry without a body
         // when they are next walked; it is kept until then, so that leaving
         // costs the same however long they are.
+        BodyEntry* last = live_.back();
+        last->slot = e->slot;
+        live_[e->slot] = last;
+        live_.pop_back();
         auto it = entries_.find(e->object.Id().Key());
         left_.push_back(std::move(it->second));
         entries_.erase(it);
@@ -77,7 +83,11 @@ public:
 
     void ForgetObject(Object& o) override {
         auto it = entries_.find(o.Life().Key());
-        if (it != entries_.end()) DestroyEntry(it->second.get());
+        if (it == entries_.end()) return;
+        // The contacts that end as the body goes report the object's tag
+        // as it is now, whether or not its handle still reads it.
+        if (it->second->tag != o.Tag()) it->second->tag = o.Tag();
+        DestroyEntry(it->second.get());
     }
 
     // --- frame ---------------------------------------------------------------
@@ -88,15 +98,20 @@ public:
         // No list holds an entry without a body any more.
         std::erase_if(children_, [](const BodyEntry* e) { return !e->body; });
         left_.clear();
-        for (auto& [obj, e] : entries_) BeforeStep(*e);
+        // The entries are walked in their dense list, not in the map that
+        // finds them by object: a step's two walks touch only the entries.
+        for (BodyEntry* e : live_) BeforeStep(*e);
         b2_.Step(seconds, 8, 3);
         someAsleep_ = false;
-        for (auto& [obj, e] : entries_) {
+        for (BodyEntry* e : live_) {
             b2Body* b = e->body;
+            b2BodyType type = b->GetType();
+            if (type == b2_staticBody) continue;
             // Only a step puts bodies to sleep (a switched-off one too keeps
             // its sleep for when it is on again).
-            if (b->GetType() == b2_dynamicBody && !b->IsAwake()) someAsleep_ = true;
-            if (b->GetType() == b2_staticBody || !b->IsEnabled()) continue;
+            bool awake = b->IsAwake();
+            if (type == b2_dynamicBody && !awake) someAsleep_ = true;
+            if (!b->IsEnabled()) continue;
             Object* o = e->object.get();
             if (!o) continue;
             RigidBody* rb = e->rb.get();
@@ -110,12 +125,18 @@ public:
             }
             // A body the step left where it was (asleep, or kinematic and
             // still) has its object where it is already.
-            if (b->GetPosition() == e->syncedPos && (!b->IsAwake() || b->GetAngle() == e->syncedAngle)) continue;
+            if (b->GetPosition() == e->syncedPos && (!awake || b->GetAngle() == e->syncedAngle)) continue;
             b2Vec2 p = b->GetPosition();
             Transform& t = o->transform();
+            // The write-back's own writes leave body and object agreeing:
+            // they do not put the entry on the list of moved bodies.
+            detail::MoveWatch& watch = t.watch_;
+            bool listed = watch.logged;
+            watch.logged = true;
             t.SetPosition({p.x, p.y, t.Position().z});
             float angle = b->GetAngle();
             if (angle != e->syncedAngle) t.SetRotation(Quat::FromZ(angle * kDegPerRad));
+            watch.logged = listed;
             // What the object reads back, so a later comparison sees no move by code.
             e->seenPos = WorldPos(t);
             e->syncedPos = B2(e->seenPos);
@@ -437,10 +458,11 @@ private:
         e.body->SetLinearVelocity(v);
     }
 
-    World& world_;
     b2World b2_;
     // By the object's LifeId: a new object never finds a removed one's entry.
     std::unordered_map<uint64_t, std::unique_ptr<BodyEntry>> entries_;
+    // The same entries in a dense list, each at its slot, for the walks of a step.
+    std::vector<BodyEntry*> live_;
     std::vector<Pending> pending_;
     std::vector<ObjRef> pressed_;
     // The entries whose objects' transforms were written since they were
@@ -454,6 +476,6 @@ private:
     std::vector<std::unique_ptr<BodyEntry>> left_;
 };
 
-std::unique_ptr<PhysicsSimulation> MakePhysics(World& world) { return std::make_unique<PhysicsWorld>(world); }
+std::unique_ptr<PhysicsSimulation> MakePhysics(World&) { return std::make_unique<PhysicsWorld>(); }
 
 }  // namespace knack

@@ -26,4 +26,14 @@ public:
 /// The physics world for `world`.
 std::unique_ptr<PhysicsSimulation> MakePhysics(World& world);
 
+namespace physics {
+/// Box2D's own profile (b2World::GetProfile), timed or not, for every world
+/// of the process. Off unless switched on: the library's clock reads cost
+/// more than a busy level's solving (src/engine/physics_timer_native.cpp).
+/// Returns whether the profile is now as asked: the web build's Box2D never
+/// times itself, and a native one without its timer in the loaded library
+/// cannot be switched on.
+bool SetLibraryProfiling(bool on);
+}  // namespace physics
+
 }  // namespace knack

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/finger_marks.h"
+#include "engine/picture_sheet.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 #include "sdk/sdk_services.h"
@@ -62,7 +64,7 @@ std::vector<Vec2> RoundBoxPoints(float w, float h, float rad, int n) {
 /// too write the target directly. GPU renderers get the triangles as they are.
 class Mesh {
 public:
-    explicit Mesh(SDL_Renderer* r) : r_(r), software_(DrawsInSoftware(r)) {
+    explicit Mesh(SDL_Renderer* r) : r_(r), software_(DrawsInSoftware(r)), sheet_(software_ ? nullptr : PictureSheet::Of(r)) {
         SDL_RenderGetScale(r, &sx_, &sy_);
         if (!(sx_ > 0)) sx_ = 1;
         if (!(sy_ > 0)) sy_ = 1;
@@ -106,7 +108,14 @@ public:
         if (v_.empty()) return;
         bool opaque = software_ && std::all_of(v_.begin(), v_.end(), [](const SDL_Vertex& x) { return x.color.a == 255; });
         if (opaque) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(r_, nullptr, v_.data(), static_cast<int>(v_.size()), idx_.data(), static_cast<int>(idx_.size()));
+        // On a GPU the shapes read the white of the picture sheet, so that
+        // they and the pictures around them are one draw call.
+        SDL_Texture* from = nullptr;
+        if (sheet_) {
+            from = sheet_->Texture();
+            for (SDL_Vertex& x : v_) x.tex_coord = sheet_->White();
+        }
+        SDL_RenderGeometry(r_, from, v_.data(), static_cast<int>(v_.size()), idx_.data(), static_cast<int>(idx_.size()));
         if (opaque) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     }
 
@@ -186,6 +195,7 @@ private:
 
     SDL_Renderer* r_;
     bool software_ = false;
+    const PictureSheet* sheet_ = nullptr;
     float sx_ = 1, sy_ = 1;
     std::vector<SDL_Vertex> v_;
     std::vector<int> idx_;
@@ -316,6 +326,7 @@ Renderer::Renderer(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     SDL_RenderSetLogicalSize(r_, static_cast<int>(kViewWidth), static_cast<int>(kViewHeight));
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     software_ = DrawsInSoftware(r_);
+    if (!software_) sheet_ = PictureSheet::Make(r_);
 }
 
 Renderer::~Renderer() {
@@ -348,7 +359,30 @@ void Renderer::Draw(World& world, float dt) {
             ++it;
         }
     }
+    if (sheet_) sheet_->EndFrame();
     text_.EndFrame();
+}
+
+void Renderer::UsePictureSheet(bool use) {
+    if (!use) sheet_.reset();
+    else if (!sheet_ && !software_) sheet_ = PictureSheet::Make(r_);
+}
+
+void Renderer::CopyPicture(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint) {
+    std::optional<SDL_Rect> at = sheet_ ? sheet_->Find(picture) : std::nullopt;
+    SDL_Texture* from = at ? sheet_->Texture() : picture;
+    SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(from, tint.a);
+    SDL_RenderCopyF(r_, from, at ? &*at : nullptr, &dst);
+}
+
+void Renderer::CopyPictureTurned(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint, double angle,
+                                 SDL_RendererFlip flip) {
+    std::optional<SDL_Rect> at = sheet_ ? sheet_->Find(picture) : std::nullopt;
+    SDL_Texture* from = at ? sheet_->Texture() : picture;
+    SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(from, tint.a);
+    SDL_RenderCopyExF(r_, from, at ? &*at : nullptr, &dst, angle, nullptr, flip);
 }
 
 void Renderer::DrawWorld(World& world, float dt) {
@@ -518,9 +552,7 @@ void Renderer::DrawSpritePicture(const CameraView& cam, const Sprite& s, const S
         DrawTurnedEmoji(pose.emoji, img->texture, dst, -pose.angle, flip, c)) {
         return;
     }
-    SDL_SetTextureColorMod(img->texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(img->texture, c.a);
-    SDL_RenderCopyExF(r_, img->texture, nullptr, &dst, -pose.angle, nullptr, flip);
+    CopyPictureTurned(img->texture, dst, c, -pose.angle, flip);
 }
 
 bool Renderer::DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, const SDL_FRect& dst, double angle,
@@ -665,9 +697,7 @@ void Renderer::DrawLabelText(const std::string& text, const TextStyle& st, bool 
         }
         return;
     }
-    SDL_SetTextureColorMod(img.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(img.texture, Channel(st.color.a * fade));
-    SDL_RenderCopyF(r_, img.texture, nullptr, &dst);
+    CopyPicture(img.texture, dst, {255, 255, 255, Channel(st.color.a * fade)});
 }
 
 void Renderer::DrawCover(const std::string& cover) {

@@ -22,6 +22,7 @@
 namespace knack {
 
 struct SpritePose;
+class PictureSheet;
 
 class Renderer {
 public:
@@ -74,6 +75,11 @@ public:
     /// Output pixels per game-view pixel; text is rendered at that density.
     void SetTextScale(float s) { textScale_ = s > 0 ? s : 1; }
     TextCache& text() { return text_; }
+    /// The sheet the pictures are drawn from, or null (SDL's software renderer).
+    const PictureSheet* sheet() const { return sheet_.get(); }
+    /// Whether a GPU renderer draws from the picture sheet (on unless a test
+    /// compares it with drawing each picture from its own texture).
+    void UsePictureSheet(bool use);
     /// Live particles of a system (tests and the benchmark read it).
     int ParticleCount(const ParticleSystem* ps) const;
 
@@ -93,6 +99,13 @@ private:
     /// be made (SDL then turns it as before).
     bool DrawTurnedEmoji(const std::string& glyph, SDL_Texture* source, const SDL_FRect& dst, double angle,
                          SDL_RendererFlip flip, SDL_Color tint);
+    /// Draws a whole picture into `dst` tinted, from the picture sheet
+    /// where it is there (one draw call with its neighbours on a GPU),
+    /// from its own texture otherwise; as SDL_RenderCopyF, and turned and
+    /// flipped as SDL_RenderCopyExF.
+    void CopyPicture(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint);
+    void CopyPictureTurned(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint, double angle,
+                           SDL_RendererFlip flip);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
     void DrawParticles(const CameraView& cam, const ParticleSystem& ps);
     /// The controls of an object (control_drawing.cpp).
@@ -120,6 +133,7 @@ private:
 
     SDL_Renderer* r_;
     TextCache text_;
+    std::unique_ptr<PictureSheet> sheet_;  // GPU renderers only
     ParticleEffects particles_;
     std::vector<std::string> overlay_;
     bool overlayShown_ = false;

@@ -1,10 +1,10 @@
 #include "platform/runtime.h"
 
+#include "engine/log_output.h"
 #include "engine/output_file.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace knack {
 
@@ -17,11 +17,7 @@ void Log::Line(std::string_view text) {
     if (lines_.size() == kept_) lines_.pop_front();
     lines_.emplace_back(text);
     ++count_;
-    if (echo_) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
+    if (echo_) EchoLogLine(text);
     if (file_) {
         std::string line(text);
         line += '\n';

@@ -92,6 +92,7 @@ public:
     void Attach(World& world) override;
     double Now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
     void Present(World& world) override;
+    void DrawAhead(World& world) override;
     Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
@@ -152,6 +153,7 @@ private:
     double paceUntil_ = 0;  // the next frame starts no sooner (0: at once)
     double workFrom_ = 0;   // when this frame's work began (the last wait's end)
     PresentGate gate_;      // an unchanged picture is not presented again
+    PagesAhead windowPages_;  // the window's pixels, made present while the world is built
     WindowState state_;     // the windowed placement, and whether full screen is on
     std::string statePath_;
     std::optional<WindowState> savedState_;  // what the file holds, when known
@@ -215,6 +217,13 @@ Status SdlBackend::Open(const Options& o) {
     }
     if (!sdl_) return Status::Fail(std::string("cannot draw into the window: ") + SDL_GetError());
     MarkStartStep("renderer");
+    // SDL's renderer draws straight into the window's pixels, fresh memory
+    // whose pages would each be faulted in by the first frame's clear.
+    if (DrawsInSoftware(sdl_)) {
+        if (SDL_Surface* pixels = SDL_GetWindowSurface(window_)) {
+            windowPages_.Start(pixels->pixels, static_cast<size_t>(pixels->pitch) * static_cast<size_t>(pixels->h));
+        }
+    }
     SDL_RendererInfo info;
     // SDL's software renderer claims vsync but presents at once.
     vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
@@ -271,6 +280,7 @@ void SdlBackend::OpenSensors() {
 }
 
 SdlBackend::~SdlBackend() {
+    windowPages_.Wait();
     SaveWindowState();
     if (accel_) SDL_SensorClose(accel_);
     if (gyro_) SDL_SensorClose(gyro_);
@@ -652,6 +662,15 @@ void SdlBackend::StepEmulatedMotion(InputState& in) {
     if (!realSensors_) motion_.Step(dt, in);
 }
 
+void SdlBackend::DrawAhead(World& world) {
+    // As Present draws (the texts at the output's density), at the same
+    // moment (no particle moves), and not shown: the frame draws anew.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
+    renderer_->Draw(world, 0);
+}
+
 void SdlBackend::Present(World& world) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
@@ -683,6 +702,7 @@ void SdlBackend::Present(World& world) {
         if (!presentedOnce_) {
             presentedOnce_ = true;
             MarkStartStep("first-present");
+            windowPages_.Wait();
         }
     }
     // The next frame opens the sound device, after this one is shown.

@@ -1,6 +1,7 @@
 #include "engine/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,11 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <limits>
 #include <type_traits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace knack {
 
@@ -430,12 +435,31 @@ struct TextCache::PreparedFile {
         return true;
     }
 
-    /// The pixels of `e` into `out`; false when the file no longer has them.
-    bool Read(const Entry& e, char* out, size_t bytes) {
-        if (e.offset > static_cast<uint64_t>(LONG_MAX) || std::fseek(in, static_cast<long>(e.offset), SEEK_SET) != 0) {
-            return false;
+    /// The pixels of `e` into `out`, rows `pitch` bytes apart, read from the
+    /// file straight there (one read when the rows are packed); false when
+    /// the file no longer has them.
+    bool Read(const Entry& e, char* out, size_t pitch) const {
+        const size_t row = static_cast<size_t>(e.w) * 4;
+        const auto rows = static_cast<size_t>(e.h);
+        if (pitch < row) return false;
+        const int fd = fileno(in);
+        auto readAt = [fd](char* to, size_t bytes, uint64_t at) {
+            while (bytes > 0) {
+                if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+                const ssize_t n = ::pread(fd, to, bytes, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                to += n;
+                bytes -= static_cast<size_t>(n);
+                at += static_cast<uint64_t>(n);
+            }
+            return true;
+        };
+        if (pitch == row) return readAt(out, row * rows, e.offset);
+        for (size_t y = 0; y < rows; ++y) {
+            if (!readAt(out + y * pitch, row, e.offset + y * row)) return false;
         }
-        return std::fread(out, 1, bytes, in) == bytes;
+        return true;
     }
 };
 
@@ -502,12 +526,11 @@ std::vector<FontFileStamp> TextCache::FontFiles() {
                              "/dejavu/DejaVuSans-BoldOblique.ttf", "/noto/NotoColorEmoji.ttf"}) {
         FontFileStamp f;
         f.path = dir + name;
-        std::error_code none;
-        uintmax_t size = std::filesystem::file_size(f.path, none);
-        if (!none) {
-            f.size = size;
-            auto when = std::filesystem::last_write_time(f.path, none);
-            if (!none) f.changed = static_cast<int64_t>(when.time_since_epoch().count());
+        // One look at the file for its size and change time.
+        struct stat st{};
+        if (::stat(f.path.c_str(), &st) == 0) {
+            f.size = static_cast<uint64_t>(st.st_size);
+            f.changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + static_cast<int64_t>(st.st_mtim.tv_nsec);
         }
         out.push_back(f);
     }
@@ -542,19 +565,41 @@ SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextIma
     auto it = prepared_->index.find({emoji, key});
     if (it == prepared_->index.end()) return nullptr;
     const PreparedFile::Entry& e = it->second;
-    // Read straight into a buffer the texture copies once: no surface, no
-    // blit, no cleared memory that is written over at once.
-    const size_t bytes = static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
-    std::unique_ptr<char[]> pixels(new char[bytes]);
-    if (!prepared_->Read(e, pixels.get(), bytes)) {
-        prepared_.reset();  // cut short since it was opened: no more from it
-        return nullptr;
-    }
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, e.w, e.h);
-    if (!t) return nullptr;
-    if (SDL_UpdateTexture(t, nullptr, pixels.get(), e.w * 4) != 0) {
-        SDL_DestroyTexture(t);
-        return nullptr;
+    SDL_Texture* t = nullptr;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        // SDL's software renderer keeps a texture's pixels in plain memory it
+        // lends out: they are read from the file straight into it.
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, e.w, e.h);
+        if (!t) return nullptr;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+            SDL_DestroyTexture(t);
+            return nullptr;
+        }
+        const bool read = pitch > 0 && prepared_->Read(e, static_cast<char*>(pixels), static_cast<size_t>(pitch));
+        SDL_UnlockTexture(t);
+        if (!read) {
+            SDL_DestroyTexture(t);
+            prepared_.reset();  // cut short since it was opened: no more from it
+            return nullptr;
+        }
+    } else {
+        // Other renderers copy the pixels into their own memory (the GPU's):
+        // read into a buffer the texture copies once.
+        const size_t pitch = static_cast<size_t>(e.w) * 4;
+        std::unique_ptr<char[]> pixels(new char[pitch * static_cast<size_t>(e.h)]);
+        if (!prepared_->Read(e, pixels.get(), pitch)) {
+            prepared_.reset();
+            return nullptr;
+        }
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, e.w, e.h);
+        if (!t) return nullptr;
+        if (SDL_UpdateTexture(t, nullptr, pixels.get(), e.w * 4) != 0) {
+            SDL_DestroyTexture(t);
+            return nullptr;
+        }
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);

@@ -5,9 +5,18 @@
 #include <cerrno>
 #include <climits>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace knack {
 
@@ -95,5 +104,52 @@ WindowDrawing ChooseWindowDrawing(const DisplayFacts& facts) {
 }
 
 void MarkStartStep(const char* step) { WriteStartMark(step); }
+
+void PagesAhead::Start(void* data, size_t bytes) {
+    Wait();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
+    if (!data || bytes == 0) return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0) return;
+    // The whole pages the block touches (madvise takes a page-aligned start).
+    const auto size = static_cast<uintptr_t>(page);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data) / size * size;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes + size - 1) / size * size;
+    try {
+        // Writable and present, as a write would make them, with nothing
+        // written: the drawing thread may write the same pages meanwhile.
+        // From the last piece back to the first: the first frame's clear
+        // writes from the first row on, and the two meet once, not at every page.
+        thread_ = std::thread([from, to, size] {
+            const uintptr_t piece = 16 * size;
+            for (uintptr_t end = to; end > from;) {
+                const uintptr_t begin = end - from > piece ? end - piece : from;
+                if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0) return;
+                end = begin;
+            }
+        });
+        // Started on this thread's processor, it would wait there until the
+        // system moves it: it goes to the others this process may use.
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int here = ::sched_getcpu();
+        const size_t cpu = here >= 0 ? static_cast<size_t>(here) : CPU_SETSIZE;
+        if (cpu < CPU_SETSIZE && ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_ISSET(cpu, &allowed) &&
+            CPU_COUNT(&allowed) > 1) {
+            CPU_CLR(cpu, &allowed);
+            (void)::pthread_setaffinity_np(thread_.native_handle(), sizeof allowed, &allowed);
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: the pages come on first use.
+    }
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void PagesAhead::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
 
 }  // namespace knack

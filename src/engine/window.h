@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/transform.h"
@@ -80,5 +82,31 @@ namespace knack {
 /// first frame and each step against a bare SDL2 program; without the
 /// variable it costs one test of a flag.
 void MarkStartStep(const char* step);
+
+}  // namespace knack
+
+namespace knack {
+
+/// Makes the pages of a block of memory present ahead of their first write,
+/// on a thread of its own, without changing what they hold. A new window's
+/// pixels are memory the system hands out a page at a time, at the first
+/// write to each page (some 900 page faults for 1280x720, a few ms): made
+/// present while the world is built, they cost the first frame nothing.
+/// Where the system cannot do it, nothing happens and the pages come on
+/// first use as before.
+class PagesAhead {
+public:
+    PagesAhead() = default;
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+    ~PagesAhead() { Wait(); }
+    /// Starts on [data, data + bytes); a block started before is waited for first.
+    void Start(void* data, size_t bytes);
+    /// Returns once the pages are present (or the system said no).
+    void Wait();
+
+private:
+    std::thread thread_;
+};
 
 }  // namespace knack

@@ -403,6 +403,30 @@ async function storage(base, browser) {
 // A file that cannot be fetched is told in a player's words.
 async function loading(base, browser) {
   const { page } = await openGame(browser, { developer: false });
+  // What the game asks of WebGL and what it gets, and the game's state as a
+  // bug report would ask for it between the start's steps.
+  await page.evaluateOnNewDocument(() => {
+    window.drawing = [];
+    window.betweenSteps = [];
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
+      const context = getContext.call(this, kind, attributes);
+      if (/webgl/.test(kind)) window.drawing.push({ asked: { ...attributes }, got: context && context.getContextAttributes() });
+      return context;
+    };
+    let soon = null;
+    window.Module = {};
+    Object.defineProperty(window.Module, 'knackSoon', {
+      configurable: true,
+      get: () => soon,
+      set: (schedule) => {
+        soon = (step) => schedule(() => {
+          window.betweenSteps.push(Module.ccall('knack_browser_state', 'string'));
+          step();
+        });
+      },
+    });
+  });
   const cdp = await page.target().createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions',
@@ -442,6 +466,22 @@ async function loading(base, browser) {
   assert.equal(full[0], steps[steps.length - 1]);
   assert.ok(full[0].menu && steps.slice(0, -1).every((t) => !t.menu), 'the bar is full only when the menu shows');
   assert.ok(!steps.some((t) => /Downloading|Running|\.\.\.|\(\d+\/\d+\)/.test(t.text)), JSON.stringify(steps.map((t) => t.text)));
+  // The start ran in tasks of its own, and a state asked for between them
+  // is the empty one while there is no world yet, then the menu before its
+  // first frame: never a fault.
+  const start = await page.evaluate(() => ({ tasks: knackStats.startTasks, between: window.betweenSteps, drawing: window.drawing }));
+  assert.ok(start.tasks > 1 && start.between.length === start.tasks, `the start in tasks: ${JSON.stringify(start)}`);
+  const between = start.between.map((t) => JSON.parse(t)).map((t) => (t.scene ? `${t.scene} at frame ${t.frame}` : 'empty'));
+  assert.equal(between[0], 'empty');
+  assert.ok(between.every((t) => t === 'empty' || t === 'Menu at frame 0'), between.join(', '));
+  // The page makes the game's WebGL context ahead of it: every request
+  // (the page's and the game's) gets what it asked for.
+  assert.ok(start.drawing.length >= 1 && start.drawing.every((d) => d.got), JSON.stringify(start.drawing));
+  for (const { asked, got } of start.drawing) {
+    for (const key of Object.keys(asked).filter((k) => k in got)) {
+      assert.equal(got[key], asked[key], `WebGL "${key}": asked ${asked[key]}, got ${got[key]} (${JSON.stringify(start.drawing)})`);
+    }
+  }
   console.log(`loading: ${downloading.length} steps of the download, "Starting…" at ${steps[starting].ms.toFixed(0)} ms, ` +
               `the menu at ${full[0].ms.toFixed(0)} ms; the bar at ${(100 * middle.width).toFixed(0)} % showed "${middle.text}"`);
   await page.close();
@@ -588,6 +628,20 @@ async function upright(base, browser) {
       };
     }
   });
+  // Before the page's script has run (here: never, its file refused), a
+  // touch screen held upright shows the picture already; held landscape,
+  // or a tall desktop window, does not.
+  const early = await openGame(browser);
+  await early.page.setRequestInterception(true);
+  early.page.on('request', (r) => (new URL(r.url()).pathname.endsWith('/game.js') ? r.abort('connectionfailed') : r.continue()));
+  for (const [view, shown] of [[UPRIGHT, true], [TURNED, false], [{ width: 600, height: 900 }, false]]) {
+    await early.page.setViewport(view);
+    await early.page.goto(base);
+    const display = await early.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    assert.equal(display !== 'none', shown, `before the script, ${JSON.stringify(view)}: the picture's display is ${display}`);
+  }
+  await early.page.close();
+
   await page.setViewport(UPRIGHT);
   await load(page, base, 'seed=1&scene=2');
   let picture = await turnPicture(page);
