@@ -16,10 +16,19 @@ exactly the emoji found, with their layout features, so sequences (ZWJ, VS16,
 skin tones, flags, keycaps) still form.
 
 Everything that decides rendering is kept as it was: hinting instructions,
-metrics, kerning, layout tables, glyph names and the head table's dates. The
-same input gives the same bytes.
+metrics, kerning, layout tables, glyph names and the head table's dates, so
+the desktop's FreeType and HarfBuzz draw the cut fonts exactly as the full
+ones (tests/font_subset_test.sh). The same input gives the same bytes.
 
-Usage: /usr/bin/python3 scripts/web_fonts.py --out DIR [PATH ...]
+--web writes what the page's own libraries read (scripts/web_deps_build.sh):
+its FreeType has no TrueType interpreter and hints with the auto-hinter, and
+its SDL2_ttf has no shaper and the game turns kerning off there. So the
+hinting instructions, the layout tables (GSUB, GPOS, GDEF, MATH), the old
+kern table and the glyph names are left out, and so are the oblique styles
+when no string of the scanned files holds an <i> tag (a missing style is
+slanted by SDL2_ttf, as on a desktop without it).
+
+Usage: /usr/bin/python3 scripts/web_fonts.py [--web] --out DIR [PATH ...]
 (PATH defaults to scenes/ and src/ of this checkout; folders are searched
 for *.json and C++ sources.) Needs Debian's fontTools (package fonttools).
 """
@@ -57,6 +66,10 @@ TEXT_RANGES = [
     (0x25A0, 0x25FF),  # Geometric Shapes
     (0xFFFD, 0xFFFD),  # what the game draws for broken UTF-8
 ]
+
+ITALIC_FILES = {"dejavu/DejaVuSans-Oblique.ttf", "dejavu/DejaVuSans-BoldOblique.ttf"}
+# What the page's FreeType and SDL2_ttf never read (see --web).
+WEB_DROPPED_TABLES = ["GSUB", "GPOS", "GDEF", "MATH", "kern", "JSTF", "BASE"]
 
 CPP_SUFFIXES = {".cpp", ".cc", ".cxx", ".h", ".hpp", ".hh", ".inl"}
 JSON_SUFFIXES = {".json"}
@@ -254,8 +267,9 @@ def files_to_scan(paths):
 
 
 def collect_code_points(paths):
+    """(code points, files scanned, whether some string holds an <i> tag)."""
     cps = set()
-    sequences = set()  # strings holding emoji, to report what forms
+    italic = False
     count = 0
     for f in files_to_scan(paths):
         try:
@@ -274,15 +288,16 @@ def collect_code_points(paths):
         count += 1
         for s in strings:
             cps.update(ord(ch) for ch in s)
-    return cps, count
+            italic = italic or "<i>" in s
+    return cps, count, italic
 
 
 # --- Subsetting -------------------------------------------------------------
 
-def subset_options():
+def subset_options(web=False):
     from fontTools import subset
     o = subset.Options()
-    o.hinting = True                 # SDL2_ttf renders hinted at each size
+    o.hinting = not web              # the desktop's FreeType runs the instructions at each size
     o.notdef_glyph = True
     o.notdef_outline = True          # unknown letters still draw the same box
     o.name_IDs = ["*"]
@@ -302,6 +317,11 @@ def subset_options():
     o.canonical_order = True
     o.drop_tables = ["DSIG", "FFTM"]  # signature, editor timestamp: nothing renders from them
     o.ignore_missing_unicodes = True
+    if web:
+        o.layout_features = []
+        o.glyph_names = False
+        o.legacy_kern = False
+        o.drop_tables = o.drop_tables + WEB_DROPPED_TABLES
     return o
 
 
@@ -403,16 +423,17 @@ def new_langsys(ot):
     return ls
 
 
-def subset_font(src, dst, unicodes):
+def subset_font(src, dst, unicodes, web=False):
     from fontTools import subset
     from fontTools.ttLib import TTFont
-    options = subset_options()
+    options = subset_options(web)
     font = TTFont(str(src), recalcBBoxes=False, recalcTimestamp=False, lazy=False)
     before = {tag: feature_tags_by_langsys(font[tag]) for tag in ("GSUB", "GPOS") if tag in font}
     s = subset.Subsetter(options=options)
     s.populate(unicodes=sorted(unicodes))
     s.subset(font)
-    restore_feature_tags(font, before)
+    if not web:
+        restore_feature_tags(font, before)
     dst.parent.mkdir(parents=True, exist_ok=True)
     buf = io.BytesIO()
     font.save(buf, reorderTables=True)
@@ -443,6 +464,9 @@ def human(n):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Writes the web build's fonts, cut down to the glyphs the game shows.")
+    ap.add_argument("--web", action="store_true",
+                    help="only what the page's FreeType and SDL2_ttf read: no hinting instructions, layout "
+                         "tables, kern table or glyph names, and no oblique styles unless a string has <i>")
     ap.add_argument("--out", required=True, type=Path, help="folder to write dejavu/ and noto/ into")
     ap.add_argument("--fonts", type=Path,
                     default=Path(os.environ.get("KNACK_FONT_DIR") or "/usr/share/fonts/truetype"),
@@ -469,7 +493,7 @@ def main(argv=None):
             raise ToolError(f"--out {args.out} is the folder of the source fonts: it would overwrite them")
 
         start = time.monotonic()
-        found, scanned = collect_code_points(paths)
+        found, scanned, italic = collect_code_points(paths)
         found.discard(ord("\n"))
         found = {cp for cp in found if cp >= 0x20}
 
@@ -496,9 +520,13 @@ def main(argv=None):
 
         rows = []
         for rel in DEJAVU_FILES + [EMOJI_FILE]:
+            if args.web and rel in ITALIC_FILES and not italic:
+                # A folder written before keeps no style the page does not ship.
+                (args.out / rel).unlink(missing_ok=True)
+                continue
             unicodes = to_emoji if rel == EMOJI_FILE else text_set
             src_bytes = sources[rel].read_bytes()
-            data = subset_font(sources[rel], args.out / rel, unicodes)
+            data = subset_font(sources[rel], args.out / rel, unicodes, args.web)
             rows.append((rel, len(src_bytes), gzip9(src_bytes), len(data), gzip9(data)))
         elapsed = time.monotonic() - start
 
@@ -508,6 +536,8 @@ def main(argv=None):
             print(f"{rel:<{width}}  {human(a):>11} {human(ag):>11}  ->  {human(b):>11} {human(bg):>11}")
         tot = [sum(r[k] for r in rows) for k in range(1, 5)]
         print(f"{'total':<{width}}  {human(tot[0]):>11} {human(tot[1]):>11}  ->  {human(tot[2]):>11} {human(tot[3]):>11}")
+        if args.web and not italic:
+            print("web_fonts: no string holds an <i> tag: the oblique styles are left out")
         print(f"web_fonts: wrote {args.out} in {elapsed:.1f} s")
         return 0
     except ToolError as e:

@@ -109,3 +109,80 @@ if [ $failures -ne 0 ]; then
   exit 1
 fi
 echo "all $checked screenshots are pixel-identical with the full and the cut fonts"
+
+# The page's fonts (--web): the same letters, without what the page's
+# FreeType and SDL2_ttf never read; the oblique styles only when a text has
+# an <i> tag (a scene folder of one such label stands for that case).
+web_out() {  # out-dir path...
+  local out=$1
+  shift
+  "$python" "$src/scripts/web_fonts.py" --web --fonts "$full_dir" --out "$out" "$@" >"$work/web_tool.log" 2>&1 || {
+    cat "$work/web_tool.log" >&2
+    echo "FAILED: scripts/web_fonts.py --web did not write the fonts" >&2
+    exit 1
+  }
+}
+web_out "$work/web"
+mkdir -p "$work/italic_scene"
+echo '{"objects": [{"components": [{"type": "Label", "rich": true, "text": "<i>slanted</i> \u00e9"}]}]}' \
+  >"$work/italic_scene/s.json"
+web_out "$work/web_italic" "$work/italic_scene"
+if ! "$python" - "$work/fonts" "$work/web" "$work/web_italic" <<'PY'
+import sys
+from pathlib import Path
+from fontTools.ttLib import TTFont
+cut, web, italic = map(Path, sys.argv[1:])
+bad = []
+for rel in ["dejavu/DejaVuSans.ttf", "dejavu/DejaVuSans-Bold.ttf", "noto/NotoColorEmoji.ttf"]:
+    a, b = TTFont(cut / rel), TTFont(web / rel)
+    ca, cb = a.getBestCmap(), b.getBestCmap()
+    # Without glyph names the glyphs are named by number: compare what each
+    # character gets, its advance.
+    if ca.keys() != cb.keys() or any(a["hmtx"][ca[c]] != b["hmtx"][cb[c]] for c in ca):
+        bad.append(f"{rel}: the page's font maps other characters than the cut font")
+    for tag in ("fpgm", "prep", "cvt ", "GSUB", "GPOS", "GDEF", "kern"):
+        if tag in b:
+            bad.append(f"{rel}: the page's font keeps '{tag}'")
+    if "glyf" in b and any(getattr(b["glyf"][g], "program", None) and b["glyf"][g].program.getBytecode()
+                           for g in b.getGlyphOrder()):
+        bad.append(f"{rel}: the page's font keeps glyph instructions")
+for rel in ["dejavu/DejaVuSans-Oblique.ttf", "dejavu/DejaVuSans-BoldOblique.ttf"]:
+    if (web / rel).exists():
+        bad.append(f"{rel}: shipped although no text has an <i> tag")
+    if not (italic / rel).exists():
+        bad.append(f"{rel}: missing although a text has an <i> tag")
+    elif 0xE9 not in TTFont(italic / rel).getBestCmap():
+        bad.append(f"{rel}: lacks a letter of the scanned text")
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+PY
+then
+  echo "FAILED: the page's fonts (--web) are not what the page reads"
+  exit 1
+fi
+# The page's fonts draw the same texts; only the hinting moves edges.
+shot_web() {
+  local name=$1
+  shift
+  local a="$work/web_$name.full.png" b="$work/web_$name.web.png"
+  mkdir -p "$work/store_wa_$name" "$work/store_wb_$name"
+  (cd "$src" && KNACK_FONT_DIR="$full_dir" "$puzzle" --headless --store "$work/store_wa_$name" --screenshot "$a" "$@") \
+    >/dev/null 2>&1
+  (cd "$src" && KNACK_FONT_DIR="$work/web" "$puzzle" --headless --store "$work/store_wb_$name" --screenshot "$b" "$@") \
+    >/dev/null 2>"$work/web_$name.err"
+  if grep -q "cannot be opened\|is missing" "$work/web_$name.err"; then
+    cat "$work/web_$name.err"
+    echo "FAILED $name: the page's fonts were not found"
+    exit 1
+  fi
+  local mae
+  mae=$(compare -metric MAE "$a" "$b" null: 2>&1 | sed 's/.*(\(.*\))/\1/') || true
+  echo "the page's fonts against the full ones, $name: mean difference $mae"
+  if ! awk -v m="$mae" 'BEGIN { exit !(m + 0 < 0.01) }'; then
+    echo "FAILED $name: the page's fonts draw too differently ($mae)"
+    exit 1
+  fi
+}
+shot_web menu --scene Menu --frames 60
+shot_web level6 --scene 6 --frames 700 --replay "$src/tests/replays/level6.replay"
+echo "the page's fonts hold what the page reads and draw the same texts"

@@ -37,15 +37,27 @@ add_compile_definitions(KNACK_TEXT_WITHOUT_SHAPING=1)
 set(KNACK_WEB_OPT "-O2" CACHE STRING "The web build's optimisation flag (-O2, -O3, -Os, -Oz)")
 string(REPLACE "-O3" "${KNACK_WEB_OPT}" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 string(REPLACE "-O3" "${KNACK_WEB_OPT}" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+# What runs only while a scene or a file is read (the scene files, prefabs,
+# options, replays, the store and the SDK's settings), never in a frame, is
+# optimised for size.
+set(KNACK_WEB_COLD_SOURCES
+  src/engine/scene_loader.cpp src/engine/scene_file.cpp src/engine/prefab_expander.cpp
+  src/engine/parsed_files.cpp src/engine/options.cpp src/engine/output_file.cpp src/engine/text_file.cpp
+  src/engine/registry.cpp src/engine/replay.cpp src/engine/recorder.cpp src/engine/store.cpp
+  src/engine/store_web.cpp src/sdk/sdk_config.cpp)
+list(TRANSFORM KNACK_WEB_COLD_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+set_source_files_properties(${KNACK_WEB_COLD_SOURCES} PROPERTIES COMPILE_OPTIONS -Oz)
 
-# The fonts the page ships: only the glyphs the game shows.
+# The fonts the page ships: only the glyphs the game shows, and only what the
+# page's FreeType and SDL2_ttf read (--web: no hinting instructions, layout
+# tables or glyph names; no oblique styles unless a text asks for them).
 set(KNACK_WEB_FONTS ${CMAKE_BINARY_DIR}/fonts)
 set(KNACK_WEB_FONT_SCRIPT ${CMAKE_SOURCE_DIR}/scripts/web_fonts.py CACHE FILEPATH "The tool that subsets the fonts")
 file(GLOB_RECURSE KNACK_WEB_TEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scenes/*.json
      ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
 add_custom_command(
   OUTPUT ${KNACK_WEB_FONTS}/.done
-  COMMAND /usr/bin/python3 ${KNACK_WEB_FONT_SCRIPT} --out ${KNACK_WEB_FONTS}
+  COMMAND /usr/bin/python3 ${KNACK_WEB_FONT_SCRIPT} --web --out ${KNACK_WEB_FONTS}
           ${CMAKE_SOURCE_DIR}/scenes ${CMAKE_SOURCE_DIR}/src
   COMMAND ${CMAKE_COMMAND} -E touch ${KNACK_WEB_FONTS}/.done
   DEPENDS ${KNACK_WEB_FONT_SCRIPT} ${KNACK_WEB_TEXT_SOURCES}

@@ -14,8 +14,8 @@ namespace knack {
 namespace {
 
 /// libpng's functions. A desktop build loads the library when the first
-/// screenshot is written rather than at the start, which needs no PNG; the
-/// web build links it in.
+/// screenshot is written rather than at the start, which needs no PNG; a
+/// build without KNACK_PNG_LIBRARY links it in.
 struct PngFunctions {
     bool loaded = false;
     decltype(&::png_create_write_struct) create_write_struct = nullptr;
