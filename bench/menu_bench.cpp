@@ -237,6 +237,10 @@ std::optional<knack::WindowDrawing> GamesDrawing() {
         const knack::DisplayFacts facts = knack::ReadDisplayFacts(w);
         if (facts.videoDriver == "x11" && !facts.directRendering) {
             std::fprintf(stderr, "the X server's extensions could not be read\n");
+        } else if (std::getenv("DISPLAY") && facts.videoDriver != "x11") {
+            // SDL fell past a busy X server to another driver: the game's
+            // window would still open on X, so this answer is not its choice.
+            std::fprintf(stderr, "SDL opened the probe on '%s', not on the X display\n", facts.videoDriver.c_str());
         } else {
             d = knack::ChooseWindowDrawing(facts);
         }
