@@ -109,8 +109,13 @@ TEST_P(SheetInLevels, DrawsTheSamePixelsAsTheirOwnTextures) {
     ASSERT_TRUE(e);
     // Far enough on that sprites have moved, turned and burst.
     testing_support::RunFrames(*e, 150);
+    // A picture new in a frame is drawn from its own texture in that frame
+    // and copied onto the sheet, with the others, before the next one.
+    std::vector<Uint32> firstFrame = canvas.Draw(e->world());
+    EXPECT_EQ(canvas.renderer()->sheet()->Copies(), 0) << "nothing copied while the first frame draws";
     std::vector<Uint32> fromSheet = canvas.Draw(e->world());
     EXPECT_GT(canvas.renderer()->sheet()->Copies(), 0) << "the pictures went onto the sheet";
+    ExpectSamePicture(fromSheet, firstFrame, "scene " + e->world().ActiveSceneName() + ", its first frame");
     canvas.renderer()->UsePictureSheet(false);
     std::vector<Uint32> ownTextures = canvas.Draw(e->world());
     ExpectSamePicture(fromSheet, ownTextures, "scene " + e->world().ActiveSceneName());
@@ -134,6 +139,7 @@ TEST(PictureSheet, AFrameThatOverfillsItDrawsTheSame) {
     }
     testing_support::SceneFixture f(objects);
     ASSERT_TRUE(f.engine);
+    canvas.Draw(f.engine->world());  // every text new: queued for the sheet
     std::vector<Uint32> fromSheet = canvas.Draw(f.engine->world());
     const PictureSheet* sheet = canvas.renderer()->sheet();
     ASSERT_NE(sheet, nullptr);

@@ -36,7 +36,9 @@ std::unique_ptr<PictureSheet> PictureSheet::Make(SDL_Renderer* renderer) {
     SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(sheet, SDL_ScaleModeLinear);
     std::unique_ptr<PictureSheet> out(new PictureSheet(renderer, sheet, side));
-    if (!out->Restart()) return nullptr;
+    const bool emptied = out->Restart();
+    SDL_SetRenderTarget(renderer, nullptr);
+    if (!emptied) return nullptr;
     out->restarts_ = 0;
     out->restartedIn_ = UINT64_MAX;
     Sheets()[renderer] = out.get();
@@ -68,7 +70,7 @@ bool PictureSheet::Restart() {
     restartedIn_ = frame_;
     // What was drawn from the sheet so far is drawn before it changes: SDL
     // runs its queued drawing when the target changes.
-    if (SDL_SetRenderTarget(r_, sheet_) != 0) return false;
+    if (SDL_GetRenderTarget(r_) != sheet_ && SDL_SetRenderTarget(r_, sheet_) != 0) return false;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
     SDL_GetRenderDrawBlendMode(r_, &blend);
@@ -81,7 +83,6 @@ bool PictureSheet::Restart() {
     const bool ok = SDL_RenderFillRect(r_, &white) == 0;
     SDL_SetRenderDrawBlendMode(r_, blend);
     SDL_SetRenderDrawColor(r_, cr, cg, cb, ca);
-    SDL_SetRenderTarget(r_, nullptr);
     shelfX_ = kWhite;
     shelfY_ = 0;
     shelfH_ = kWhite;
@@ -94,7 +95,6 @@ bool PictureSheet::CopyIn(SDL_Texture* picture, int w, int h, int x, int y) {
     SDL_GetTextureBlendMode(picture, &blend);
     SDL_GetTextureColorMod(picture, &cr, &cg, &cb);
     SDL_GetTextureAlphaMod(picture, &ca);
-    if (SDL_SetRenderTarget(r_, sheet_) != 0) return false;
     // Copied pixel for pixel, unblended. Around it a border of its own edge
     // pixels: a linearly filtered read at the picture's edge then meets the
     // same pixels as from the picture's own texture, whose edge repeats.
@@ -115,7 +115,6 @@ bool PictureSheet::CopyIn(SDL_Texture* picture, int w, int h, int x, int y) {
     };
     bool ok = true;
     for (const Piece& p : pieces) ok = SDL_RenderCopy(r_, picture, &p.from, &p.to) == 0 && ok;
-    SDL_SetRenderTarget(r_, nullptr);
     SDL_SetTextureBlendMode(picture, blend);
     SDL_SetTextureColorMod(picture, cr, cg, cb);
     SDL_SetTextureAlphaMod(picture, ca);
@@ -129,17 +128,11 @@ std::optional<SDL_Rect> PictureSheet::Find(SDL_Texture* picture) {
         it->second.lastUsed = frame_;
         return it->second.rect;
     }
-    // Copied only while the window is the target: a target of the caller's
-    // own would lose its viewport on the way back.
-    if (SDL_GetRenderTarget(r_) != nullptr) return std::nullopt;
-    Uint32 format = 0;
-    int access = 0, w = 0, h = 0;
-    if (SDL_QueryTexture(picture, &format, &access, &w, &h) != 0 || format != format_ || w <= 0 || h <= 0) {
-        return std::nullopt;
-    }
-    // Large pictures keep their own textures, and leave room for many small ones.
-    const int boxW = w + 2, boxH = h + 2;
-    if (boxW > side_ / 2 || boxH > side_ / 2) return std::nullopt;
+    if (std::find(pending_.begin(), pending_.end(), picture) == pending_.end()) pending_.push_back(picture);
+    return std::nullopt;
+}
+
+std::optional<SDL_Point> PictureSheet::Room(int boxW, int boxH) {
     if (shelfX_ + boxW > side_) {
         shelfY_ += shelfH_;
         shelfX_ = 0;
@@ -155,13 +148,35 @@ std::optional<SDL_Rect> PictureSheet::Find(SDL_Texture* picture) {
             shelfH_ = 0;
         }
     }
-    const int x = shelfX_, y = shelfY_;
+    const SDL_Point at{shelfX_, shelfY_};
     shelfX_ += boxW;
     shelfH_ = std::max(shelfH_, boxH);
-    if (!CopyIn(picture, w, h, x, y)) return std::nullopt;
-    const SDL_Rect rect{x + 1, y + 1, w, h};
-    placed_[picture] = {rect, frame_};
-    return rect;
+    return at;
+}
+
+void PictureSheet::CopyPending() {
+    if (pending_.empty()) return;
+    std::vector<SDL_Texture*> pending;
+    pending.swap(pending_);
+    // Copied only while the window is the target: a target of the caller's
+    // own would lose its viewport on the way back.
+    if (SDL_GetRenderTarget(r_) != nullptr || SDL_SetRenderTarget(r_, sheet_) != 0) return;
+    for (SDL_Texture* picture : pending) {
+        if (placed_.count(picture)) continue;  // asked again after a restart
+        Uint32 format = 0;
+        int access = 0, w = 0, h = 0;
+        if (SDL_QueryTexture(picture, &format, &access, &w, &h) != 0 || format != format_ || w <= 0 || h <= 0) {
+            continue;
+        }
+        // Large pictures keep their own textures, and leave room for many small ones.
+        const int boxW = w + 2, boxH = h + 2;
+        if (boxW > side_ / 2 || boxH > side_ / 2) continue;
+        const std::optional<SDL_Point> at = Room(boxW, boxH);
+        if (!at) break;  // no room this frame: asked again, they come later
+        if (!CopyIn(picture, w, h, at->x, at->y)) continue;
+        placed_[picture] = {SDL_Rect{at->x + 1, at->y + 1, w, h}, frame_};
+    }
+    SDL_SetRenderTarget(r_, nullptr);
 }
 
 void PictureSheet::EndFrame() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace knack {
 
@@ -27,12 +28,21 @@ public:
     /// The sheet's texture.
     SDL_Texture* Texture() const { return sheet_; }
     /// Where `picture` (a whole texture that never changes) lies on the
-    /// sheet, copied there on its first use; nothing when it is not on the
-    /// sheet (too large, another format, no room this frame): the caller
-    /// draws it from its own texture. The caller keeps `picture` alive for
-    /// as long as it asks for it, and for at least kKeptFrames frames
-    /// after the last time (a texture's address may be reused).
+    /// sheet; nothing when it is not on the sheet (too large, another
+    /// format, new this frame, no room): the caller draws it from its own
+    /// texture. A new picture is copied onto the sheet by the next frame's
+    /// CopyPending, with every other new one at once: each change of target
+    /// makes a GPU renderer run what it has queued and switch framebuffers
+    /// (in a browser, a wait on the GPU's process), so a first frame with
+    /// thirty new texts would otherwise switch sixty times. The caller
+    /// keeps `picture` alive for as long as it asks for it, and for at
+    /// least kKeptFrames frames after the last time (a texture's address
+    /// may be reused).
     std::optional<SDL_Rect> Find(SDL_Texture* picture);
+    /// Copies the pictures that Find met new since the last call onto the
+    /// sheet, with one change of target for all; called before a frame
+    /// draws anything, while the window is the target.
+    void CopyPending();
     /// The texture coordinate of the white block's middle: a filled shape
     /// drawn with it from the sheet has exactly its vertex colours.
     SDL_FPoint White() const { return white_; }
@@ -52,8 +62,12 @@ private:
     /// Empties the sheet but for the white block.
     bool Restart();
     /// Copies `picture` (w x h) with a border of its own edge pixels into
-    /// the free place at (x, y); false when the renderer refused.
+    /// the free place at (x, y), the sheet being the target; false when the
+    /// renderer refused.
     bool CopyIn(SDL_Texture* picture, int w, int h, int x, int y);
+    /// A free place for a box of w x h on the sheet (emptying it once a
+    /// frame when full; the sheet is the target), or nothing.
+    std::optional<SDL_Point> Room(int w, int h);
 
     struct Placed {
         SDL_Rect rect;
@@ -65,6 +79,7 @@ private:
     Uint32 format_ = 0;
     SDL_FPoint white_{};
     std::unordered_map<SDL_Texture*, Placed> placed_;
+    std::vector<SDL_Texture*> pending_;  // met new this frame, in the order met
     // Shelves: pictures fill a row left to right; the next row starts
     // below the tallest one.
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;

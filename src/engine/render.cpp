@@ -337,6 +337,9 @@ int Renderer::ParticleCount(const ParticleSystem* ps) const { return particles_.
 
 void Renderer::Draw(World& world, float dt) {
     clock_ += dt;
+    // Nothing is queued yet: the last frame's new pictures go onto the
+    // sheet now, all with one change of target.
+    if (sheet_) sheet_->CopyPending();
     // An ad is a screen of its own: nothing of the game shows through it.
     if (std::string cover = world.sdk() ? world.sdk()->Cover() : ""; !cover.empty()) {
         SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
