@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "engine/engine.h"
 #include "engine/picture_sheet.h"
 #include "engine/render.h"
@@ -28,6 +32,12 @@ namespace {
 class GpuCanvas {
 public:
     GpuCanvas() {
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa keeps some of what its GL driver allocates until the process
+        // ends, and the driver is unloaded before the leak check can name
+        // it: what is allocated while a canvas lives is not counted.
+        __lsan_disable();
+#endif
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
         window_ = SDL_CreateWindow("sheet", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
@@ -46,6 +56,9 @@ public:
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
     }
     GpuCanvas(const GpuCanvas&) = delete;
     GpuCanvas& operator=(const GpuCanvas&) = delete;
