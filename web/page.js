@@ -3,6 +3,9 @@
 // motion, sound after the first touch, saving when the tab is hidden, the
 // game standing still while hidden or held upright, and the canvas backing.
 var Module = typeof Module !== 'undefined' ? Module : {};
+// The page's own early download of the big files (index.html) is not needed
+// once the game's script runs: it fetches them itself.
+window.knackPageStarted = true;
 
 (function () {
   'use strict';
