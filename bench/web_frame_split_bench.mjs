@@ -14,25 +14,17 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { CHROMIUM, PAGE_DIR, REPO, missingTools, sleep, startServer } from '../tests/web/harness.mjs';
+import { median, option } from './web_bench_support.mjs';
 
 const missing = missingTools();
 if (missing) {
   console.log(`web_frame_split_bench: needs ${missing}`);
   process.exit(1);
 }
-const argv = process.argv.slice(2);
-const option = (name, fallback) => {
-  const at = argv.indexOf(name);
-  return at >= 0 && at + 1 < argv.length ? argv[at + 1] : fallback;
-};
 const ROUNDS = Math.max(1, Number(option('--rounds', '3')));
 const SCENE = option('--scene', '8');
 const AGAINST = option('--against', null);
 const WebSocket = createRequire(join(REPO, 'tests/web/package.json'))('ws');
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 // Installed before the page's scripts: the developer switch (so that the
 // address options apply), the frame timing, the WebGL call counts.

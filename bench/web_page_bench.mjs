@@ -26,17 +26,13 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { CHROMIUM, PAGE_DIR, REPO, missingTools, openGame, sleep, startBrowser, startServer } from '../tests/web/harness.mjs';
+import { median, option } from './web_bench_support.mjs';
 
 const missing = missingTools();
 if (missing) {
   console.log(`web_page_bench: needs ${missing}`);
   process.exit(1);
 }
-const argv = process.argv.slice(2);
-const option = (name, fallback) => {
-  const at = argv.indexOf(name);
-  return at >= 0 && at + 1 < argv.length ? argv[at + 1] : fallback;
-};
 const ROUNDS = Math.max(1, Number(option('--rounds', '3')));
 const ONLY = option('--only', 'sizes,loads,visits,frames,lighthouse').split(',');
 const CPU = 4;
@@ -51,10 +47,6 @@ const NETWORKS = {
 
 const kb = (n) => (n < 1e6 ? (n / 1e3).toFixed(1) + ' kB' : (n / 1e6).toFixed(2) + ' MB');
 const ms = (n) => (n >= 1000 ? (n / 1000).toFixed(2) + ' s' : n.toFixed(0) + ' ms');
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const spread = (xs, f = ms) => `median ${f(median(xs))} (${xs.map(f).join(', ')})`;
 
 // ---- bytes on the wire -------------------------------------------------

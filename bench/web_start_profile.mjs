@@ -15,17 +15,13 @@
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { PAGE_DIR, missingTools, openGame, startBrowser, startServer } from '../tests/web/harness.mjs';
+import { flag, median, option } from './web_bench_support.mjs';
 
-const argv = process.argv.slice(2);
-const option = (name, fallback) => {
-  const at = argv.indexOf(name);
-  return at >= 0 && at + 1 < argv.length ? argv[at + 1] : fallback;
-};
 const DIR = option('--dir', PAGE_DIR);
 const ROUNDS = Math.max(1, Number(option('--rounds', '3')));
 const CPU = Math.max(1, Number(option('--cpu', '4')));
 const TOP = Number(option('--top', '40'));
-const PHONE = argv.includes('--phone');
+const PHONE = flag('--phone');
 // Another folder than build/web-dist needs only the browser and its tools.
 const missing = missingTools();
 if (missing && !(DIR !== PAGE_DIR && missing.startsWith('build/web-dist'))) {
@@ -37,10 +33,6 @@ if (!existsSync(join(DIR, 'index.html'))) {
   process.exit(2);
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const ms = (n) => n.toFixed(1).padStart(7) + ' ms';
 
 // A frame's name: the function, and for JavaScript its file.
