@@ -70,8 +70,8 @@ void Engine::SaveStore() {
 }
 
 void Engine::StartBackgroundSave() {
-#ifndef __EMSCRIPTEN__
-    if (!store_ || !store_->Dirty() || backgroundSave_.joinable()) return;
+    // A page has one thread, and its backend saves after every frame anyway.
+    if (InBrowser() || !store_ || !store_->Dirty() || backgroundSave_.joinable()) return;
     try {
         // A refusal is told the way a save on the frame's own thread tells it
         // (the listener's notice, the log): until it is joined, nothing else
@@ -80,7 +80,6 @@ void Engine::StartBackgroundSave() {
     } catch (const std::system_error&) {
         // No thread to be had: the store is saved as it was, at the quit.
     }
-#endif
 }
 
 void Engine::FinishBackgroundSave() {

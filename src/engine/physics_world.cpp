@@ -86,7 +86,7 @@ public:
         if (it == entries_.end()) return;
         // The contacts that end as the body goes report the object's tag
         // as it is now, whether or not its handle still reads it.
-        if (it->second->tag != o.Tag()) it->second->tag = o.Tag();
+        it->second->tag = o.Tag();
         DestroyEntry(it->second.get());
     }
 

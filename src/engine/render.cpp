@@ -371,20 +371,24 @@ void Renderer::UsePictureSheet(bool use) {
     else if (!sheet_ && !software_) sheet_ = PictureSheet::Make(r_);
 }
 
-void Renderer::CopyPicture(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint) {
-    std::optional<SDL_Rect> at = sheet_ ? sheet_->Find(picture) : std::nullopt;
+SDL_Texture* Renderer::PictureSource(SDL_Texture* picture, SDL_Color tint, std::optional<SDL_Rect>& at) {
+    at = sheet_ ? sheet_->Find(picture) : std::nullopt;
     SDL_Texture* from = at ? sheet_->Texture() : picture;
     SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(from, tint.a);
+    return from;
+}
+
+void Renderer::CopyPicture(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint) {
+    std::optional<SDL_Rect> at;
+    SDL_Texture* from = PictureSource(picture, tint, at);
     SDL_RenderCopyF(r_, from, at ? &*at : nullptr, &dst);
 }
 
 void Renderer::CopyPictureTurned(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint, double angle,
                                  SDL_RendererFlip flip) {
-    std::optional<SDL_Rect> at = sheet_ ? sheet_->Find(picture) : std::nullopt;
-    SDL_Texture* from = at ? sheet_->Texture() : picture;
-    SDL_SetTextureColorMod(from, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(from, tint.a);
+    std::optional<SDL_Rect> at;
+    SDL_Texture* from = PictureSource(picture, tint, at);
     SDL_RenderCopyExF(r_, from, at ? &*at : nullptr, &dst, angle, nullptr, flip);
 }
 

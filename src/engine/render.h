@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -106,6 +107,9 @@ private:
     void CopyPicture(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint);
     void CopyPictureTurned(SDL_Texture* picture, const SDL_FRect& dst, SDL_Color tint, double angle,
                            SDL_RendererFlip flip);
+    /// Where the two above draw `picture` from, tinted: the sheet (with the
+    /// picture's place in `at`) or the picture's own texture.
+    SDL_Texture* PictureSource(SDL_Texture* picture, SDL_Color tint, std::optional<SDL_Rect>& at);
     void DrawLine(const CameraView& cam, const LineRenderer& l);
     void DrawParticles(const CameraView& cam, const ParticleSystem& ps);
     /// The controls of an object (control_drawing.cpp).

@@ -93,6 +93,8 @@ public:
     double Now() override { return static_cast<double>(SDL_GetPerformanceCounter()) / freq_; }
     void Present(World& world) override;
     void DrawAhead(World& world) override;
+    /// Makes texts at the density of the renderer's output; its size in pixels.
+    SDL_Point ScaleTextsToOutput();
     Status Screenshot(World& world, const std::string& path) override;
     bool FixedTime() const override { return fixed_; }
     void SceneLoaded() override { motion_.SceneLoaded(); }
@@ -662,19 +664,24 @@ void SdlBackend::StepEmulatedMotion(InputState& in) {
     if (!realSensors_) motion_.Step(dt, in);
 }
 
+SDL_Point SdlBackend::ScaleTextsToOutput() {
+    SDL_Point size{0, 0};
+    SDL_GetRendererOutputSize(sdl_, &size.x, &size.y);
+    renderer_->SetTextScale(std::max(1.0f, LetterboxFor(size.x, size.y).scale));
+    return size;
+}
+
 void SdlBackend::DrawAhead(World& world) {
     // As Present draws (the texts at the output's density), at the same
     // moment (no particle moves), and not shown: the frame draws anew.
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
-    renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
+    ScaleTextsToOutput();
     renderer_->Draw(world, 0);
 }
 
 void SdlBackend::Present(World& world) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
-    renderer_->SetTextScale(std::max(1.0f, LetterboxFor(w, h).scale));
+    // Texts are made at the output's density.
+    const SDL_Point output = ScaleTextsToOutput();
+    const int w = output.x, h = output.y;
     // The statistics are a developer's: their own key shows them, in a strip
     // of their own, and the players' key overlay never does.
     const std::string& figures = figures_ ? gate_.Figures() : std::string();

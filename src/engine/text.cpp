@@ -1,4 +1,5 @@
 #include "engine/text.h"
+#include "engine/render.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -566,8 +567,7 @@ SDL_Texture* TextCache::TakePrepared(bool emoji, const std::string& key, TextIma
     if (it == prepared_->index.end()) return nullptr;
     const PreparedFile::Entry& e = it->second;
     SDL_Texture* t = nullptr;
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    if (DrawsInSoftware(renderer_)) {
         // SDL's software renderer keeps a texture's pixels in plain memory it
         // lends out: they are read from the file straight into it.
         t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, e.w, e.h);

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <system_error>
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -107,7 +107,7 @@ void MarkStartStep(const char* step) { WriteStartMark(step); }
 
 void PagesAhead::Start(void* data, size_t bytes) {
     Wait();
-#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (!data || bytes == 0) return;
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page <= 0) return;
